@@ -1,0 +1,32 @@
+# Helpers shared by the folders' CMakeLists.txt.
+#
+#   quorvex_library(NAME SOURCES a.cpp b.cpp DEPS other_lib Qt6::Widgets)
+#   quorvex_test(NAME SOURCES a_test.cpp DEPS lib [QT])   QT: a QApplication runs (offscreen)
+#   quorvex_bench(NAME SOURCES a_bench.cpp DEPS lib)
+
+function(quorvex_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+function(quorvex_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support_qt GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+function(quorvex_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+// Every test program runs in a sandbox of its own: the XDG folders point into a fresh temporary
+// folder, QUORVEX_* overrides from the developer's shell are cleared, and debug lines go to that
+// folder's log. Tests never touch the user's files.
+#include <filesystem>
+
+namespace testenv {
+
+void setUp();                          // called by the test mains before any test
+std::filesystem::path root();          // the sandbox folder
+std::filesystem::path freshDir(const char* name);  // an empty folder inside the sandbox
+
+}  // namespace testenv
