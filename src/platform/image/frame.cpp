@@ -1,0 +1,30 @@
+#include "platform/image/frame.h"
+
+namespace image {
+
+FramePtr Frame::nv12(int width, int height, std::vector<uint8_t> luma, int lumaRowBytes,
+                     std::vector<uint8_t> chroma, int chromaRowBytes, double time, FrameMetadata metadata) {
+    if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return nullptr;
+    if (lumaRowBytes < width || chromaRowBytes < width) return nullptr;
+    if (luma.size() < static_cast<size_t>(lumaRowBytes) * height) return nullptr;
+    if (chroma.size() < static_cast<size_t>(chromaRowBytes) * (height / 2)) return nullptr;
+    auto f = std::shared_ptr<Frame>(new Frame);
+    f->width_ = width;
+    f->height_ = height;
+    f->luma_ = std::move(luma);
+    f->lumaRowBytes_ = lumaRowBytes;
+    f->chroma_ = std::move(chroma);
+    f->chromaRowBytes_ = chromaRowBytes;
+    f->time_ = time;
+    f->metadata_ = metadata;
+    return f;
+}
+
+FramePtr Frame::withoutPixels(double time, FrameMetadata metadata) {
+    auto f = std::shared_ptr<Frame>(new Frame);
+    f->time_ = time;
+    f->metadata_ = metadata;
+    return f;
+}
+
+}  // namespace image

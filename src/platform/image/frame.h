@@ -1,0 +1,54 @@
+#pragma once
+// A camera frame: immutable, shared, NV12 (a luma plane and an interleaved Cb/Cr plane at half
+// resolution), each plane with its own row length in bytes. Holding the pointer keeps the pixels.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace image {
+
+struct FrameMetadata {
+    std::optional<double> exposureSeconds;  // exposure time of this frame
+    std::optional<double> iso;
+};
+
+class Frame;
+using FramePtr = std::shared_ptr<const Frame>;
+
+class Frame {
+public:
+    static constexpr int kWidth = 1280;  // the capture preset every camera delivers
+    static constexpr int kHeight = 720;
+
+    // Takes over the planes. Returns null when the sizes do not describe an NV12 picture:
+    // odd or non-positive size, row length shorter than the width, or planes too short.
+    static FramePtr nv12(int width, int height, std::vector<uint8_t> luma, int lumaRowBytes,
+                         std::vector<uint8_t> chroma, int chromaRowBytes, double time,
+                         FrameMetadata metadata = {});
+    // A frame that arrived without a pixel buffer.
+    static FramePtr withoutPixels(double time, FrameMetadata metadata = {});
+
+    bool hasPixels() const { return width_ > 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const uint8_t* luma() const { return luma_.data(); }
+    int lumaRowBytes() const { return lumaRowBytes_; }
+    const uint8_t* chroma() const { return chroma_.data(); }  // Cb,Cr pairs; height/2 rows
+    int chromaRowBytes() const { return chromaRowBytes_; }
+    double time() const { return time_; }  // presentation time, seconds on the monotonic clock
+    const FrameMetadata& metadata() const { return metadata_; }
+
+    // True when this is a 1280 x 720 frame with pixels: what the detectors read.
+    bool isPreset() const { return width_ == kWidth && height_ == kHeight; }
+
+private:
+    Frame() = default;
+    int width_ = 0, height_ = 0;
+    int lumaRowBytes_ = 0, chromaRowBytes_ = 0;
+    std::vector<uint8_t> luma_, chroma_;
+    double time_ = 0;
+    FrameMetadata metadata_;
+};
+
+}  // namespace image
