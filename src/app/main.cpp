@@ -7,6 +7,7 @@
 #include "platform/dispatch/qt_main_queue.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/screen.h"
 
 namespace {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
 
     dispatch::QtMainQueue mainQueue;
     dispatch::setMainQueue(&mainQueue);
+    ui::QtAlertPresenter alertPresenter;
+    ui::setAlertPresenter(&alertPresenter);
 
     int status = 0;
     {
@@ -44,6 +47,7 @@ int main(int argc, char** argv) {
         window.show();
         status = app.exec();
     }
+    ui::setAlertPresenter(nullptr);
     dispatch::setMainQueue(nullptr);
     return status;
 }
