@@ -96,7 +96,8 @@ Screen* Navigator::performTransition(const std::string& identifier, Screen* sour
         return nullptr;
     }
     if (source == nullptr || source->navigator() != this) {
-        qlog::line("navigator: transition \"" + identifier + "\" started from a screen that is not on this stack; ignored");
+        qlog::line("navigator: transition \"" + identifier +
+                   "\" started from a screen that is not on this stack; ignored");
         return nullptr;
     }
     if (!source->sceneName().empty() && source->sceneName() != t->source) {

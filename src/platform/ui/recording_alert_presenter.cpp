@@ -39,7 +39,8 @@ bool RecordingAlertPresenter::tap(const QString& title) {
         if (handler) handler();
         return true;
     }
-    qlog::line("alerts: the alert \"" + r->alert.title.toStdString() + "\" has no action \"" + title.toStdString() + "\"");
+    qlog::line("alerts: the alert \"" + r->alert.title.toStdString() + "\" has no action \"" +
+               title.toStdString() + "\"");
     return false;
 }
 

@@ -22,7 +22,8 @@ SceneRegistry SceneRegistry::storyboard() {
     r.declareTransition({"showTourV", "speedV", "tourSpeedV", code, {}});
     r.declareTransition({"analyzeMovie", "speedV", "analyzeSpeedV", code, {"videourl"}});
     r.declareTransition({"analyzeVideo", "videoListV", "analyzeSpeedV", code, {"videourl"}});
-    r.declareTransition({"showResultsV", "analyzeSpeedV", "resultsV", control, {"timeArray", "blobArray", "resultDict"}});
+    r.declareTransition({"showResultsV", "analyzeSpeedV", "resultsV", control,
+                         {"timeArray", "blobArray", "resultDict"}});
     // Of the two Duroz I results screens, the newer one is the scene of this transition.
     r.declareTransition({"showResultsM", "speedM", "ResultsSpeedM", control,
                          {"resultsText", "timeArray", "posArray", "recWidth"}});
