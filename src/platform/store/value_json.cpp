@@ -102,7 +102,8 @@ json toJson(const Value& value) {
 
 Value fromJson(const json& j) {
     if (!j.is_object() || j.size() != 1) throw BadValue("not a one-member object naming its type");
-    const auto& [type, payload] = *j.items().begin();
+    const std::string& type = j.begin().key();
+    const json& payload = j.begin().value();
     if (type == "bool") {
         if (!payload.is_boolean()) throw BadValue("bool: not true or false");
         return payload.get<bool>();
