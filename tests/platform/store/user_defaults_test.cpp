@@ -53,6 +53,7 @@ TEST(UserDefaultsFile, EveryTypeSurvivesASaveAndLoadUnchanged) {
     const std::map<std::string, Value> written = {
         {"text that looks like a number", "12"},
         {"empty text", ""},
+        {"text that is not UTF-8", std::string("caf\xe9 \xff\xfe \xed\xa0\x80 \xc3", 13)},
         {"unicode text", "Hastighet 12,5 km/h \xE2\x80\x94 \"quoted\"\n"},
         {"integer", int64_t{42}},
         {"largest integer", std::numeric_limits<int64_t>::max()},
