@@ -171,6 +171,23 @@ TEST(UserDefaultsFile, FileWithoutReadPermissionIsKeptAside) {
     EXPECT_FALSE(defaults.contains("runno"));
 }
 
+TEST(UserDefaultsFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    const fs::path dir = testenv::freshDir("readonly");
+    const fs::path file = dir / "defaults.json";
+    writeAll(file, "{damaged");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    qlog::Capture log;
+    {
+        store::UserDefaults defaults(file);
+        defaults.set("runno", 1);
+        EXPECT_EQ(defaults.integer("runno"), 1) << "the program goes on with its records in memory";
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_TRUE(log.contains("changes will not be saved")) << log.text();
+    EXPECT_EQ(readAll(file), "{damaged");
+}
+
 TEST(UserDefaultsFile, UnreadableRecordsAreLeftOutAndTheFileAsItWasIsKept) {
     const fs::path dir = testenv::freshDir("badrecord");
     const fs::path file = dir / "defaults.json";
