@@ -76,6 +76,7 @@ TEST(ValueReaders, ConvertBetweenTypesTheWayRecordsAreRead) {
         {"text half", "0.5", 0, 0.5, true, "0.5"},
         {"text exponent", "1e3", 1, 1000, true, "1e3"},
         {"text inf", "inf", 0, 0, false, "inf"},
+        {"text beyond float", "-1e39", -1, -1e39, true, "-1e39", -std::numeric_limits<float>::max()},
         {"double", 2.9, 2, 2.9, true, "2.9"},
         {"negative double", -2.9, -2, -2.9, true, "-2.9"},
         {"huge double", 1e300, kMaxInt, 1e300, true, "1e+300", std::numeric_limits<float>::infinity()},
