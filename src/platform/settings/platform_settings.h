@@ -79,7 +79,8 @@ public:
         std::filesystem::path detectorModelDir;  // default: <data folder>/models
         std::string translationUrl, translationApiKey;
         std::string productSiteUrl, storeUrl, storeId, contactAddress;
-        // Counted as a current device by the device tables, not as an old phone.
+        // A current phone that no view-angle table lists: the device tables count it as neither old nor
+        // measured, so the view angles above are used and detection runs at the full frame rate.
         std::string deviceModel = "iPhone12,1";
         std::optional<double> latitude, longitude;
         bool audio = true;
