@@ -14,6 +14,7 @@
 #include "platform/capture/yuyv.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
+#include "platform/dispatch/worker_pool.h"
 
 namespace capture {
 namespace {
