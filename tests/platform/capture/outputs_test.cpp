@@ -84,8 +84,8 @@ TEST(MovieFileOutput, RecordsEveryFrameOfALosslessSourceWithItsCaptureTimes) {
     EXPECT_FALSE(movie->startRecording(path, nullptr, 60, &error));  // one at a time
     Session session;
     session.addInput(camera);
+    session.addOutput(movie);  // first: a frame is with the recorder before the counter sees it
     session.addOutput(frames);
-    session.addOutput(movie);
     ASSERT_TRUE(session.start());
     while (seen.load() < 20) std::this_thread::yield();
     movie->stopRecording();
