@@ -45,6 +45,8 @@ public:
     bool isCustomExposureSupported() const;
     double exposureDuration() const;  // seconds
     double iso() const;
+    // Whether the camera's own exposure is moving. None of ours reports it, so never.
+    bool isAdjustingExposure() const { return false; }
     // EV of the newest frame against mid-grey; positive when the picture is brighter.
     double exposureTargetOffset() const { return targetOffset_.load(); }
 

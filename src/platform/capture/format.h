@@ -17,6 +17,8 @@ struct FrameRateRange {
     bool contains(double rate) const { return rate >= minRate * 0.999 && rate <= maxRate * 1.001; }
 };
 
+// Whatever the mode, frames arrive as full-range NV12 ("420f") at 1280 x 720: pixelFormat is only
+// how the camera sends them, and a mode of another size is scaled into the preset.
 struct Format {
     int width = 0;
     int height = 0;

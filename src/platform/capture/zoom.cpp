@@ -38,6 +38,37 @@ std::vector<Tap> taps(double start, double length, int count, int limit) {
     return out;
 }
 
+// Separable: each source row needed is scaled across once (kept for the next output row), then
+// two such rows are blended down, a loop the compiler vectorises.
+template <int Ch>
+void scaleRows(const Plane& src, const std::vector<Tap>& cols, const std::vector<Tap>& rows, uint8_t* dst,
+               int dstRowBytes, int dx, int dy) {
+    const size_t n = cols.size() * Ch;
+    std::vector<uint16_t> lineA(n), lineB(n);  // source rows scaled across, x 256
+    int rowA = -1, rowB = -1;
+    auto across = [&](int row, std::vector<uint16_t>& line) {
+        const uint8_t* s = src.pixels + static_cast<size_t>(row) * src.rowBytes;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const Tap& c = cols[i];
+            for (int k = 0; k < Ch; ++k)
+                line[i * Ch + k] = static_cast<uint16_t>(s[c.i0 * Ch + k] * (256 - c.w) + s[c.i1 * Ch + k] * c.w);
+        }
+    };
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const Tap& r = rows[j];
+        if (r.i0 == rowB) {  // moving down: the lower row becomes the upper one
+            std::swap(lineA, lineB);
+            std::swap(rowA, rowB);
+        }
+        if (r.i0 != rowA) across(rowA = r.i0, lineA);
+        if (r.i1 != rowB) across(rowB = r.i1, lineB);
+        uint8_t* out = dst + (static_cast<size_t>(dy) + j) * dstRowBytes + static_cast<size_t>(dx) * Ch;
+        const uint32_t wy = r.w, wy0 = 256 - r.w;
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<uint8_t>((lineA[i] * wy0 + lineB[i] * wy + 32768) >> 16);
+    }
+}
+
 void resample(const Plane& src, double sx, double sy, double sw, double sh, uint8_t* dst, int dstRowBytes,
               int dx, int dy, int dw, int dh) {
     const int ch = src.channels;
@@ -51,20 +82,8 @@ void resample(const Plane& src, double sx, double sy, double sw, double sh, uint
     }
     const auto cols = taps(sx, sw, dw, src.width);
     const auto rows = taps(sy, sh, dh, src.height);
-    for (int j = 0; j < dh; ++j) {
-        const Tap& r = rows[static_cast<size_t>(j)];
-        const uint8_t* a = src.pixels + static_cast<size_t>(r.i0) * src.rowBytes;
-        const uint8_t* b = src.pixels + static_cast<size_t>(r.i1) * src.rowBytes;
-        uint8_t* out = dst + static_cast<size_t>(dy + j) * dstRowBytes + static_cast<size_t>(dx) * ch;
-        for (int i = 0; i < dw; ++i) {
-            const Tap& c = cols[static_cast<size_t>(i)];
-            for (int k = 0; k < ch; ++k) {
-                const uint32_t top = a[c.i0 * ch + k] * (256 - c.w) + a[c.i1 * ch + k] * c.w;
-                const uint32_t bottom = b[c.i0 * ch + k] * (256 - c.w) + b[c.i1 * ch + k] * c.w;
-                out[i * ch + k] = static_cast<uint8_t>((top * (256 - r.w) + bottom * r.w + 32768) >> 16);
-            }
-        }
-    }
+    if (ch == 1) scaleRows<1>(src, cols, rows, dst, dstRowBytes, dx, dy);
+    else scaleRows<2>(src, cols, rows, dst, dstRowBytes, dx, dy);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/capture/metering.h"
 #include "platform/capture/session.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/capture/video_output.h"
@@ -166,6 +167,33 @@ TEST(CustomExposure, CompletesWithTheNextFrameOrAtStop) {
     EXPECT_EQ(std::fmod((done[0] - 100) * 30 + 1e-6, 1.0) < 1e-3, true);
     session.stop();
     EXPECT_EQ(done.size(), 1u);
+}
+
+TEST(ExposureTargetOffset, IsTheMeanLumaAgainstMidGreyInEv) {
+    const std::pair<int, double> cases[] = {{118, 0}, {236, 1}, {59, -1}, {0, std::log2(0.5 / 118)}};
+    for (auto [luma, ev] : cases) {
+        auto f = image::Frame::nv12(1280, 720, std::vector<uint8_t>(1280 * 720, static_cast<uint8_t>(luma)), 1280,
+                                    std::vector<uint8_t>(1280 * 360, 128), 1280, 0);
+        EXPECT_NEAR(meteredTargetOffset(*f), ev, 1e-9) << luma;
+    }
+    EXPECT_EQ(meteredTargetOffset(*image::Frame::withoutPixels(1)), 0);
+
+    // The camera meters what it delivers: the synthetic scene is mostly its 70..149 background.
+    SyntheticScene scene;
+    scene.frameLimit = 2;
+    auto camera = SyntheticCamera::make(scene);
+    auto out = std::make_shared<VideoFrameOutput>();
+    std::atomic<int> frames = 0;
+    std::atomic<double> metered = 99;
+    out->setHandlers([&](const image::FramePtr& f) { metered = meteredTargetOffset(*f); ++frames; });
+    Session session;
+    session.addInput(camera);
+    session.addOutput(out);
+    ASSERT_TRUE(session.start());
+    while (frames.load() < 2) std::this_thread::yield();
+    session.stop();
+    EXPECT_DOUBLE_EQ(camera->exposureTargetOffset(), metered.load());
+    EXPECT_NEAR(camera->exposureTargetOffset(), 0, 0.3);
 }
 
 TEST(RuntimeFailure, ReportsTheErrorStopsFramesAndRefusesLaterUse) {
