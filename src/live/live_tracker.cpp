@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "live/track_geometry.h"
 #include "platform/core/log.h"
 
 namespace live {
@@ -124,37 +125,16 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         services.globalQueue([write = outputs.writeMidFrame, frame] { write(frame); });
     }
 
-    // The crop `elapsed` seconds after the first hit. Sets `ended` when the crop has left the frame.
+    // The crop `elapsed` seconds after the first hit. Ends the measurement when the crop has
+    // left the frame.
     Rect predictLocked(double elapsed, bool& ended) {
-        const Size zone = zoneSizeFor(config.mode);
-        double centre;
-        if (trackingArray.size() < 3) {
-            const double moved = 10 * elapsed / config.distance;
-            centre = fromRight ? 1 - moved : moved;
-        } else {
-            double st = 0, sp = 0, stt = 0, stp = 0;
-            const double n = static_cast<double>(trackingArray.size());
-            for (const auto& p : trackingArray) {
-                const double pos = framePosition(p);
-                st += p.time;
-                sp += pos;
-                stt += p.time * p.time;
-                stp += p.time * pos;
-            }
-            const double slope = (n * stp - st * sp) / (n * stt - st * st);
-            const double intercept = sp / n - slope * st / n;
-            centre = slope * elapsed + intercept;
-        }
-        double left = centre - zone.width / 2;
-        // No finite prediction: the object can no longer be placed, so it counts as gone.
-        if (!std::isfinite(left)) left = fromRight ? -1.0 : 2.0;
-        if (config.mode == trackingMode::object) left = std::trunc(left * 32) / 32;
-        if ((fromRight && left < 0) || (!fromRight && left > 1 - zone.width)) {
+        const CropPrediction p = predictCropFor(trackingArray, config.mode, fromRight, config.distance, elapsed);
+        if (p.outside) {
             isTracking = false;
             ended = true;
-            qlog::line(debugLine({"outside", std::to_string(queueCount), num(left)}));
+            qlog::line(debugLine({"outside", std::to_string(queueCount), num(p.left)}));
         }
-        return {std::clamp(left, 0.0, 1 - zone.width), (1 - zone.height) / 2, zone.width, zone.height};
+        return p.crop;
     }
 
     // ---- object mode ----
@@ -195,7 +175,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             }
             if (!objectFound) {
                 fromRight = !fromRight;
-                cropRect = {fromRight ? 0.625 : 0.0, 0.15, 0.375, 0.7};
+                cropRect = entryCrop(trackingMode::object, fromRight);
             }
             if (trackingArray.size() >= 4) cropRect = predictLocked(t - startTime, ended);
             crop = cropRect;
@@ -221,8 +201,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         }
         if (hit) {
             addPointLocked(t, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0);
-            const double left = crop.x + pos * crop.width;
-            if (isTracking && (right ? left <= 0.05 : left + crop.width / 12 >= 0.95)) {
+            if (isTracking && reachesFarEdge(crop, pos, right)) {
                 isTracking = false;
                 ended = true;
             }
@@ -256,10 +235,9 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 queueFinishLocked();
                 return;
             }
-            const Size zone = zoneSizeFor(mode);
             if (!objectFound) {
                 fromRight = !fromRight;
-                cropRect = {fromRight ? 1 - zone.width : 0.0, (1 - zone.height) / 2, zone.width, zone.height};
+                cropRect = entryCrop(mode, fromRight);
             }
             bool ended = false;
             const size_t predictFrom = isHuman ? 1 : 3;
@@ -368,15 +346,6 @@ bool LiveTracker::isTracking() const {
 FinishedTrack LiveTracker::currentTrack() const {
     std::lock_guard lock(core_->mutex);
     return core_->trackLocked();
-}
-
-Rect LiveTracker::predictCrop(double elapsed) {
-    Core& c = *core_;
-    std::lock_guard lock(c.mutex);
-    bool ended = false;
-    Rect r = c.predictLocked(elapsed, ended);
-    if (ended && c.config.mode == trackingMode::object) c.queueFinishLocked();
-    return r;
 }
 
 void LiveTracker::frameDropped(double frameTime) {

@@ -70,10 +70,6 @@ public:
     void frame(const image::FramePtr& frame);
     void frameDropped(double frameTime);
 
-    // The crop the tracker would search `elapsed` seconds after the first hit; ends the
-    // measurement when it lies outside the frame. Exposed for the owner's tests.
-    Rect predictCrop(double elapsed);
-
     struct Core;
 
 private:

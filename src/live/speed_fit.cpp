@@ -1,5 +1,6 @@
 #include "live/speed_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace live {
@@ -18,7 +19,9 @@ struct Sums {
     }
     Regression fit() const {
         Regression r;
-        const double z = n * stt - st * st;
+        double z = n * stt - st * st;
+        // Points (nearly) at one time carry no slope; rounding would make one up.
+        if (!(z > 1e-12 * n * stt)) z = std::nan("");
         r.slope = (n * stp - st * sp) / z;
         r.yCross = sp / n - r.slope * st / n;
         r.error = (n * spp - sp * sp - z * r.slope * r.slope) / ((n - 2) * n);
@@ -103,7 +106,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
 
     const double t1 = track.points.back().time;
     const double t0 = r.iKnee > 0 && r.iKnee < n ? track.points[r.iKnee].time : track.points.front().time;
-    r.trackingText = formatNumber(1, r.regression.error * 1000);
+    // Rounding can leave a perfect fit a hair below zero; a variance never is.
+    r.trackingText = formatNumber(1, std::max(0.0, r.regression.error * 1000));
     if (confSum / n > 0) r.trackingText += " / " + formatNumber(2, confSum / n);
 
     const bool object = track.mode == trackingMode::object;
