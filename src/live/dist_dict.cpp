@@ -1,42 +1,14 @@
 #include "live/dist_dict.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
+
+#include "platform/text/leading_number.h"
+#include "platform/text/plain_number.h"
 
 namespace live {
 
 namespace {
-
-// Parses the longest decimal number at the start of `text`: an optional sign, digits with an
-// optional "." and fraction, an optional exponent. Words like "inf" or "nan" are no numbers.
-std::optional<double> parsePrefix(const std::string& text, size_t& used) {
-    size_t i = 0, n = text.size();
-    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t digitsStart = i;
-    bool digits = false;
-    while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { ++i; digits = true; }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(text[i]))) { ++i; digits = true; }
-    }
-    if (!digits) return std::nullopt;
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) {
-            while (j < n && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
-            i = j;
-        }
-    }
-    double value = 0;
-    auto res = std::from_chars(text.data() + digitsStart, text.data() + i, value,
-                               std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != text.data() + i || !std::isfinite(value)) return std::nullopt;
-    if (text[0] == '-') value = -value;
-    used = i;
-    return value;
-}
 
 const store::Dictionary* asDictionary(const std::optional<store::Value>& stored) {
     return stored ? stored->get<store::Dictionary>() : nullptr;
@@ -100,24 +72,12 @@ std::string commaToPoint(std::string s) {
 
 }  // namespace
 
-std::optional<double> parseWholeDecimal(const std::string& text) {
-    size_t used = 0;
-    auto v = parsePrefix(text, used);
-    if (!v || used != text.size()) return std::nullopt;
-    return v;
-}
-
-std::optional<double> parseLeadingDecimal(const std::string& text) {
-    size_t used = 0;
-    return parsePrefix(text, used);
-}
-
 std::optional<DistDictFields> readDistDictLive(const std::optional<store::Value>& stored) {
-    return read(stored, parseWholeDecimal);
+    return read(stored, [](const std::string& t) { return text::readDouble(t); });
 }
 
 std::optional<DistDictFields> readDistDictLeading(const std::optional<store::Value>& stored) {
-    auto f = read(stored, parseLeadingDecimal);
+    auto f = read(stored, [](const std::string& t) { return text::leadingNumber(t); });
     if (f) {
         f->distance = f->distance.value_or(0.0);
         f->distanceR = f->distanceR.value_or(0.0);
@@ -161,16 +121,8 @@ std::string distDictFieldText(const std::optional<store::Value>& stored, const c
     auto it = dict->find(key);
     if (it == dict->end()) return {};
     if (auto text = it->second.get<std::string>()) return *text;
-    char buf[64];
-    std::to_chars_result res;
-    if (auto f = it->second.get<float>()) {
-        if (!std::isfinite(*f)) return "0";
-        res = std::to_chars(buf, buf + sizeof buf, *f);  // shortest text of the float itself
-    } else {
-        auto d = storedNumber(it->second);
-        res = std::to_chars(buf, buf + sizeof buf, d.value_or(0.0));
-    }
-    return std::string(buf, res.ptr);
+    if (auto f = it->second.get<float>()) return std::isfinite(*f) ? text::writeNumber(*f) : "0";
+    return text::writeNumber(storedNumber(it->second).value_or(0.0));
 }
 
 }  // namespace live

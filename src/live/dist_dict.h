@@ -48,8 +48,4 @@ int distDictUnitIndex(const std::optional<store::Value>& stored);
 // the shortest "." text that reads back as the same number. Empty when the key is missing.
 std::string distDictFieldText(const std::optional<store::Value>& stored, const char* key);
 
-// Number parsing shared by the readers ("." as decimal mark, locale-free, finite only).
-std::optional<double> parseWholeDecimal(const std::string& text);
-std::optional<double> parseLeadingDecimal(const std::string& text);
-
 }  // namespace live

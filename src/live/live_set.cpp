@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/store/user_defaults.h"
+
 namespace live {
 
 const char* const unitArray[kSpeedUnitCount] = {"m/s", "km/h", "mph", "knot"};
@@ -96,6 +98,19 @@ std::optional<LiveSet> decodeLiveSet(const std::vector<uint8_t>& bytes) {
                         ? static_cast<float>(sensitivity) : d.sensitivity;
     s.flicker = indexOr(flicker, 2, d.flicker);
     return s;
+}
+
+bool readLiveSet(const store::UserDefaults& defaults, LiveSet& set) {
+    auto bytes = defaults.data(kLiveSetKey);
+    if (!bytes) return false;
+    auto decoded = decodeLiveSet(*bytes);
+    if (!decoded) return false;
+    set = *decoded;
+    return true;
+}
+
+void writeLiveSet(store::UserDefaults& defaults, const LiveSet& set) {
+    defaults.set(kLiveSetKey, store::Value(encodeLiveSet(set)));
 }
 
 }  // namespace live

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace store {
+class UserDefaults;
+}
+
 namespace live {
 
 struct LiveSet {
@@ -39,5 +43,9 @@ std::vector<uint8_t> encodeLiveSet(const LiveSet& set);
 // value is out of range (an unknown index, a factor that is not a positive finite number) takes
 // its default, so a damaged record cannot drive the screen into a state it has no case for.
 std::optional<LiveSet> decodeLiveSet(const std::vector<uint8_t>& bytes);
+
+// The stored record replaces `set` when there is one that decodes; otherwise `set` stays.
+bool readLiveSet(const store::UserDefaults& defaults, LiveSet& set);
+void writeLiveSet(store::UserDefaults& defaults, const LiveSet& set);
 
 }  // namespace live

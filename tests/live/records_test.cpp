@@ -1,10 +1,14 @@
 // The Live Speed settings record and the shared distance record.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "live/dist_dict.h"
 #include "live/live_set.h"
+#include "platform/store/user_defaults.h"
+#include "platform/text/plain_number.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -97,6 +101,23 @@ TEST(LiveSetTest, MembersOutOfRangeTakeTheirDefaults) {
     }
 }
 
+TEST(LiveSetTest, StoredUnderItsKey) {
+    store::UserDefaults defaults(testenv::freshDir("liveset") / "defaults.json");
+    LiveSet mine;
+    mine.objectType = 2;
+    EXPECT_FALSE(live::readLiveSet(defaults, mine));
+    defaults.set("setupLiveSpeed", Value("not bytes"));
+    EXPECT_FALSE(live::readLiveSet(defaults, mine));
+    EXPECT_EQ(mine.objectType, 2);
+
+    LiveSet saved;
+    saved.flicker = 2;
+    live::writeLiveSet(defaults, saved);
+    store::UserDefaults reopened(defaults.file());
+    EXPECT_TRUE(live::readLiveSet(reopened, mine));
+    EXPECT_EQ(mine, saved);
+}
+
 // ---- distDict ----
 
 Value textRecord(const std::string& d, const std::string& dr, const std::string& unit) {
@@ -121,7 +142,7 @@ TEST(DistDictTest, BothLayoutsReadTheSameWayOnEitherSide) {
         {"comma", textRecord("12,5", "0.0", "0"), 0, 12, false},
         {"not finite", textRecord("inf", "0.0", "0"), 0, 0, false},
         {"nan", textRecord("nan", "0.0", "0"), 0, 0, false},
-        {"overflow", textRecord("1e400", "0.0", "0"), 0, 0, false},
+        {"overflow", textRecord("1e400", "0.0", "0"), 0, std::numeric_limits<double>::max(), false},
         {"exponent", textRecord("1.25e1", "0.0", "0"), 12.5, 12.5, false},
         {"integer number layout", Value(Dictionary{{"distance", Value(0)}, {"distanceR", Value(0)}, {"unit", Value(1)}}),
          0, 0, false},
@@ -187,7 +208,7 @@ TEST(DistDictTest, WritersKeepTheirLayouts) {
     for (float f : {12.5f, 0.1f, 3.3333333f, 100.0f}) {
         std::optional<Value> stored = Value(live::distDictNumber(f, 0, 0));
         auto text = live::distDictFieldText(stored, "distance");
-        auto back = live::parseWholeDecimal(text);
+        auto back = text::readDouble(text);
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(static_cast<float>(*back), f) << text;
     }
