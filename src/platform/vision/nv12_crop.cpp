@@ -35,6 +35,24 @@ cv::Mat cropToRgb(const image::Frame& frame, const PixelRect& crop) {
     return rgb(cv::Rect(crop.x - x0, crop.y - y0, crop.width, crop.height));
 }
 
+image::FramePtr frameFromBgr(const cv::Mat& bgr, double time, int rowPadding) {
+    if (bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols % 2 || bgr.rows % 2 || rowPadding < 0) return nullptr;
+    cv::Mat i420;  // Y plane, then the U plane, then the V plane, each chroma plane at half size
+    cv::cvtColor(bgr, i420, cv::COLOR_BGR2YUV_I420);
+    const int w = bgr.cols, h = bgr.rows, row = w + rowPadding;
+    std::vector<uint8_t> luma(size_t(row) * h), chroma(size_t(row) * (h / 2));
+    const uint8_t* y = i420.ptr<uint8_t>();
+    const uint8_t* u = y + size_t(w) * h;
+    const uint8_t* v = u + size_t(w / 2) * (h / 2);
+    for (int r = 0; r < h; ++r) std::copy(y + size_t(r) * w, y + size_t(r + 1) * w, luma.begin() + ptrdiff_t(r) * row);
+    for (int r = 0; r < h / 2; ++r)
+        for (int c = 0; c < w / 2; ++c) {
+            chroma[size_t(r) * row + 2 * size_t(c)] = u[size_t(r) * (w / 2) + c];
+            chroma[size_t(r) * row + 2 * size_t(c) + 1] = v[size_t(r) * (w / 2) + c];
+        }
+    return image::Frame::nv12(w, h, std::move(luma), row, std::move(chroma), row, time);
+}
+
 NormalizedRect normalizeBox(double left, double top, double right, double bottom, double width, double height) {
     left = std::clamp(left / width, 0.0, 1.0);
     right = std::clamp(right / width, 0.0, 1.0);

@@ -16,6 +16,10 @@ cv::Mat cropToRgb(const image::Frame& frame, const PixelRect& crop);
 // The crop's luma as an 8-bit grey picture sharing the frame's pixels.
 cv::Mat cropToGrey(const image::Frame& frame, const PixelRect& crop);
 
+// An 8-bit BGR picture of even size as an NV12 frame (BT.601, video range), each row padded
+// by `rowPadding` bytes. Null when the picture cannot be one.
+image::FramePtr frameFromBgr(const cv::Mat& bgr, double time, int rowPadding = 0);
+
 // A box in picture pixels (top-left origin) as a rectangle normalised within the picture with
 // the origin at the bottom-left, clipped to the picture.
 NormalizedRect normalizeBox(double left, double top, double right, double bottom, double width, double height);
