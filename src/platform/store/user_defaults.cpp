@@ -147,7 +147,7 @@ void UserDefaults::save() {
 
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-    const WriteResult result = writeFileAtomically(file_, root.dump(1), 0600);
+    const WriteResult result = writeFileAtomically(file_, root.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
     if (result.ok()) {
         lastSaveError_.clear();
     } else if (result.error != lastSaveError_) {

@@ -1,5 +1,6 @@
 #include "platform/store/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -62,6 +63,11 @@ double Value::toDouble() const {
 
 float Value::toFloat() const {
     if (auto f = get<float>()) return *f;
+    // A number read from a text is always finite, in float as in double.
+    if (is<std::string>()) {
+        constexpr double max = std::numeric_limits<float>::max();
+        return static_cast<float>(std::clamp(toDouble(), -max, max));
+    }
     return narrow(toDouble());
 }
 

@@ -57,6 +57,31 @@ Bytes unbase64(const std::string& text) {
     return out;
 }
 
+// JSON texts are UTF-8; any other bytes in a text are kept exactly, as base64 under their own tag.
+bool isUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) { ++i; continue; }
+        if ((c & 0xe0) == 0xc0) n = 1, cp = c & 0x1f;
+        else if ((c & 0xf0) == 0xe0) n = 2, cp = c & 0x0f;
+        else if ((c & 0xf8) == 0xf0) n = 3, cp = c & 0x07;
+        else return false;
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (d & 0x3f);
+        }
+        constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
 json real(double d) {
     if (std::isnan(d)) return "nan";
     if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
@@ -84,7 +109,10 @@ json toJson(const Value& value) {
             else if constexpr (std::is_same_v<T, int64_t>) return {{"int", v}};
             else if constexpr (std::is_same_v<T, float>) return {{"float", real(v)}};
             else if constexpr (std::is_same_v<T, double>) return {{"double", real(v)}};
-            else if constexpr (std::is_same_v<T, std::string>) return {{"text", v}};
+            else if constexpr (std::is_same_v<T, std::string>) {
+                if (isUtf8(v)) return {{"text", v}};
+                return {{"text-bytes", base64(Bytes(v.begin(), v.end()))}};
+            }
             else if constexpr (std::is_same_v<T, Bytes>) return {{"bytes", base64(v)}};
             else if constexpr (std::is_same_v<T, Date>) return {{"date", real(v.secondsSince1970)}};
             else if constexpr (std::is_same_v<T, Array>) {
@@ -102,7 +130,8 @@ json toJson(const Value& value) {
 
 Value fromJson(const json& j) {
     if (!j.is_object() || j.size() != 1) throw BadValue("not a one-member object naming its type");
-    const auto& [type, payload] = *j.items().begin();
+    const std::string& type = j.begin().key();
+    const json& payload = j.begin().value();
     if (type == "bool") {
         if (!payload.is_boolean()) throw BadValue("bool: not true or false");
         return payload.get<bool>();
@@ -122,6 +151,11 @@ Value fromJson(const json& j) {
     if (type == "text") {
         if (!payload.is_string()) throw BadValue("text: not a string");
         return payload.get<std::string>();
+    }
+    if (type == "text-bytes") {
+        if (!payload.is_string()) throw BadValue("text-bytes: not a string");
+        const Bytes bytes = unbase64(payload.get_ref<const std::string&>());
+        return std::string(bytes.begin(), bytes.end());
     }
     if (type == "bytes") {
         if (!payload.is_string()) throw BadValue("bytes: not a string");

@@ -3,7 +3,8 @@
 // types stay apart across a save and load:
 //   {"bool": true}  {"int": 12}  {"float": 0.5}  {"double": 0.5}  {"text": "12"}
 //   {"bytes": "<base64>"}  {"date": <seconds since 1970>}  {"array": [...]}  {"dict": {...}}
-// Non-finite floats, doubles and dates are the texts "inf", "-inf" and "nan".
+// Non-finite floats, doubles and dates are the texts "inf", "-inf" and "nan". A text that is not
+// UTF-8 (JSON holds only UTF-8) is kept byte for byte as {"text-bytes": "<base64>"}.
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "platform/text/leading_number.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string>
 
@@ -20,6 +20,32 @@ size_t skipSpace(std::string_view s) {
 size_t skipDigits(std::string_view s, size_t i) {
     while (i < s.size() && isDigit(s[i])) ++i;
     return i;
+}
+
+// Roughly the power of ten of a scanned number ("12e3" -> 5, "0.001" -> -2), enough to tell a
+// number too large for a double from one too small.
+long decimalMagnitude(std::string_view number) {
+    size_t i = 0;
+    while (i < number.size() && number[i] == '0') ++i;
+    const size_t intEnd = skipDigits(number, i);
+    long magnitude = static_cast<long>(intEnd - i);
+    size_t k = intEnd;
+    if (k < number.size() && number[k] == '.') {
+        ++k;
+        if (magnitude == 0) {
+            while (k < number.size() && number[k] == '0') ++k, --magnitude;
+        }
+        k = skipDigits(number, k);
+    }
+    if (k < number.size() && (number[k] == 'e' || number[k] == 'E')) {
+        ++k;
+        const bool negative = k < number.size() && number[k] == '-';
+        if (k < number.size() && (number[k] == '-' || number[k] == '+')) ++k;
+        long exponent = 0;
+        for (; k < number.size() && isDigit(number[k]); ++k) exponent = std::min(exponent * 10 + (number[k] - '0'), 100000L);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude;
 }
 
 }  // namespace
@@ -50,18 +76,13 @@ std::optional<double> leadingNumber(std::string_view s) {
     // from_chars takes no leading '+', and its format is fixed to what was scanned above.
     const std::string_view number = s.substr(mantissa, end - mantissa);
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec == std::errc::result_out_of_range) {
-        // Too large gives the largest finite value; too small (underflow) gives zero.
-        const bool large = [&] {
-            std::string copy(number);
-            return std::isinf(std::strtod(copy.c_str(), nullptr));
-        }();
-        value = large ? std::numeric_limits<double>::max() : 0.0;
-    } else if (ec != std::errc()) {
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large gives the largest finite value; too small gives zero.
+        value = decimalMagnitude(number) > 0 ? std::numeric_limits<double>::max() : 0.0;
+    } else if (result.ec != std::errc()) {
         return std::nullopt;
     }
-    (void)ptr;
     return negative ? -value : value;
 }
 
