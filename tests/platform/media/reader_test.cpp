@@ -46,18 +46,20 @@ Read readAll(const std::string& path, MovieReader::Options options = {}, bool bg
 }
 
 struct TimesCase {
-    const char* name;
+    std::string name;
     std::vector<double> captureTimes;  // seconds on the capture clock
+    MovieWriter::Codec codec;
 };
+void PrintTo(const TimesCase& c, std::ostream* os) { *os << c.name; }
 
-class ExactTimes : public ::testing::TestWithParam<std::tuple<TimesCase, MovieWriter::Codec>> {};
+class ExactTimes : public ::testing::TestWithParam<TimesCase> {};
 
 // The movie keeps the capture times, less the first one, to the tick; nothing is assumed about
 // an even rate, and a frame the camera dropped stays a gap.
 TEST_P(ExactTimes, EveryFrameComesBackAtItsCaptureTime) {
-    const auto& [c, codec] = GetParam();
+    const TimesCase& c = GetParam();
     const std::string path = (testenv::freshDir("times") / "m.mov").string();
-    fixtures::writeMovie(path, c.captureTimes, codec);
+    fixtures::writeMovie(path, c.captureTimes, c.codec);
     for (bool bgra : {false, true}) {
         const Read r = readAll(path, {}, bgra);
         ASSERT_EQ(r.times.size(), c.captureTimes.size()) << (bgra ? "bgra" : "nv12");
@@ -74,18 +76,23 @@ std::vector<double> withoutFrames(std::vector<double> t, std::vector<size_t> gon
     return t;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Movies, ExactTimes,
-    ::testing::Combine(
-        ::testing::Values(TimesCase{"even", fixtures::evenTimes(12, 30)},
-                          TimesCase{"variable", {0, 0.010, 0.045, 0.050, 0.120, 0.121, 0.300, 0.3333}},
-                          TimesCase{"missing", withoutFrames(fixtures::evenTimes(12, 30), {3, 7, 8})},
-                          TimesCase{"monotonicClock", fixtures::evenTimes(10, 240, 81234.56789)}),
-        ::testing::Values(MovieWriter::Codec::h264, MovieWriter::Codec::mjpeg)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) +
-               (std::get<1>(info.param) == MovieWriter::Codec::h264 ? "H264" : "Mjpeg");
-    });
+std::vector<TimesCase> timesCases() {
+    const std::pair<const char*, std::vector<double>> movies[] = {
+        {"even", fixtures::evenTimes(12, 30)},
+        {"variable", {0, 0.010, 0.045, 0.050, 0.120, 0.121, 0.300, 0.3333}},
+        {"missing", withoutFrames(fixtures::evenTimes(12, 30), {3, 7, 8})},
+        {"monotonicClock", fixtures::evenTimes(10, 240, 81234.56789)},
+    };
+    std::vector<TimesCase> cases;
+    for (const auto& [name, times] : movies) {
+        cases.push_back({std::string(name) + "H264", times, MovieWriter::Codec::h264});
+        cases.push_back({std::string(name) + "Mjpeg", times, MovieWriter::Codec::mjpeg});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Movies, ExactTimes, ::testing::ValuesIn(timesCases()),
+                         [](const auto& info) { return info.param.name; });
 
 class Range : public ::testing::Test {
 protected:
