@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 }
 
 namespace fixtures {
@@ -168,5 +169,48 @@ void writeWithFfmpeg(const std::string& path, std::vector<AVCodecID> ids) {
 
 void writeTwoTrackMovie(const std::string& path) { writeWithFfmpeg(path, {AV_CODEC_ID_MJPEG, AV_CODEC_ID_MJPEG}); }
 void writeSoundOnlyMovie(const std::string& path) { writeWithFfmpeg(path, {AV_CODEC_ID_PCM_S16LE}); }
+
+void writeReorderedMovie(const std::string& path, int count) {
+    Muxer m;
+    ASSERT_GE(avformat_alloc_output_context2(&m.out, nullptr, "mov", path.c_str()), 0);
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    ASSERT_TRUE(codec);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    m.encoders.push_back(c);
+    c->width = kWidth;
+    c->height = kHeight;
+    c->pix_fmt = AV_PIX_FMT_NV12;
+    c->time_base = {1, 30};
+    c->gop_size = 15;
+    c->max_b_frames = 2;
+    c->thread_count = 1;
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    ASSERT_EQ(avcodec_open2(c, codec, nullptr), 0);
+    AVStream* s = avformat_new_stream(m.out, nullptr);
+    s->time_base = {1, 600};
+    avcodec_parameters_from_context(s->codecpar, c);
+    m.streams.push_back(s);
+    ASSERT_GE(avio_open(&m.out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(m.out, nullptr), 0);
+    for (int n = 0; n < count; ++n) {
+        image::FramePtr frame = codedFrame(n, 0);
+        AVFrame* f = av_frame_alloc();
+        f->format = AV_PIX_FMT_NV12;
+        f->width = kWidth;
+        f->height = kHeight;
+        f->data[0] = const_cast<uint8_t*>(frame->luma());
+        f->data[1] = const_cast<uint8_t*>(frame->chroma());
+        f->linesize[0] = frame->lumaRowBytes();
+        f->linesize[1] = frame->chromaRowBytes();
+        f->pts = n;
+        EXPECT_EQ(avcodec_send_frame(c, f), 0);
+        av_frame_free(&f);
+        m.drain(0);
+    }
+    avcodec_send_frame(c, nullptr);
+    m.drain(0);
+    ASSERT_GE(av_write_trailer(m.out), 0);
+}
 
 }  // namespace fixtures

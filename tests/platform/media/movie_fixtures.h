@@ -23,6 +23,9 @@ void writeMovie(const std::string& path, const std::vector<double>& times,
 // A movie with two video tracks, and one with a sound track only (written with FFmpeg directly).
 void writeTwoTrackMovie(const std::string& path);
 void writeSoundOnlyMovie(const std::string& path);
+// H.264 with B-frames (decode order differs from presentation order), key frames every 15 frames,
+// `count` coded frames at 30 frames per second.
+void writeReorderedMovie(const std::string& path, int count);
 
 std::vector<double> evenTimes(int count, double rate, double first = 0);
 

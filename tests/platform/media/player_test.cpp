@@ -90,4 +90,21 @@ TEST_F(Player, EveryFrameInTurnByStepping) {
     }
 }
 
+TEST(PlayerReordered, SeeksAndStepsThroughBFrames) {
+    const std::string path = (testenv::freshDir("player-b") / "b.mov").string();
+    fixtures::writeReorderedMovie(path, 45);
+    auto p = FramePlayer::open(path);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->frameTimes().size(), 45u);
+    for (int i : {16, 15, 14, 30, 44, 1, 0, 29}) {
+        ASSERT_TRUE(p->seek(p->frameTimes()[size_t(i)]));
+        EXPECT_EQ(fixtures::indexOf(p->image()), i) << "seek to frame " << i;
+        EXPECT_EQ(p->currentIndex(), i);
+    }
+    for (int i = 28; i >= 10; --i) {
+        ASSERT_TRUE(p->step(-1));
+        ASSERT_EQ(fixtures::indexOf(p->image()), i);
+    }
+}
+
 }  // namespace

@@ -182,6 +182,27 @@ TEST_F(Range, CancelFromAnotherThreadEndsAReadInProgress) {
     EXPECT_LE(frames.load(), 75);
 }
 
+// With B-frames the key frame a seek finds can be shown after the start time; the reader must
+// still begin with the frame that covers it.
+TEST(ReaderRange, ReorderedFramesStartAtTheCoveringFrame) {
+    const std::string path = (testenv::freshDir("reordered") / "b.mov").string();
+    fixtures::writeReorderedMovie(path, 60);
+    const Read all = readAll(path);
+    ASSERT_EQ(all.indices.size(), 60u);
+    for (size_t i = 0; i < all.indices.size(); ++i) {
+        EXPECT_EQ(all.indices[i], int(i));
+        EXPECT_NEAR(all.times[i] - all.times[0], i / 30.0, 1e-6);
+    }
+    for (int first : {1, 14, 15, 16, 29, 31, 44, 59}) {
+        MovieReader::Options o;
+        o.start = all.times[size_t(first)] + 0.001;
+        o.duration = 2 / 30.0;
+        const Read r = readAll(path, o);
+        const std::vector<int> expected = first == 59 ? std::vector<int>{59} : std::vector<int>{first, first + 1, first + 2};
+        EXPECT_EQ(r.indices, expected) << "from frame " << first;
+    }
+}
+
 TEST(ReaderRange, NV12InBothRanges) {
     const std::string path = (testenv::freshDir("nv12range") / "m.mov").string();
     fixtures::writeMovie(path, fixtures::evenTimes(3, 30), MovieWriter::Codec::mjpeg);
