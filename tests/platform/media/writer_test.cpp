@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 
 #include "movie_fixtures.h"
@@ -135,6 +136,45 @@ TEST(Writer, VideoRangeFramesKeepTheirLevels) {
         auto f = reader->nextFrame();
         ASSERT_TRUE(f);
         EXPECT_NEAR(f->luma()[size_t(f->lumaRowBytes()) * 10 + 5], 30, 3);
+    }
+}
+
+// Camera buffers often have rows longer than the picture, of any length; only the picture is stored.
+TEST(Writer, RowsLongerThanThePictureAreHonoured) {
+    const auto dir = testenv::freshDir("writer-rows");
+    for (auto codec : {MovieWriter::Codec::h264, MovieWriter::Codec::mjpeg}) {
+        const std::string path = (dir / (codec == MovieWriter::Codec::h264 ? "h.mov" : "m.mov")).string();
+        MovieWriter::Options o = small();
+        o.codec = codec;
+        auto w = MovieWriter::create(path, o);
+        ASSERT_TRUE(w);
+        for (int i = 0; i < 3; ++i) {
+            const auto tight = fixtures::codedFrame(i + 5, i / 30.0);
+            const int lumaRow = fixtures::kWidth + 13, chromaRow = fixtures::kWidth + 7;
+            std::vector<uint8_t> luma(size_t(lumaRow) * fixtures::kHeight, 255);
+            std::vector<uint8_t> chroma(size_t(chromaRow) * fixtures::kHeight / 2, 0);
+            for (int y = 0; y < fixtures::kHeight; ++y)
+                std::copy_n(tight->luma() + size_t(y) * tight->lumaRowBytes(), fixtures::kWidth,
+                            luma.begin() + long(y) * lumaRow);
+            for (int y = 0; y < fixtures::kHeight / 2; ++y)
+                std::copy_n(tight->chroma() + size_t(y) * tight->chromaRowBytes(), fixtures::kWidth,
+                            chroma.begin() + long(y) * chromaRow);
+            auto padded = image::Frame::nv12(fixtures::kWidth, fixtures::kHeight, std::move(luma), lumaRow,
+                                             std::move(chroma), chromaRow, tight->time());
+            ASSERT_TRUE(padded);
+            ASSERT_TRUE(w->append(*padded));
+        }
+        ASSERT_TRUE(w->finish());
+        auto reader = media::MovieReader::open(path, {});
+        ASSERT_TRUE(reader);
+        for (int i = 0; i < 3; ++i) {
+            auto img = reader->nextImage();
+            ASSERT_TRUE(img);
+            EXPECT_EQ(fixtures::indexOf(*img), i + 5);
+            // Grey texture below the code: no tint from the padding bytes.
+            const uint8_t* p = img->row(100) + 4 * 100;
+            EXPECT_NEAR(p[0], p[2], 6);
+        }
     }
 }
 
