@@ -35,6 +35,7 @@ bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFr
     wideCam_ = found.find(capture::Role::ultraWide);
     teleCam_ = found.find(capture::Role::tele);
     if (!baseCam_) {
+        wideCam_ = teleCam_ = nullptr;
         qlog::line("Hittar inte kameran");
         return false;
     }
