@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "live/screen/live_speed.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     dispatch::setMainQueue(&mainQueue);
     ui::QtAlertPresenter alertPresenter;
     ui::setAlertPresenter(&alertPresenter);
+
+    live::registerLiveSpeed(ui::SceneRegistry::shared());
 
     int status = 0;
     {

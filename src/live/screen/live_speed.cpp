@@ -180,19 +180,24 @@ void LiveSpeed::buildView() {
         b->setStyleSheet(buttonStyle);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, action);
-        controls->addWidget(b);
         return b;
     };
-    addButton(QStringLiteral("Back"), [this] { goBack(); });
-    controls->addStretch();
+    // Back on the left, START in the middle, the other screens on the right.
+    auto* left = new QHBoxLayout;
+    auto* right = new QHBoxLayout;
+    controls->addLayout(left, 1);
+    left->addWidget(addButton(QStringLiteral("Back"), [this] { goBack(); }));
+    left->addStretch();
     startBtn_ = addButton(QStringLiteral("START"), [this] { startTracking(); });
-    startBtn_->setMinimumWidth(160);
+    startBtn_->setMinimumWidth(180);
     startBtn_->setStyleSheet(buttonStyle + QStringLiteral(
                                                "QPushButton { font-size: 24px; font-weight: bold;"
                                                " background-color: rgba(0, 122, 255, 200); }"));
-    controls->addStretch();
-    addButton(QStringLiteral("Results"), [this] { showResults(); });
-    addButton(QStringLiteral("Settings"), [this] { showSetup(); });
+    controls->addWidget(startBtn_);
+    controls->addLayout(right, 1);
+    right->addStretch();
+    right->addWidget(addButton(QStringLiteral("Results"), [this] { showResults(); }));
+    right->addWidget(addButton(QStringLiteral("Settings"), [this] { showSetup(); }));
     overlay->addLayout(controls);
 }
 
@@ -403,6 +408,8 @@ void LiveSpeed::showSpeed(const std::string& speedText, int decimals) {
     speedText_->show();
     unitText_->show();
     speedText_->setText(html);
+    speedText_->updateGeometry();
+    if (QLayout* layout = cameraView_->layout()) layout->activate();  // the unit moves with the figures now
 }
 
 void LiveSpeed::speak(const std::string& text, float rate) {
