@@ -54,8 +54,12 @@ std::string plainNumber(double v) {
 // results come at the same frame in every run.
 class Lockstep {
 public:
-    // Frame queue: waits until the main queue has caught up with this frame.
+    explicit Lockstep(const dispatch::ManualMainQueue& main) : main_(main) {}
+
+    // Frame queue: waits until the main queue has caught up with this frame. With nothing queued
+    // there, nothing can fall due before this frame, so it goes on at once.
     void frame(double time) {
+        if (main_.pending() == 0) return;
         std::unique_lock lock(mutex_);
         const uint64_t seq = ++frameSeq_;
         frameTime_ = time;
@@ -82,6 +86,7 @@ public:
     }
 
 private:
+    const dispatch::ManualMainQueue& main_;
     std::mutex mutex_;
     std::condition_variable changed_;
     uint64_t frameSeq_ = 0, doneSeq_ = 0;
@@ -189,7 +194,7 @@ int run(const Options& options) {
         dispatch::ManualMainQueue main(0);
         dispatch::setMainQueue(&main);
 
-        Lockstep lockstep;
+        Lockstep lockstep(main);
         live::LiveSpeed::Services s;
         s.discoverCameras = [camera] {
             capture::DiscoveredCameras found;

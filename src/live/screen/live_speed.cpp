@@ -361,7 +361,8 @@ void LiveSpeed::finishTracking(bool ended, const FinishedTrack& track) {
     context.setUp = setUp_;
     context.frameRate = camera_.frameRate();
     const bool fitted = finisher_.finishTracking(ended, track, context, *this, [this] { startMeasurement(); });
-    if (!ended || !fitted || !observer_) return;
+    // A fit that gives no speed above 0 shows nothing, so it is no result for the watcher either.
+    if (!ended || !fitted || finisher_.speed <= 0 || !observer_) return;
     Result r;
     r.speed = finisher_.speed;
     r.unit = setUp_.speedUnit;
@@ -371,7 +372,6 @@ void LiveSpeed::finishTracking(bool ended, const FinishedTrack& track) {
     const size_t first = finisher_.iKnee > 0 && size_t(finisher_.iKnee) < points.size() ? finisher_.iKnee : 0;
     r.time = points.empty() ? 0 : points.back().time - points[first].time;
     r.text = finisher_.resultsText;
-    r.speedText = speedText_->text().toStdString();
     observer_(r);
 }
 

@@ -68,7 +68,6 @@ public:
         bool fromRight = false;
         double time = 0;         // seconds from the first to the last point of the fit
         std::string text;        // resultsText
-        std::string speedText;
     };
 
     LiveSpeed();

@@ -29,7 +29,7 @@ double pixelsPerSecond(const ClipSpec& spec, double metresPerSecond) {
 bool writeClip(const std::string& path, const ClipSpec& spec, std::string* error) {
     media::MovieWriter::Options options;
     options.frameRate = spec.rate;
-    options.codec = media::MovieWriter::Codec::mjpeg;
+    options.codec = spec.mjpeg ? media::MovieWriter::Codec::mjpeg : media::MovieWriter::Codec::automatic;
     options.quality = 90;
     auto writer = media::MovieWriter::create(path, options, error);
     if (!writer) return false;

@@ -17,6 +17,7 @@ struct ClipSpec {
     double rate = 30;       // frames per second
     double duration = 4;    // seconds
     std::vector<Crossing> crossings = {{0.3, 8}};
+    bool mjpeg = true;      // else the writer's usual codec (H.264 where there is an encoder)
 };
 
 // Pixels per second of a speed in the spec's geometry.

@@ -153,6 +153,10 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     EXPECT_EQ(screen->unitText()->text(), "m/s");
     screen->startTracking();
     EXPECT_EQ(screen->startBtn()->text(), "STOP");
+    ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
+    const fs::path searching = testenv::root() / "live_speed_searching.png";
+    ASSERT_TRUE(screen->grab().save(QString::fromStdString(searching.string())));
+    std::cout << "screenshot: " << searching << std::endl;
     ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
 
     EXPECT_EQ(screen->startBtn()->text(), "START");
@@ -173,7 +177,6 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->width, 1280);
 
-    ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
     const fs::path shot = testenv::root() / "live_speed_result.png";
     ASSERT_TRUE(screen->grab().save(QString::fromStdString(shot.string())));
     std::cout << "screenshot: " << shot << std::endl;
