@@ -18,9 +18,11 @@ struct ClipSpec {
     double duration = 4;    // seconds
     std::vector<Crossing> crossings = {{0.3, 8}};
     bool mjpeg = true;      // else the writer's usual codec (H.264 where there is an encoder)
+    int width = 1280;       // another size is scaled to the camera's 1280 x 720 frames
+    int height = 720;
 };
 
-// Pixels per second of a speed in the spec's geometry.
+// Frame widths per second of a speed in the spec's geometry, in pixels of a 1280 wide frame.
 double pixelsPerSecond(const ClipSpec& spec, double metresPerSecond);
 
 // Writes the movie (MJPEG in a .mov); false with *error set when writing fails.

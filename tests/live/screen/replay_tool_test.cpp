@@ -72,41 +72,46 @@ struct SpeedCase {
     double distance, viewAngle;
 };
 
-TEST(ReplayToolTest, FirstResultIsWithinThreePercentInBothDirections) {
-    const SpeedCase cases[] = {
-        {"left_ms", 8, "m/s", 1, 20, 60},
-        {"right_kmh", -11, "km/h", 3.6, 25, 62},
-        {"left_mph", 14, "mph", 2.237, 40, 50},
-        {"right_knot", -5, "knot", 1.944, 10, 70},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        livetest::ClipSpec spec;
-        spec.distance = c.distance;
-        spec.viewAngle = c.viewAngle;
-        spec.crossings = {{0.3, c.speed}};
-        const double crossSeconds = 1400 / livetest::pixelsPerSecond(spec, std::fabs(c.speed));
-        spec.duration = 0.3 + crossSeconds + 0.8;
-        const std::string clip = makeClip(c.name, spec);
-        const ToolRun r = replay({"live", "--movie", clip, "--distance", std::to_string(c.distance), "--hfov",
+class FirstResultTest : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(FirstResultTest, IsWithinThreePercentOfTheTrueSpeed) {
+    const SpeedCase& c = GetParam();
+    livetest::ClipSpec spec;
+    spec.distance = c.distance;
+    spec.viewAngle = c.viewAngle;
+    spec.crossings = {{0.3, c.speed}};
+    const double crossSeconds = 1400 / livetest::pixelsPerSecond(spec, std::fabs(c.speed));
+    spec.duration = 0.3 + crossSeconds + 0.5;
+    const std::string clip = makeClip(c.name, spec);
+    const ToolRun r = replay({"live", "--movie", clip, "--distance", std::to_string(c.distance), "--hfov",
                               std::to_string(c.viewAngle), "--unit", c.unit});
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_FALSE(r.lines.empty()) << r.err;
-        const auto& first = r.lines.front();
-        const double truth = std::fabs(c.speed) * c.unitFactor;
-        EXPECT_NEAR(first["speed"].get<double>(), truth, truth * 0.03);
-        EXPECT_EQ(first["unit"], c.unit);
-        EXPECT_EQ(first["fromRight"], c.speed < 0);
-        EXPECT_GE(first["points"].get<int>(), 5);
-        EXPECT_GT(first["time"].get<double>(), 0);
-        EXPECT_NE(first["text"].get<std::string>().find(std::string(" ") + c.unit + "\nTime"), std::string::npos);
-    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.lines.empty()) << r.err;
+    const auto& first = r.lines.front();
+    const double truth = std::fabs(c.speed) * c.unitFactor;
+    EXPECT_NEAR(first["speed"].get<double>(), truth, truth * 0.03);
+    EXPECT_EQ(first["unit"], c.unit);
+    EXPECT_EQ(first["fromRight"], c.speed < 0);
+    EXPECT_GE(first["points"].get<int>(), 5);
+    EXPECT_GT(first["time"].get<double>(), 0);
+    EXPECT_NE(first["text"].get<std::string>().find(std::string(" ") + c.unit + "\nTime"), std::string::npos);
 }
 
+// Both directions, every unit, several distances and view angles.
+INSTANTIATE_TEST_SUITE_P(Clips, FirstResultTest,
+                         ::testing::Values(SpeedCase{"left_ms", 8, "m/s", 1, 8, 60},
+                                           SpeedCase{"right_kmh", -11, "km/h", 3.6, 10, 62},
+                                           SpeedCase{"left_mph", 14, "mph", 2.237, 15, 50},
+                                           SpeedCase{"right_knot", -5, "knot", 1.944, 4, 70}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ReplayToolTest, AutoResetMeasuresEveryCrossingAndWithoutItOnlyTheFirst) {
+    // 20 m/s and 18 m/s at 20 m: about 1.3 s for each crossing, the second from the right
+    // after the 2 s pause of the automatic restart.
     livetest::ClipSpec spec;
-    spec.crossings = {{0.3, 12}, {3.8, -9}};
-    spec.duration = 6.5;
+    spec.distance = 20;
+    spec.crossings = {{0.3, 20}, {4.0, -18}};
+    spec.duration = 5.8;
     const std::string clip = makeClip("twice", spec);
     const std::vector<std::string> base = {"live", "--movie", clip, "--distance", "20", "--hfov", "60"};
 
@@ -119,9 +124,9 @@ TEST(ReplayToolTest, AutoResetMeasuresEveryCrossingAndWithoutItOnlyTheFirst) {
     ToolRun every = replay(args);
     ASSERT_EQ(every.status, 0) << every.err;
     ASSERT_EQ(every.lines.size(), 2u) << every.err;
-    EXPECT_NEAR(every.lines[0]["speed"].get<double>(), 12, 12 * 0.03);
+    EXPECT_NEAR(every.lines[0]["speed"].get<double>(), 20, 20 * 0.03);
     EXPECT_FALSE(every.lines[0]["fromRight"].get<bool>());
-    EXPECT_NEAR(every.lines[1]["speed"].get<double>(), 9, 9 * 0.03);
+    EXPECT_NEAR(every.lines[1]["speed"].get<double>(), 18, 18 * 0.03);
     EXPECT_TRUE(every.lines[1]["fromRight"].get<bool>());
 }
 
