@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -249,10 +250,7 @@ void LiveSpeed::setupCamera() {
     if (!services_.discoverCameras) return;
     camera_.setup(
         services_.discoverCameras(), [this](const image::FramePtr& frame) { onFrame(frame); },
-        [this](double frameTime) {
-            if (isTracking())
-                qlog::line("dropped " + std::to_string(frameTime) + " " + std::to_string(dispatch::monotonicNow()));
-        });
+        [this](double frameTime) { tracker_->frameDropped(frameTime); });
 }
 
 void LiveSpeed::viewWillAppear() {
@@ -281,6 +279,14 @@ void LiveSpeed::viewWillAppear() {
         if (didLayout_ && tracker_) finishTracking(false, tracker_->currentTrack());
     }
     if (navigator()) navigator()->setNavigationBarHidden(true);
+}
+
+void LiveSpeed::viewDidDisappear() {
+    // Popped by any way (not covered by the settings or results): the capture ends now, not
+    // when the screen is finally deleted.
+    if (!navigator()) return;
+    const auto stack = navigator()->screens();
+    if (std::find(stack.begin(), stack.end(), this) == stack.end()) tearDown();
 }
 
 // ---------------------------------------------------------------------------------------------

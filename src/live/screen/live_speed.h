@@ -112,6 +112,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void viewDidDisappear() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

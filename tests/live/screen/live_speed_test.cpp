@@ -75,11 +75,11 @@ protected:
         ui::setAlertPresenter(nullptr);
     }
 
-    // The scene: a block entering from the left after about a second of frames.
+    // The scene: a block entering after three seconds of frames (START comes well before).
     static capture::SyntheticScene scene(double speed = 600) {
         capture::SyntheticScene s;
         s.speed = speed;
-        s.startX = speed > 0 ? -160 - speed : 1280 - speed;
+        s.startX = speed > 0 ? -160 - 3 * speed : 1280 - 3 * speed;
         s.fieldOfView = 60;
         return s;
     }
@@ -233,7 +233,9 @@ TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
     auto model = std::make_shared<SlowCarModel>();
     LiveSpeed::Services extra;
     extra.loadModel = [model] { return model; };
-    LiveSpeed* screen = open(scene(300), set, extra);
+    capture::SyntheticScene paced = scene(300);
+    paced.lossless = false;  // frames at their own times, so the slow model keeps up as on a phone
+    LiveSpeed* screen = open(paced, set, extra);
     QPointer<LiveSpeed> alive(screen);
     screen->startTracking();
     ASSERT_TRUE(waitFor([&] { return model->calls >= 6; }));
@@ -247,6 +249,18 @@ TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
     EXPECT_EQ(model->calls, calls);
     EXPECT_EQ(logSize(), 0u);
     EXPECT_TRUE(alerts.presented().empty());
+}
+
+TEST_F(LiveSpeedTest, PoppedByTheNavigatorTheCaptureStopsBeforeTheScreenIsDeleted) {
+    live::LiveSet set;
+    LiveSpeed* screen = open(scene(900), set);
+    QPointer<LiveSpeed> alive(screen);
+    screen->startTracking();
+    ASSERT_TRUE(waitFor([&] { return camera->firstFrameTime() > 0; }));
+    navigator->pop();
+    EXPECT_FALSE(camera->isStreaming());
+    EXPECT_FALSE(alive.isNull());  // deleted later, with nothing running any more
+    ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
 }
 
 TEST_F(LiveSpeedTest, DestroyingTheScreenWhileFramesFlowIsClean) {
