@@ -22,6 +22,7 @@
 #include "platform/image/codec.h"
 #include "platform/services/photo_library.h"
 #include "platform/services/speaker.h"
+#include "platform/settings/platform_settings.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/recording_alert_presenter.h"
@@ -261,6 +262,32 @@ TEST_F(LiveSpeedTest, PoppedByTheNavigatorTheCaptureStopsBeforeTheScreenIsDelete
     EXPECT_FALSE(camera->isStreaming());
     EXPECT_FALSE(alive.isNull());  // deleted later, with nothing running any more
     ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
+}
+
+// The program's own wiring: the demo clip beside the program is the camera when none is
+// configured, with the demo's view angle, and it shows the demo's speed at the demo's distance.
+TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
+    setenv("QUORVEX_AUDIO", "0", 1);
+    settings::reloadPlatform();
+    auto& standard = store::UserDefaults::standard();
+    standard.set(live::kDistDictKey, live::distDictText("20", "0", 0));
+    standard.remove(live::kLiveLogKey);
+    navigator = std::make_unique<ui::Navigator>(registry);
+    navigator->resize(1280, 800);
+    navigator->setRoot(new ui::Screen);
+    auto* screen = new LiveSpeed;
+    navigator->push(screen);
+    navigator->show();
+    ASSERT_TRUE(screen->camera().hasCamera());
+    EXPECT_NE(screen->camera().currentCamera()->name().find("demo.mov"), std::string::npos);
+    EXPECT_NEAR(screen->camFov(), 2 * std::tan(M_PI / 6), 1e-12);
+    screen->startTracking();
+    // The clip loops in real time; its ball needs about three seconds to cross.
+    ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 20));
+    EXPECT_NEAR(screen->results().speed, 8.0, 8.0 * 0.03);
+    navigator.reset();
+    unsetenv("QUORVEX_AUDIO");
+    settings::reloadPlatform();
 }
 
 TEST_F(LiveSpeedTest, DestroyingTheScreenWhileFramesFlowIsClean) {
