@@ -24,8 +24,8 @@ icu::DateFormat::EStyle icuStyle(DateStyle style) {
     return icu::DateFormat::kNone;
 }
 
-// An ICU date format keeps a calendar it works in, so one object must not format on two threads
-// at once: each cached format carries its own lock.
+// ICU does not promise that one date format may format on two threads at once (it holds a
+// calendar it works in), so each cached format carries its own lock.
 struct CachedFormat {
     std::mutex mutex;
     std::unique_ptr<icu::DateFormat> format;

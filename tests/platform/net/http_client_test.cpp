@@ -169,8 +169,8 @@ TEST_F(HttpClientTest, HugeBodyIsStoppedAtTheLimit) {
         EXPECT_TRUE(out.result->http.body.empty());
         EXPECT_FALSE(out.result->json);
         EXPECT_LT(secondsSince(start), 2.0);
-        // What the socket buffers took, not the whole body.
-        EXPECT_LT(server.bodyBytesSent(), fiftyMegabytes / 4);
+        // The limit plus what the socket buffers took (a few megabytes), not the whole body.
+        EXPECT_LT(server.bodyBytesSent(), fiftyMegabytes / 2);
     }
 }
 

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,25 @@ TEST(FormatDate, MomentsThatAreNotFiniteGiveNoText) {
     EXPECT_EQ(formatDate(std::numeric_limits<double>::infinity(), DateStyle::shortStyle, DateStyle::none, "en_US",
                          "UTC"),
               "");
+}
+
+TEST(FormatDate, OneSharedFormatServesManyThreads) {
+    // Each thread formats its own moments with the same cached format; none may see another's.
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int day = 0; day < 200; ++day) {
+                const double moment = 86400.0 * (19000 + day) + 3600.0 * t;  // 2022-01-08 onwards
+                const std::string text = formatDate(moment, DateStyle::shortStyle, DateStyle::shortStyle, "sv_SE", "UTC");
+                const std::string hour = (t < 10 ? "0" : "") + std::to_string(t) + ":00";
+                if (text.size() != 16 || text.substr(11) != hour) ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(formatDate(86400.0 * 19000, DateStyle::shortStyle, DateStyle::none, "sv_SE", "UTC"), "2022-01-08");
 }
 
 }  // namespace
