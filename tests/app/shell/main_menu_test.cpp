@@ -8,7 +8,7 @@
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/qt_wait.h"
 #include "platform/net/http_client.h"
-#include "platform/net/test_http_server.h"
+#include "support/test_http_server.h"
 #include "platform/services/desktop_services.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/user_defaults.h"

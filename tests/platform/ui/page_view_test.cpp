@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/net/http_client.h"
-#include "platform/net/test_http_server.h"
+#include "support/test_http_server.h"
 #include "platform/ui/page_view.h"
 #include "support/test_env.h"
 
