@@ -19,8 +19,10 @@ build: configure
 run: build
 	@$(BUILD)/bin/quorvex
 
+CTEST_ARGS ?=
+
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done

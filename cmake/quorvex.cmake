@@ -20,8 +20,14 @@ function(quorvex_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock)
   endif()
+  # Qt is not built with ThreadSanitizer, so the TSan job leaves out the tests labelled "qt".
+  if(ARG_QT)
+    set(_labels qt)
+  else()
+    set(_labels plain)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${_labels})
 endfunction()
 
 function(quorvex_bench name)

@@ -41,10 +41,13 @@ public:
 private:
     void load();
     void save();  // called with the mutex held
+    void setAside(const std::string& reason);
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     Dictionary values_;
+    bool saveBlocked_ = false;   // a damaged file that could not be moved aside is never overwritten
+    std::string lastSaveError_;  // so that a disk that stays full is logged once, not at every change
 };
 
 }  // namespace store

@@ -1,0 +1,94 @@
+#pragma once
+// Handing files, links and mail to the desktop: the share sheet, the URL opener and the mail composer.
+#include <QString>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace services {
+
+class ShareSheet {
+public:
+    virtual ~ShareSheet() = default;
+    // Offers the file to the user (save a copy elsewhere, or open it). Returns at once.
+    virtual void share(const std::filesystem::path& file, const QString& title, QWidget* parent) = 0;
+};
+
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    // Opens a web, store or mail link with the desktop's handler; false when none took it.
+    virtual bool open(const std::string& url) = 0;
+};
+
+struct MailDraft {
+    std::vector<std::string> to;
+    std::string subject;
+    std::string body;
+    std::filesystem::path attachment;  // empty: none
+};
+
+class MailComposer {
+public:
+    virtual ~MailComposer() = default;
+    virtual bool canSendMail() const = 0;
+    // Opens the user's mail program with the draft; false when it could not be started.
+    virtual bool compose(const MailDraft& draft) = 0;
+};
+
+// A dialog with "Save a Copy…" and "Open" (the default application); the copy is written to a
+// temporary name beside the target, then renamed.
+class DesktopShareSheet final : public ShareSheet {
+public:
+    void share(const std::filesystem::path& file, const QString& title, QWidget* parent) override;
+};
+
+class DesktopUrlOpener final : public UrlOpener {
+public:
+    bool open(const std::string& url) override;
+};
+
+// xdg-email, started without a shell; "cannot send" where it is not installed.
+class XdgMailComposer final : public MailComposer {
+public:
+    bool canSendMail() const override;
+    bool compose(const MailDraft& draft) override;
+};
+
+// Fakes that keep what they were given (for tests).
+class RecordingShareSheet final : public ShareSheet {
+public:
+    void share(const std::filesystem::path& file, const QString& title, QWidget*) override {
+        shared.push_back({file, title});
+    }
+    struct Item {
+        std::filesystem::path file;
+        QString title;
+    };
+    std::vector<Item> shared;
+};
+
+class RecordingUrlOpener final : public UrlOpener {
+public:
+    bool open(const std::string& url) override {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+class RecordingMailComposer final : public MailComposer {
+public:
+    bool canSendMail() const override { return available; }
+    bool compose(const MailDraft& draft) override {
+        if (!available) return false;
+        drafts.push_back(draft);
+        return true;
+    }
+    bool available = true;
+    std::vector<MailDraft> drafts;
+};
+
+}  // namespace services

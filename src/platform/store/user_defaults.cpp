@@ -1,0 +1,233 @@
+#include "platform/store/user_defaults.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/core/log.h"
+#include "platform/core/xdg_dirs.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/value_json.h"
+
+namespace store {
+namespace {
+
+constexpr const char* kTag = "user defaults: ";
+
+// The whole file, or that it does not exist, or why it could not be read.
+struct ReadOutcome {
+    bool exists = true;
+    std::string bytes;
+    std::string error;
+};
+
+ReadOutcome readWhole(const std::filesystem::path& file) {
+    ReadOutcome out;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) out.exists = false;
+        else out.error = std::strerror(errno);
+        return out;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.error = std::strerror(errno);
+            break;
+        }
+        out.bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::string timeSuffix() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+    return buf;
+}
+
+// "<file>.corrupt-<time>", "-2", "-3", ... : the first name `place` succeeds with.
+template <typename Place>
+std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, Place place, std::string& error) {
+    const std::string base = file.string() + ".corrupt-" + timeSuffix();
+    for (int n = 1; n <= 100; ++n) {
+        const std::filesystem::path target = n == 1 ? base : base + "-" + std::to_string(n);
+        const int err = place(target);
+        if (err == 0) return target;
+        if (err != EEXIST) {
+            error = std::strerror(err);
+            return std::nullopt;
+        }
+    }
+    error = "too many kept copies";
+    return std::nullopt;
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+UserDefaults& UserDefaults::standard() {
+    static UserDefaults defaults(xdg::configDir() / "defaults.json");
+    return defaults;
+}
+
+void UserDefaults::load() {
+    std::lock_guard lock(mutex_);
+    const ReadOutcome read = readWhole(file_);
+    if (!read.exists) return;
+    if (!read.error.empty()) return setAside("cannot be read (" + read.error + ")");
+
+    const nlohmann::json root = nlohmann::json::parse(read.bytes, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded()) return setAside("is not valid JSON");
+    if (!root.is_object()) return setAside("does not hold an object of records");
+
+    bool damaged = false;
+    for (const auto& [key, item] : root.items()) {
+        try {
+            values_.emplace(key, fromJson(item));
+        } catch (const BadValue& e) {
+            damaged = true;
+            qlog::line(std::string(kTag) + "record \"" + key + "\" in " + file_.string() +
+                       " cannot be read (" + e.what() + "); it is left out");
+        }
+    }
+    if (!damaged) return;
+    // The next change rewrites the file without the unreadable records: keep a copy of it as it was.
+    std::string error;
+    const auto copy = keepAside(file_, [&](const std::filesystem::path& target) {
+        std::error_code ec;
+        std::filesystem::copy_file(file_, target, std::filesystem::copy_options::none, ec);
+        return ec ? ec.value() : 0;
+    }, error);
+    if (copy) {
+        qlog::line(std::string(kTag) + "a copy of " + file_.string() + " as it was is kept in " + copy->string());
+    } else {
+        saveBlocked_ = true;
+        qlog::line(std::string(kTag) + "cannot keep a copy of " + file_.string() + " (" + error +
+                   "); it is left as it is and changes will not be saved");
+    }
+}
+
+void UserDefaults::setAside(const std::string& reason) {
+    std::string error;
+    const auto aside = keepAside(file_, [&](const std::filesystem::path& target) {
+        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL) return errno;
+        // A file system without no-replace renames: check first (a race here only loses a name).
+        std::error_code ec;
+        if (std::filesystem::exists(target, ec)) return EEXIST;
+        return ::rename(file_.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }, error);
+    if (aside) {
+        qlog::line(std::string(kTag) + file_.string() + " " + reason + "; it is kept as " + aside->string() +
+                   " and the records start empty");
+    } else {
+        saveBlocked_ = true;
+        qlog::line(std::string(kTag) + file_.string() + " " + reason + " and cannot be moved aside (" + error +
+                   "); the records start empty, the file is left as it is and changes will not be saved");
+    }
+}
+
+void UserDefaults::save() {
+    if (saveBlocked_) return;
+    nlohmann::json root = nlohmann::json::object();
+    for (const auto& [key, value] : values_) root[key] = toJson(value);
+
+    std::error_code ec;
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    const WriteResult result = writeFileAtomically(file_, root.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
+    if (result.ok()) {
+        lastSaveError_.clear();
+    } else if (result.error != lastSaveError_) {
+        lastSaveError_ = result.error;
+        qlog::line(std::string(kTag) + "changes are not saved: " + result.error);
+    }
+}
+
+std::optional<Value> UserDefaults::object(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+}
+
+bool UserDefaults::contains(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    return values_.count(key) != 0;
+}
+
+int64_t UserDefaults::integer(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    return it == values_.end() ? 0 : it->second.toInteger();
+}
+
+double UserDefaults::doubleValue(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    return it == values_.end() ? 0.0 : it->second.toDouble();
+}
+
+float UserDefaults::floatValue(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    return it == values_.end() ? 0.0f : it->second.toFloat();
+}
+
+bool UserDefaults::boolean(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    return it != values_.end() && it->second.toBool();
+}
+
+std::optional<std::string> UserDefaults::string(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    return it == values_.end() ? std::nullopt : it->second.toString();
+}
+
+std::optional<Array> UserDefaults::array(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end() || !it->second.is<Array>()) return std::nullopt;
+    return *it->second.get<Array>();
+}
+
+std::optional<Dictionary> UserDefaults::dictionary(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end() || !it->second.is<Dictionary>()) return std::nullopt;
+    return *it->second.get<Dictionary>();
+}
+
+std::optional<Bytes> UserDefaults::data(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto it = values_.find(key);
+    if (it == values_.end() || !it->second.is<Bytes>()) return std::nullopt;
+    return *it->second.get<Bytes>();
+}
+
+void UserDefaults::set(const std::string& key, Value value) {
+    std::lock_guard lock(mutex_);
+    values_.insert_or_assign(key, std::move(value));
+    save();
+}
+
+void UserDefaults::remove(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (values_.erase(key) != 0) save();
+}
+
+}  // namespace store

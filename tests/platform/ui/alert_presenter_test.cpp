@@ -1,0 +1,187 @@
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "platform/ui/alert_dialog.h"
+#include "platform/ui/qt_alert_presenter.h"
+#include "platform/ui/recording_alert_presenter.h"
+
+namespace {
+
+void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+QStringList titles(const ui::AlertDialog* dialog) {
+    QStringList out;
+    for (const QPushButton* b : dialog->buttons()) out << b->text();
+    return out;
+}
+
+QPushButton* button(const ui::AlertDialog* dialog, const QString& title) {
+    for (QPushButton* b : dialog->buttons())
+        if (b->text() == title) return b;
+    return nullptr;
+}
+
+class QtAlertsTest : public testing::Test {
+protected:
+    QtAlertsTest() {
+        window.resize(800, 600);
+        owner = new QWidget(&window);
+        window.show();
+    }
+    ~QtAlertsTest() override { deleteLaterNow(); }
+
+    ui::Alert alert(const QString& title, std::vector<ui::AlertAction> actions) {
+        return {title, ui::StyledText{"Message of " + title, ui::alertTextStyle(), {}}, std::move(actions)};
+    }
+    ui::AlertAction noting(const QString& title, ui::ActionStyle style = ui::ActionStyle::standard) {
+        return {title, style, [this, title] { chosen << title; }};
+    }
+
+    QWidget window;
+    QWidget* owner = nullptr;
+    ui::QtAlertPresenter alerts;
+    QStringList chosen;
+};
+
+TEST_F(QtAlertsTest, OneAlertAtATimeTheNextAfterTheFirstIsAnswered) {
+    alerts.present(owner, alert("First", {noting("OK")}));
+    alerts.present(owner, alert("Second", {noting("Close"), noting("Translate")}));
+    ui::AlertDialog* first = alerts.shownAlert(&window);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), "First");
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(alerts.waiting(&window), 1);
+
+    QPushButton* ok = button(first, "OK");
+    ok->click();
+    ok->click();  // a second click on the closing alert runs nothing more
+    EXPECT_EQ(chosen, QStringList{"OK"});
+    ui::AlertDialog* second = alerts.shownAlert(&window);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->windowTitle(), "Second");
+    EXPECT_EQ(alerts.waiting(&window), 0);
+
+    button(second, "Translate")->click();
+    EXPECT_EQ(chosen, (QStringList{"OK", "Translate"}));
+    EXPECT_EQ(alerts.shownAlert(&window), nullptr);
+}
+
+TEST_F(QtAlertsTest, ActionsKeepTheirOrder) {
+    const std::vector<std::vector<QString>> cases = {
+        {"OK"}, {"Close", "Translate"}, {"Review", "Later", "Never"}};
+    for (const auto& names : cases) {
+        std::vector<ui::AlertAction> actions;
+        for (const QString& n : names) actions.push_back(noting(n));
+        alerts.present(owner, alert("Order", actions));
+        ui::AlertDialog* dialog = alerts.shownAlert(&window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(titles(dialog), QStringList(names.begin(), names.end()));
+        // On screen too: side by side for two, one under the other otherwise.
+        for (size_t i = 1; i < dialog->buttons().size(); ++i) {
+            const QPoint prev = dialog->buttons()[i - 1]->mapTo(dialog, QPoint(0, 0));
+            const QPoint here = dialog->buttons()[i]->mapTo(dialog, QPoint(0, 0));
+            if (names.size() == 2) EXPECT_GT(here.x(), prev.x());
+            else EXPECT_GT(here.y(), prev.y());
+        }
+        dialog->buttons().back()->click();
+    }
+    EXPECT_EQ(chosen, (QStringList{"OK", "Translate", "Never"}));
+}
+
+TEST_F(QtAlertsTest, EscapeChoosesTheCancelActionAndIsIgnoredWithoutOne) {
+    alerts.present(owner, alert("Help", {noting("Close", ui::ActionStyle::cancel), noting("Translate")}));
+    alerts.shownAlert(&window)->reject();
+    EXPECT_EQ(chosen, QStringList{"Close"});
+
+    alerts.present(owner, alert("Result", {noting("OK")}));
+    ui::AlertDialog* dialog = alerts.shownAlert(&window);
+    dialog->reject();
+    dialog->close();
+    EXPECT_EQ(alerts.shownAlert(&window), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(chosen == QStringList{"Close"});
+}
+
+TEST_F(QtAlertsTest, AnAlertPresentedByAHandlerWaitsBehindThoseAlreadyWaiting) {
+    alerts.present(owner, alert("Help", {{"Translate", ui::ActionStyle::standard, [this] {
+                                               alerts.present(owner, alert("Translated", {noting("Close")}));
+                                           }}}));
+    alerts.present(owner, alert("Queued", {noting("OK")}));
+    button(alerts.shownAlert(&window), "Translate")->click();
+    EXPECT_EQ(alerts.shownAlert(&window)->windowTitle(), "Queued");
+    button(alerts.shownAlert(&window), "OK")->click();
+    EXPECT_EQ(alerts.shownAlert(&window)->windowTitle(), "Translated");
+}
+
+TEST_F(QtAlertsTest, AnOwnerGoneTakesItsAlertsWithoutRunningHandlers) {
+    auto* other = new QWidget(&window);
+    alerts.present(owner, alert("Shown", {noting("OK")}));
+    alerts.present(owner, alert("Waiting", {noting("OK")}));
+    alerts.present(other, alert("Other", {noting("OK")}));
+    QPointer<ui::AlertDialog> shown = alerts.shownAlert(&window);
+
+    delete owner;
+    deleteLaterNow();
+    EXPECT_TRUE(shown.isNull());
+    ASSERT_NE(alerts.shownAlert(&window), nullptr);
+    EXPECT_EQ(alerts.shownAlert(&window)->windowTitle(), "Other");
+    EXPECT_EQ(alerts.waiting(&window), 0);
+    EXPECT_TRUE(chosen.isEmpty());
+}
+
+TEST_F(QtAlertsTest, EachWindowHasItsOwnQueue) {
+    QWidget second;
+    second.show();
+    alerts.present(owner, alert("Here", {noting("OK")}));
+    alerts.present(&second, alert("There", {noting("OK")}));
+    ASSERT_NE(alerts.shownAlert(&window), nullptr);
+    ASSERT_NE(alerts.shownAlert(&second), nullptr);
+    EXPECT_EQ(alerts.shownAlert(&second)->windowTitle(), "There");
+}
+
+TEST_F(QtAlertsTest, TheMessageShowsStyledAndALongOneScrollsInsideTheWindow) {
+    QString help;
+    for (int i = 0; i < 200; ++i) help += "Set the #distance# first. ";
+    ui::StyledText message{help, ui::alertTextStyle(), {{8, 8}}};
+    alerts.present(owner, {"Help", message, {noting("Close", ui::ActionStyle::cancel)}});
+    ui::AlertDialog* dialog = alerts.shownAlert(&window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_LE(dialog->sizeHint().height(), window.height());
+    bool found = false;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->textFormat() == Qt::RichText && label->text().contains("<b>")) found = true;
+    EXPECT_TRUE(found);
+}
+
+TEST(RecordingAlertPresenter, TapsTheShowingAlertByTitle) {
+    ui::RecordingAlertPresenter alerts;
+    QStringList ran;
+    auto gone = std::make_unique<QWidget>();
+    QWidget owner;
+    alerts.present(gone.get(), {"Dropped", std::nullopt, {{"OK", ui::ActionStyle::standard, [&] { ran << "dropped"; }}}});
+    alerts.present(&owner, {"Help", std::nullopt,
+                            {{"Close", ui::ActionStyle::cancel, [&] { ran << "close"; }},
+                             {"Translate", ui::ActionStyle::standard, [&] {
+                                  ran << "translate";
+                                  alerts.present(&owner, {"Translated", std::nullopt, {{"Close", ui::ActionStyle::standard, {}}}});
+                              }}}});
+    gone.reset();
+
+    ASSERT_NE(alerts.showing(), nullptr);
+    EXPECT_EQ(alerts.showing()->title, "Help");
+    EXPECT_FALSE(alerts.tap("OK"));
+    EXPECT_TRUE(alerts.tap("Translate"));
+    EXPECT_EQ(ran, QStringList{"translate"});
+    EXPECT_EQ(alerts.showing()->title, "Translated");
+    EXPECT_TRUE(alerts.tap("Close"));
+    EXPECT_EQ(alerts.showing(), nullptr);
+    EXPECT_FALSE(alerts.tap("Close"));
+    ASSERT_EQ(alerts.presented().size(), 3u);
+    EXPECT_EQ(alerts.presented()[1].chosen, "Translate");
+    EXPECT_EQ(ran, QStringList{"translate"});
+}
+
+}  // namespace
