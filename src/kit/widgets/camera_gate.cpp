@@ -5,7 +5,7 @@
 
 namespace kit {
 
-std::unique_ptr<cameraAccessKit> makeCameraAccessKit(QWidget* screen, CameraAuthorization& authorization,
+std::unique_ptr<cameraAccessKit> makeCameraAccessKit(QWidget* screen, capture::CameraAccess& authorization,
                                                      std::function<bool()> setupAVsession) {
     QPointer<QWidget> guard(screen);
     return std::make_unique<cameraAccessKit>(authorization, dispatch::mainQueue(), std::move(setupAVsession),

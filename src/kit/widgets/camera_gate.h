@@ -11,7 +11,7 @@ namespace kit {
 
 // `setupAVsession` builds and starts the screen's capture and answers whether it is set up. The
 // screen keeps the gate for as long as it lives; call accessCamera() when the screen loads.
-std::unique_ptr<cameraAccessKit> makeCameraAccessKit(QWidget* screen, CameraAuthorization& authorization,
+std::unique_ptr<cameraAccessKit> makeCameraAccessKit(QWidget* screen, capture::CameraAccess& authorization,
                                                      std::function<bool()> setupAVsession);
 
 }  // namespace kit

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "kit/fake_camera_authorization.h"
+#include "platform/capture/fake_camera_access.h"
 #include "kit/widgets/camera_gate.h"
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_services.h"
@@ -158,7 +158,7 @@ TEST_F(ControllerKitTest, TranslatableAlertForAScreenGoneBeforeItsTurnIsDropped)
 }
 
 TEST_F(ControllerKitTest, CameraGateShowsItsAlertsOnTheScreen) {
-    FakeCameraAuthorization auth(CameraAuthorizationStatus::notDetermined);
+    capture::FakeCameraAccess auth(capture::Authorization::notDetermined);
     int setups = 0;
     auto gate = makeCameraAccessKit(screen.get(), auth, [&] { return ++setups, false; });
     gate->accessCamera();
