@@ -1,6 +1,7 @@
 #pragma once
 // A camera frame: immutable, shared, NV12 (a luma plane and an interleaved Cb/Cr plane at half
 // resolution), each plane with its own row length in bytes. Holding the pointer keeps the pixels.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ public:
     int lumaRowBytes() const { return lumaRowBytes_; }
     const uint8_t* chroma() const { return chroma_.data(); }  // Cb,Cr pairs; height/2 rows
     int chromaRowBytes() const { return chromaRowBytes_; }
+    size_t lumaBytes() const { return luma_.size(); }      // bytes held by each plane
+    size_t chromaBytes() const { return chroma_.size(); }
     double time() const { return time_; }  // presentation time, seconds on the monotonic clock
     const FrameMetadata& metadata() const { return metadata_; }
 

@@ -1,0 +1,112 @@
+#include "platform/capture/movie_file_camera.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/dispatch/clock.h"
+#include "platform/dispatch/worker_pool.h"
+#include "platform/media/movie_probe.h"
+#include "platform/media/movie_reader.h"
+
+namespace capture {
+namespace {
+
+// The same picture at another time (frames are immutable).
+image::FramePtr atTime(const image::Frame& f, double time, const image::FrameMetadata& metadata) {
+    if (!f.hasPixels()) return image::Frame::withoutPixels(time, metadata);
+    const size_t luma = static_cast<size_t>(f.lumaRowBytes()) * f.height();
+    const size_t chroma = static_cast<size_t>(f.chromaRowBytes()) * (f.height() / 2);
+    return image::Frame::nv12(f.width(), f.height(), std::vector<uint8_t>(f.luma(), f.luma() + luma),
+                              f.lumaRowBytes(), std::vector<uint8_t>(f.chroma(), f.chroma() + chroma),
+                              f.chromaRowBytes(), time, metadata);
+}
+
+}  // namespace
+
+std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, Role role, const Options& options,
+                                                       std::string* error) {
+    std::string why;
+    const auto probe = media::MovieProbe::read(path, &why);
+    if (!probe) {
+        if (error) *error = "movie " + path + " cannot be read: " + why;
+        return nullptr;
+    }
+    if (probe->videoTracks == 0 || probe->width <= 0 || probe->height <= 0) {
+        if (error) *error = "movie " + path + " holds no video";
+        return nullptr;
+    }
+    const double rate = probe->frameRate > 0 ? probe->frameRate : 30;
+    return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, rate));
+}
+
+MovieFileCamera::MovieFileCamera(std::string path, Role role, const Options& options, double rate)
+    : Camera(path, "Movie " + std::filesystem::path(path).filename().string(), role),
+      path_(std::move(path)),
+      options_(options),
+      rate_(rate) {
+    Format f;  // frames arrive as the preset, whatever the movie's size
+    f.width = image::Frame::kWidth;
+    f.height = image::Frame::kHeight;
+    f.pixelFormat = PixelFormat::nv12;
+    f.rates = {{rate, rate}};
+    f.fieldOfView = options.fieldOfView;
+    f.maxZoom = 4;
+    f.minExposure = f.maxExposure = 1 / rate;  // what the movie was taken with is unknown
+    f.minISO = f.maxISO = 100;
+    setFormats({f}, 0, 1 / rate);
+    setExposureState(false, 0, 0);
+}
+
+MovieFileCamera::~MovieFileCamera() { stop(); }
+
+std::string MovieFileCamera::applyFormat(const Format&, double) { return {}; }
+
+std::string MovieFileCamera::applyFrameDuration(double) { return {}; }  // only the movie's own rate is offered
+
+std::string MovieFileCamera::startStreaming() {
+    pacer_.reset();
+    thread_ = std::thread([this] { run(); });
+    return {};
+}
+
+void MovieFileCamera::stopStreaming() {
+    pacer_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void MovieFileCamera::run() {
+    dispatch::nameThisThread("movie camera");
+    const double base = options_.startTime > 0 ? options_.startTime : dispatch::monotonicNow();
+    double offset = 0;  // added to movie times: grows by one pass per loop
+    for (;;) {
+        std::string why;
+        auto reader = media::MovieReader::open(path_, {}, &why);
+        if (!reader) {
+            fail("movie " + path_ + " cannot be read: " + why, false);
+            return;
+        }
+        std::optional<double> first, last, previous;
+        double step = 1 / rate_;
+        while (image::FramePtr frame = reader->nextFrame()) {
+            if (!first) first = frame->time();
+            if (previous && frame->time() > *previous) step = frame->time() - *previous;
+            previous = frame->time();
+            last = frame->time();
+            const double time = base + offset + (frame->time() - *first);
+            if (options_.lossless ? pacer_.stopped() : !pacer_.waitUntil(time)) return;
+            deliver(atTime(*frame, time, frameMetadata()));
+        }
+        if (reader->status() == media::MovieReader::Status::failed) {
+            fail("movie " + path_ + " cannot be read: " + reader->error(), false);
+            return;
+        }
+        if (!first) {
+            fail("movie " + path_ + " holds no frame", false);
+            return;
+        }
+        if (!options_.loop || pacer_.stopped()) return;
+        offset += *last - *first + step;  // the next pass starts one frame after this one ended
+    }
+}
+
+}  // namespace capture

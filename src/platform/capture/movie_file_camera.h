@@ -1,0 +1,49 @@
+#pragma once
+// A movie file played as a live camera: frames arrive at the movie's own frame times, moved onto the
+// monotonic clock, and the movie loops with its timeline continuing. The default camera where no
+// device is configured or present (the built-in demo clip). A movie of another size arrives scaled
+// to 1280 x 720 with its aspect kept.
+#include <atomic>
+#include <thread>
+
+#include "platform/capture/camera.h"
+#include "platform/capture/frame_pacer.h"
+
+namespace capture {
+
+class MovieFileCamera final : public Camera {
+public:
+    struct Options {
+        double fieldOfView = 60;  // degrees: the movie's camera's horizontal view angle
+        bool loop = true;
+        // Wait for the consumer instead of real time and dropping: every frame arrives (replays, tests).
+        bool lossless = false;
+        double startTime = 0;     // the first frame's time; 0 = the monotonic clock at start
+    };
+
+    // nullptr with a clear reason when the file cannot be read or holds no video.
+    static std::shared_ptr<MovieFileCamera> open(const std::string& path, Role role, const Options& options,
+                                                 std::string* error = nullptr);
+    ~MovieFileCamera() override;
+
+    const std::string& path() const { return path_; }
+    bool waitsForConsumer() const override { return options_.lossless; }
+
+protected:
+    std::string applyFormat(const Format& format, double frameDuration) override;
+    std::string applyFrameDuration(double frameDuration) override;
+    std::string startStreaming() override;
+    void stopStreaming() override;
+
+private:
+    MovieFileCamera(std::string path, Role role, const Options& options, double rate);
+    void run();
+
+    std::string path_;
+    Options options_;
+    double rate_;
+    FramePacer pacer_;
+    std::thread thread_;
+};
+
+}  // namespace capture

@@ -1,0 +1,49 @@
+#pragma once
+// Shows single frames of a movie: seek to the frame that covers a time, step a number of frames
+// forward or back. The current time is always the shown frame's presentation time. Used from one
+// thread.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/image/bgra_image.h"
+
+namespace media {
+
+class FramePlayer {
+public:
+    // Opens the first video track and shows its first frame. nullptr with a clear text in *error
+    // when the file cannot be read, holds no video track or no decodable frame.
+    static std::unique_ptr<FramePlayer> open(const std::string& path, std::string* error = nullptr);
+    ~FramePlayer();
+    FramePlayer(const FramePlayer&) = delete;
+    FramePlayer& operator=(const FramePlayer&) = delete;
+
+    // Shows the last frame whose time is at or before t (the first frame for an earlier t).
+    // False, with the shown frame unchanged, when that frame cannot be decoded.
+    bool seek(double t);
+    // Moves n frames (negative: back), stopping at the first and the last frame. False when it
+    // cannot move at all in that direction or the frame cannot be decoded.
+    bool step(int n);
+    bool canStep(int n) const;
+
+    double currentTime() const;  // presentation time of the shown frame
+    int currentIndex() const;    // its place among frameTimes()
+    const image::BgraImage& image() const;  // the shown frame
+    const std::vector<double>& frameTimes() const;  // every frame's time, in presentation order
+
+    int width() const;
+    int height() const;
+    double frameRate() const;  // nominal
+    double duration() const;   // seconds
+    std::string error() const; // why the last seek or step failed
+
+    struct Impl;
+
+private:
+    explicit FramePlayer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace media

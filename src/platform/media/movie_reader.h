@@ -1,0 +1,59 @@
+#pragma once
+// Reads the frames of a time range of a movie's first video track, in presentation order, with
+// the presentation times the file stores. The first frame delivered is the one that covers the
+// start time (the last frame whose time is at or before it); the last is the last frame whose
+// time lies before the end of the range.
+//
+// One thread reads (open, next...); cancel(), status() may be called from any other thread.
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/image/bgra_image.h"
+#include "platform/image/frame.h"
+
+namespace media {
+
+class MovieReader {
+public:
+    enum class Status { reading, completed, cancelled, failed };
+
+    struct Options {
+        double start = 0;                // seconds on the movie's timeline
+        std::optional<double> duration;  // none: to the end of the movie
+        bool nv12FullRange = true;       // range of the NV12 frames nextFrame() delivers
+    };
+
+    // nullptr with a clear text in *error when the file cannot be read or holds no video track.
+    static std::unique_ptr<MovieReader> open(const std::string& path, const Options& options,
+                                             std::string* error = nullptr);
+    ~MovieReader();
+    MovieReader(const MovieReader&) = delete;
+    MovieReader& operator=(const MovieReader&) = delete;
+
+    // The next frame of the range, as BGRA or as NV12 (Frame::time() is the movie time).
+    // nullopt / nullptr when there is none; status() then tells why. Corrupt packets the decoder
+    // can skip are skipped; an error that stops decoding ends reading with Status::failed.
+    std::optional<image::BgraImage> nextImage();
+    image::FramePtr nextFrame();
+
+    // Stops reading: the next call of next...() delivers nothing and status() is cancelled.
+    void cancel();
+    Status status() const;
+    std::string error() const;  // why reading failed; empty otherwise
+
+    // Of the track being read.
+    int width() const;
+    int height() const;
+    double frameRate() const;  // nominal
+    double duration() const;   // seconds
+
+    struct Impl;
+
+private:
+    explicit MovieReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace media

@@ -1,0 +1,327 @@
+#include "platform/media/movie_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/image/convert.h"
+#include "platform/media/av_support.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace media {
+
+namespace {
+
+// 90 kHz: capture times keep about 11 microseconds of precision at any frame rate.
+constexpr AVRational kTimeBase{1, 90000};
+
+struct OutputCloser {
+    void operator()(AVFormatContext* f) const {
+        if (f->pb) avio_closep(&f->pb);
+        avformat_free_context(f);
+    }
+};
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+void setError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::string isoTime(std::chrono::system_clock::time_point t) {
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+    const std::time_t secs = static_cast<std::time_t>(micros >= 0 ? micros / 1000000 : (micros - 999999) / 1000000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(micros - int64_t(secs) * 1000000));
+    return text;
+}
+
+const AVCodec* findEncoder(MovieWriter::Codec codec) {
+    if (codec != MovieWriter::Codec::mjpeg) {
+        if (const AVCodec* h264 = avcodec_find_encoder_by_name("libx264")) return h264;
+        if (codec == MovieWriter::Codec::h264) return nullptr;
+    }
+    return avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+}
+
+}  // namespace
+
+struct MovieWriter::Impl {
+    Options options;
+    std::string path, partialPath;
+    OutputPtr output;
+    av::CodecPtr encoder;
+    AVStream* stream = nullptr;
+    av::PacketPtr packet;
+    av::FramePtr staging;  // the encoder's own picture when it cannot take NV12
+    double firstTime = 0;
+    int64_t lastPts = -1;
+    int frames = 0;
+    bool finished = false;
+
+    bool takesNv12() const { return encoder->pix_fmt == AV_PIX_FMT_NV12; }
+
+    // Hands a frame (or the end, with nullptr) to the encoder and writes what comes out.
+    bool encode(const AVFrame* frame, std::string* error) {
+        int r = avcodec_send_frame(encoder.get(), frame);
+        if (r < 0) {
+            setError(error, "encoding failed (" + av::errorText(r) + ")");
+            return false;
+        }
+        const int64_t nominal = std::max<int64_t>(1, std::llround(kTimeBase.den / std::max(1.0, options.frameRate)));
+        for (;;) {
+            r = avcodec_receive_packet(encoder.get(), packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+            if (r < 0) {
+                setError(error, "encoding failed (" + av::errorText(r) + ")");
+                return false;
+            }
+            // Only the last frame's duration is taken from here; the others follow from the times.
+            if (packet->duration <= 0) packet->duration = nominal;
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            r = av_interleaved_write_frame(output.get(), packet.get());
+            if (r < 0) {
+                setError(error, "writing the movie failed (" + av::errorText(r) + ")");
+                return false;
+            }
+        }
+    }
+
+    void discard() {
+        output.reset();
+        std::error_code ec;
+        std::filesystem::remove(partialPath, ec);
+    }
+};
+
+bool MovieWriter::h264Available() { return avcodec_find_encoder_by_name("libx264") != nullptr; }
+
+MovieWriter::MovieWriter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+MovieWriter::~MovieWriter() {
+    if (!impl_->finished) impl_->discard();
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const Options& options, std::string* error) {
+    av::quietLogs();
+    if (options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 ||
+        options.width > 8192 || options.height > 8192) {
+        setError(error, "a movie of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+                            " pixels cannot be written");
+        return nullptr;
+    }
+    if (!(options.frameRate > 0 && options.frameRate <= 1000)) {
+        setError(error, "the frame rate " + std::to_string(options.frameRate) + " is not usable");
+        return nullptr;
+    }
+    const AVCodec* codec = findEncoder(options.codec);
+    if (!codec) {
+        setError(error, "no H.264 encoder is available");
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->path = path;
+    impl->partialPath = path + ".partial";
+
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "mov", impl->partialPath.c_str()) < 0 || !raw) {
+        setError(error, "cannot set up a movie file");
+        return nullptr;
+    }
+    impl->output.reset(raw);
+    impl->encoder.reset(avcodec_alloc_context3(codec));
+    impl->packet.reset(av_packet_alloc());
+    AVCodecContext* enc = impl->encoder.get();
+    enc->width = options.width;
+    enc->height = options.height;
+    enc->time_base = kTimeBase;
+    enc->framerate = av_d2q(options.frameRate, 100000);
+    enc->color_range = options.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    enc->colorspace = AVCOL_SPC_SMPTE170M;
+    enc->color_primaries = AVCOL_PRI_SMPTE170M;
+    enc->color_trc = AVCOL_TRC_SMPTE170M;
+    const int quality = std::clamp(options.quality, 1, 100);
+    if (codec->id == AV_CODEC_ID_H264) {
+        enc->pix_fmt = AV_PIX_FMT_NV12;
+        enc->gop_size = std::max(1, int(std::lround(options.frameRate)));
+        enc->max_b_frames = 0;  // decode order = capture order
+        av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+        av_opt_set(enc->priv_data, "tune", "zerolatency", 0);
+        av_opt_set_double(enc->priv_data, "crf", 51.0 - quality * 0.41, 0);
+    } else {
+        enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
+        enc->color_range = AVCOL_RANGE_JPEG;
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = int(FF_QP2LAMBDA * (2 + (100 - quality) * 0.15));
+    }
+    if (impl->output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int r = avcodec_open2(enc, codec, nullptr); r < 0) {
+        setError(error, "cannot open the movie encoder (" + av::errorText(r) + ")");
+        return nullptr;
+    }
+    impl->stream = avformat_new_stream(impl->output.get(), nullptr);
+    if (!impl->stream) {
+        setError(error, "out of memory");
+        return nullptr;
+    }
+    impl->stream->time_base = kTimeBase;
+    impl->stream->avg_frame_rate = enc->framerate;
+    avcodec_parameters_from_context(impl->stream->codecpar, enc);
+    if (!impl->takesNv12()) {
+        impl->staging.reset(av_frame_alloc());
+        impl->staging->format = enc->pix_fmt;
+        impl->staging->width = enc->width;
+        impl->staging->height = enc->height;
+        if (av_frame_get_buffer(impl->staging.get(), 0) < 0) {
+            setError(error, "out of memory");
+            return nullptr;
+        }
+    }
+    av_dict_set(&impl->output->metadata, "creation_time",
+                isoTime(options.creationTime.value_or(std::chrono::system_clock::now())).c_str(), 0);
+    if (const int r = avio_open(&impl->output->pb, impl->partialPath.c_str(), AVIO_FLAG_WRITE); r < 0) {
+        setError(error, "cannot create the movie file \"" + path + "\" (" + av::errorText(r) + ")");
+        return nullptr;
+    }
+    if (const int r = avformat_write_header(impl->output.get(), nullptr); r < 0) {
+        setError(error, "cannot write the movie header (" + av::errorText(r) + ")");
+        impl->discard();
+        return nullptr;
+    }
+    return std::unique_ptr<MovieWriter>(new MovieWriter(std::move(impl)));
+}
+
+bool MovieWriter::append(const image::Frame& frame, std::string* error) {
+    Impl& m = *impl_;
+    if (m.finished) {
+        setError(error, "the movie is already finished");
+        return false;
+    }
+    if (std::string p = image::frameProblem(frame, m.options.width, m.options.height); !p.empty()) {
+        setError(error, p);
+        return false;
+    }
+    if (m.frames == 0) m.firstTime = frame.time();
+    const double offset = frame.time() - m.firstTime;
+    const int64_t pts = std::isfinite(offset) ? std::llround(offset * kTimeBase.den) : -1;
+    if (pts <= m.lastPts) {
+        setError(error, "the frame time " + std::to_string(frame.time()) + " s is not after the previous frame's");
+        return false;
+    }
+
+    av::FramePtr input(av_frame_alloc());
+    AVFrame* f = input.get();
+    if (m.takesNv12()) {
+        // The encoder copies the planes when it keeps them; the frame's own buffers are used as they are.
+        f->format = AV_PIX_FMT_NV12;
+        f->width = frame.width();
+        f->height = frame.height();
+        f->data[0] = const_cast<uint8_t*>(frame.luma());
+        f->data[1] = const_cast<uint8_t*>(frame.chroma());
+        f->linesize[0] = frame.lumaRowBytes();
+        f->linesize[1] = frame.chromaRowBytes();
+    } else {
+        if (av_frame_make_writable(m.staging.get()) < 0) {
+            setError(error, "out of memory");
+            return false;
+        }
+        AVFrame* s = m.staging.get();
+        const int w = frame.width(), h = frame.height();
+        // Video-range input is stretched to the full range these pictures are stored in.
+        auto luma = [full = m.options.fullRange](uint8_t v) -> uint8_t {
+            return full ? v : uint8_t(std::clamp((int(v) - 16) * 255 / 219, 0, 255));
+        };
+        auto chroma = [full = m.options.fullRange](uint8_t v) -> uint8_t {
+            return full ? v : uint8_t(std::clamp(128 + (int(v) - 128) * 255 / 224, 0, 255));
+        };
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* in = frame.luma() + size_t(frame.lumaRowBytes()) * y;
+            uint8_t* out = s->data[0] + size_t(s->linesize[0]) * y;
+            for (int x = 0; x < w; ++x) out[x] = luma(in[x]);
+        }
+        for (int y = 0; y < h / 2; ++y) {
+            const uint8_t* in = frame.chroma() + size_t(frame.chromaRowBytes()) * y;
+            uint8_t* cb = s->data[1] + size_t(s->linesize[1]) * y;
+            uint8_t* cr = s->data[2] + size_t(s->linesize[2]) * y;
+            for (int x = 0; x < w / 2; ++x) {
+                cb[x] = chroma(in[2 * x]);
+                cr[x] = chroma(in[2 * x + 1]);
+            }
+        }
+        if (av_frame_ref(f, s) < 0) {
+            setError(error, "out of memory");
+            return false;
+        }
+        f->quality = m.encoder->global_quality;
+    }
+    f->pts = pts;
+    f->color_range = m.encoder->color_range;
+    if (!m.encode(f, error)) return false;
+    m.lastPts = pts;
+    ++m.frames;
+    return true;
+}
+
+bool MovieWriter::finish(std::string* error) {
+    Impl& m = *impl_;
+    if (m.finished) {
+        setError(error, "the movie is already finished");
+        return false;
+    }
+    m.finished = true;
+    if (m.frames == 0) {
+        m.discard();
+        setError(error, "the movie holds no frames");
+        return false;
+    }
+    if (!m.encode(nullptr, error)) {
+        m.discard();
+        return false;
+    }
+    if (const int r = av_write_trailer(m.output.get()); r < 0) {
+        setError(error, "finishing the movie failed (" + av::errorText(r) + ")");
+        m.discard();
+        return false;
+    }
+    m.output.reset();
+    std::error_code ec;
+    std::filesystem::rename(m.partialPath, m.path, ec);
+    if (ec) {
+        setError(error, "cannot move the movie to \"" + m.path + "\" (" + ec.message() + ")");
+        m.discard();
+        return false;
+    }
+    return true;
+}
+
+int MovieWriter::framesWritten() const { return impl_->frames; }
+
+bool copyMovie(const std::string& from, const std::string& to, std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_regular_file(from, ec)) {
+        setError(error, "the movie \"" + from + "\" does not exist");
+        return false;
+    }
+    const std::string partial = to + ".partial";
+    fs::copy_file(from, partial, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(partial, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        setError(error, "cannot copy the movie to \"" + to + "\" (" + ec.message() + ")");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace media

@@ -1,0 +1,165 @@
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/capture/movie_file_camera.h"
+#include "platform/capture/session.h"
+#include "platform/capture/video_output.h"
+#include "platform/dispatch/clock.h"
+#include "platform/media/movie_writer.h"
+#include "support/test_env.h"
+
+namespace capture {
+namespace {
+
+constexpr int kFrames = 10;
+constexpr double kStep = 0.04;  // 25 frames per second
+
+// Frame i of the generated movies is flat grey of luma 20 + 20 i.
+int lumaOf(int i) { return 20 + 20 * i; }
+
+std::string writeMovie(const char* name, int width, int height) {
+    const auto path = (testenv::freshDir(name) / "clip.mov").string();
+    media::MovieWriter::Options options;
+    options.width = width;
+    options.height = height;
+    options.frameRate = 25;
+    options.codec = media::MovieWriter::Codec::mjpeg;
+    options.quality = 95;
+    std::string error;
+    auto writer = media::MovieWriter::create(path, options, &error);
+    EXPECT_NE(writer, nullptr) << error;
+    if (!writer) return path;
+    for (int i = 0; i < kFrames; ++i) {
+        std::vector<uint8_t> luma(static_cast<size_t>(width) * height, static_cast<uint8_t>(lumaOf(i)));
+        std::vector<uint8_t> chroma(static_cast<size_t>(width) * height / 2, 128);
+        auto f = image::Frame::nv12(width, height, std::move(luma), width, std::move(chroma), width, i * kStep);
+        EXPECT_TRUE(writer->append(*f, &error)) << error;
+    }
+    EXPECT_TRUE(writer->finish(&error)) << error;
+    return path;
+}
+
+struct Playback {
+    std::shared_ptr<VideoFrameOutput> out = std::make_shared<VideoFrameOutput>();
+    Session session;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<image::FramePtr> frames;
+    std::vector<double> lateness;  // delivery time - frame time
+    std::string error;
+
+    explicit Playback(std::shared_ptr<Camera> camera) {
+        out->setHandlers([this](const image::FramePtr& f) {
+            std::lock_guard l(m);
+            lateness.push_back(dispatch::monotonicNow() - f->time());
+            frames.push_back(f);
+            cv.notify_all();
+        });
+        session.setRuntimeErrorHandler([this](const std::string& why) {
+            std::lock_guard l(m);
+            error = why;
+            cv.notify_all();
+        });
+        session.addInput(std::move(camera));
+        session.addOutput(out);
+    }
+    bool waitFor(size_t n) {
+        std::unique_lock l(m);
+        return cv.wait_for(l, std::chrono::seconds(20), [&] { return frames.size() >= n || !error.empty(); });
+    }
+};
+
+TEST(MovieFileCamera, LosslessPlaysEveryFrameAtTheMoviesTimesAndLoops) {
+    const auto path = writeMovie("lossless", 1280, 720);
+    MovieFileCamera::Options options;
+    options.lossless = true;
+    options.startTime = 2000;
+    std::string error;
+    auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
+    ASSERT_NE(camera, nullptr) << error;
+    EXPECT_DOUBLE_EQ(camera->activeFormat().maxRate(), 25);
+    Playback p(camera);
+    ASSERT_TRUE(p.session.start());
+    ASSERT_TRUE(p.waitFor(25));  // two and a half passes
+    p.session.stop();
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.out->droppedFrames(), 0u);
+    for (size_t k = 0; k < 25; ++k) {
+        const auto& f = *p.frames[k];
+        ASSERT_TRUE(f.isPreset());
+        EXPECT_NEAR(f.time(), 2000 + k * kStep, 1e-4) << k;  // the next pass starts one frame on
+        EXPECT_NEAR(f.luma()[360 * f.lumaRowBytes() + 640], lumaOf(static_cast<int>(k % kFrames)), 3) << k;
+    }
+}
+
+TEST(MovieFileCamera, RealTimeDeliversNoFrameBeforeItsTime) {
+    const auto path = writeMovie("realtime", 1280, 720);
+    auto camera = MovieFileCamera::open(path, Role::wide, {});
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(camera->waitsForConsumer());
+    Playback p(camera);
+    const double started = dispatch::monotonicNow();
+    ASSERT_TRUE(p.session.start());
+    ASSERT_TRUE(p.waitFor(6));
+    p.session.stop();
+    for (double late : p.lateness) EXPECT_GE(late, -1e-3);
+    EXPECT_GE(p.frames.front()->time(), started);
+    for (size_t k = 1; k < p.frames.size(); ++k)
+        EXPECT_NEAR(p.frames[k]->time() - p.frames[k - 1]->time(), kStep, 1e-4);
+}
+
+TEST(MovieFileCamera, MovieOfAnotherSizeIsScaledWithItsAspectKept) {
+    const auto path = writeMovie("small", 640, 480);
+    MovieFileCamera::Options options;
+    options.lossless = true;
+    auto camera = MovieFileCamera::open(path, Role::wide, options);
+    ASSERT_NE(camera, nullptr);
+    Playback p(camera);
+    ASSERT_TRUE(p.session.start());
+    ASSERT_TRUE(p.waitFor(2));
+    p.session.stop();
+    const auto& f = *p.frames[1];
+    ASSERT_TRUE(f.isPreset());
+    EXPECT_EQ(f.luma()[360 * 1280 + 80], 0);                 // bar: 960 wide picture at x 160
+    EXPECT_NEAR(f.luma()[360 * 1280 + 640], lumaOf(1), 3);
+}
+
+TEST(MovieFileCamera, UnreadableMovieIsAClearErrorAtOpenOrWhilePlaying) {
+    const auto dir = testenv::freshDir("bad");
+    const auto garbage = (dir / "garbage.mov").string();
+    std::ofstream(garbage) << "this is not a movie";
+    for (const std::string& path : {garbage, (dir / "missing.mov").string()}) {
+        std::string error;
+        EXPECT_EQ(MovieFileCamera::open(path, Role::wide, {}, &error), nullptr);
+        EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+    }
+
+    // Gone between two passes: the loop cannot reopen it.
+    const auto path = writeMovie("vanishing", 1280, 720);
+    MovieFileCamera::Options options;
+    options.lossless = true;
+    auto camera = MovieFileCamera::open(path, Role::wide, options);
+    ASSERT_NE(camera, nullptr);
+    Playback p(camera);
+    std::atomic<bool> removed = false;
+    p.out->setHandlers([&](const image::FramePtr&) {
+        if (!removed.exchange(true)) std::filesystem::remove(path);
+    });
+    ASSERT_TRUE(p.session.start());
+    {
+        std::unique_lock l(p.m);
+        ASSERT_TRUE(p.cv.wait_for(l, std::chrono::seconds(20), [&] { return !p.error.empty(); }));
+    }
+    EXPECT_NE(p.error.find("cannot be read"), std::string::npos) << p.error;
+    EXPECT_FALSE(p.session.isRunning());
+    p.session.stop();
+}
+
+}  // namespace
+}  // namespace capture

@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dispatch/clock.h"
+
+#include "platform/capture/session.h"
+#include "platform/capture/synthetic_camera.h"
+#include "platform/capture/video_output.h"
+
+namespace capture {
+namespace {
+
+// Holds the frame handler until released, so the test decides when the consumer is busy.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return open; });
+    }
+    void release() {
+        { std::lock_guard lock(m); open = true; }
+        cv.notify_all();
+    }
+};
+
+image::FramePtr frameAt(double t) { return image::Frame::withoutPixels(t); }
+
+TEST(VideoFrameOutput, DropsAndReportsFramesArrivingWhileOneIsHandled) {
+    VideoFrameOutput out("frames");
+    Gate gate;
+    std::vector<double> handled, dropped;  // touched only on the output's queue
+    out.setHandlers([&](const image::FramePtr& f) { handled.push_back(f->time()); gate.wait(); },
+                    [&](double t) { dropped.push_back(t); });
+    out.sessionStarting();
+    for (int i = 1; i <= 5; ++i) out.take(frameAt(i), false);  // 2..5 find the handler busy
+    gate.release();
+    out.sessionStopped();  // waits for the queue
+    out.take(frameAt(6), false);
+    out.sessionStopped();
+    EXPECT_EQ(handled, (std::vector<double>{1, 6}));
+    EXPECT_EQ(dropped, (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(out.droppedFrames(), 4u);
+    EXPECT_EQ(out.deliveredFrames(), 2u);
+}
+
+TEST(VideoFrameOutput, LosslessSourceDeliversEveryFrameInOrderAtExactTimes) {
+    SyntheticScene scene;
+    scene.rate = 60;
+    scene.startTime = 500;
+    scene.frameLimit = 120;
+    auto camera = SyntheticCamera::make(scene);
+    auto out = std::make_shared<VideoFrameOutput>("videoQueue");
+    std::vector<double> times;
+    std::mutex m;
+    std::condition_variable cv;
+    out->setHandlers([&](const image::FramePtr& f) {
+        std::lock_guard lock(m);
+        times.push_back(f->time());
+        cv.notify_all();
+    });
+    Session session;
+    ASSERT_TRUE(session.addInput(camera));
+    ASSERT_TRUE(session.addOutput(out));
+    ASSERT_TRUE(session.start());
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return times.size() == 120; }));
+    }
+    session.stop();
+    EXPECT_EQ(out->droppedFrames(), 0u);
+    for (size_t i = 0; i < times.size(); ++i) ASSERT_DOUBLE_EQ(times[i], 500 + static_cast<double>(i) / 60) << i;
+}
+
+TEST(VideoFrameOutput, RealTimeSourceDeliversInOrderAndCountsDropsOfASlowHandler) {
+    SyntheticScene scene;
+    scene.rate = 200;
+    scene.lossless = false;
+    scene.frameLimit = 40;
+    scene.withoutPixels = true;
+    auto camera = SyntheticCamera::make(scene);
+    auto out = std::make_shared<VideoFrameOutput>();
+    std::vector<double> seen;  // handled and dropped times, on the output's queue
+    std::atomic<int> arrived = 0;
+    out->setHandlers(
+        [&](const image::FramePtr& f) {
+            seen.push_back(f->time());
+            const double until = dispatch::monotonicNow() + 0.012;  // slower than 5 ms a frame
+            while (dispatch::monotonicNow() < until) {}
+            ++arrived;
+        },
+        [&](double t) { seen.push_back(t); ++arrived; });
+    Session session;
+    session.addInput(camera);
+    session.addOutput(out);
+    ASSERT_TRUE(session.start());
+    while (arrived.load() < 40) std::this_thread::yield();
+    session.stop();
+    EXPECT_GT(out->droppedFrames(), 0u);
+    EXPECT_EQ(out->droppedFrames() + out->deliveredFrames(), 40u);
+    // Drop reports come in the queue after the frame being handled: each report is for a later
+    // frame than the one before it was handled, and every frame appears once.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen.size(), 40u);
+}
+
+TEST(VideoFrameOutput, StopFromAFrameHandlerEndsTheStreamWithoutDeadlock) {
+    SyntheticScene scene;
+    scene.frameLimit = 0;  // endless, lossless: the capture thread waits on the handler
+    auto camera = SyntheticCamera::make(scene);
+    auto out = std::make_shared<VideoFrameOutput>();
+    Session session;
+    std::atomic<int> after = 0;
+    std::atomic<bool> stopped = false;
+    out->setHandlers([&](const image::FramePtr&) {
+        if (stopped) ++after;
+        if (!stopped.exchange(true)) session.stop();
+    });
+    session.addInput(camera);
+    session.addOutput(out);
+    ASSERT_TRUE(session.start());
+    while (camera->isStreaming()) std::this_thread::yield();
+    session.stop();
+    out->queue().sync([] {});
+    EXPECT_EQ(after.load(), 0);
+    EXPECT_FALSE(session.isRunning());
+}
+
+TEST(VideoFrameOutput, StopReleasesACaptureThreadWaitingOnABusyConsumer) {
+    auto camera = SyntheticCamera::make({});
+    auto out = std::make_shared<VideoFrameOutput>();
+    Gate gate;
+    std::atomic<int> handled = 0;
+    out->setHandlers([&](const image::FramePtr&) { ++handled; gate.wait(); });
+    Session session;
+    session.addInput(camera);
+    session.addOutput(out);
+    ASSERT_TRUE(session.start());
+    while (handled.load() == 0) std::this_thread::yield();
+    std::thread releaser([&] {
+        while (camera->isStreaming()) std::this_thread::yield();  // the capture thread is joined
+        gate.release();
+    });
+    session.stop();  // returns only after the held frame is done
+    releaser.join();
+    EXPECT_EQ(handled.load(), 1);
+}
+
+}  // namespace
+}  // namespace capture

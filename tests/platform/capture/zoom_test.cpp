@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "platform/capture/zoom.h"
+
+namespace capture {
+namespace {
+
+TEST(ZoomGeometry, CropsTheCentreAndFitsWithAspectKept) {
+    struct Case {
+        int w, h;
+        double zoom;
+        ZoomGeometry expect;
+    };
+    const Case cases[] = {
+        {1280, 720, 1, {0, 0, 1280, 720, 0, 0, 1280, 720}},
+        {1280, 720, 2, {320, 180, 640, 360, 0, 0, 1280, 720}},
+        {1280, 720, 0.5, {0, 0, 1280, 720, 0, 0, 1280, 720}},
+        {1920, 1080, 1, {0, 0, 1920, 1080, 0, 0, 1280, 720}},
+        {640, 480, 1, {0, 0, 640, 480, 160, 0, 960, 720}},        // 4:3: bars left and right
+        {1920, 800, 1, {0, 0, 1920, 800, 0, 92, 1280, 534}},      // wider: bars top and bottom, even rows
+        {1280, 720, 4, {480, 270, 320, 180, 0, 0, 1280, 720}},
+    };
+    for (const auto& k : cases) {
+        const auto g = zoomGeometry(k.w, k.h, k.zoom);
+        SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " zoom " << k.zoom);
+        EXPECT_DOUBLE_EQ(g.sourceX, k.expect.sourceX);
+        EXPECT_DOUBLE_EQ(g.sourceY, k.expect.sourceY);
+        EXPECT_DOUBLE_EQ(g.sourceWidth, k.expect.sourceWidth);
+        EXPECT_DOUBLE_EQ(g.sourceHeight, k.expect.sourceHeight);
+        EXPECT_EQ(g.destX, k.expect.destX);
+        EXPECT_EQ(g.destY, k.expect.destY);
+        EXPECT_EQ(g.destWidth, k.expect.destWidth);
+        EXPECT_EQ(g.destHeight, k.expect.destHeight);
+    }
+}
+
+// A frame whose luma is its column / 5 and whose chroma rows are constant (Cb 60, Cr 200).
+image::FramePtr ramp(int w, int h, double time) {
+    std::vector<uint8_t> luma(static_cast<size_t>(w) * h), chroma(static_cast<size_t>(w) * h / 2);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) luma[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(x / 5);
+    for (size_t i = 0; i < chroma.size(); i += 2) chroma[i] = 60, chroma[i + 1] = 200;
+    return image::Frame::nv12(w, h, std::move(luma), w, std::move(chroma), w, time, {0.002, 400.0});
+}
+
+TEST(ZoomToPreset, ScalesTheCentreAndPadsWithBlack) {
+    const auto z2 = zoomToPreset(ramp(1280, 720, 7.5), 2);
+    ASSERT_TRUE(z2 && z2->isPreset());
+    EXPECT_EQ(z2->time(), 7.5);
+    EXPECT_EQ(z2->metadata().iso, 400.0);
+    // Output column x shows source column 320 + x / 2.
+    for (int x : {0, 200, 640, 1000, 1278}) EXPECT_NEAR(z2->luma()[360 * 1280 + x], (320 + x / 2) / 5, 1) << x;
+
+    const auto boxed = zoomToPreset(ramp(640, 480, 1), 1);  // 960 x 720 in the middle
+    ASSERT_TRUE(boxed && boxed->isPreset());
+    EXPECT_EQ(boxed->luma()[100 * 1280 + 100], 0);       // left bar
+    EXPECT_EQ(boxed->luma()[100 * 1280 + 1200], 0);      // right bar
+    EXPECT_EQ(boxed->chroma()[50 * 1280 + 40], 128);     // neutral chroma in the bar
+    EXPECT_EQ(boxed->chroma()[50 * 1280 + 640], 60);     // Cb inside
+    EXPECT_EQ(boxed->chroma()[50 * 1280 + 641], 200);    // Cr inside
+    EXPECT_NEAR(boxed->luma()[100 * 1280 + 160 + 480], 320 / 5, 1);
+}
+
+TEST(ZoomToPreset, LeavesAPresetFrameAndAFrameWithoutPixelsAlone) {
+    const auto f = ramp(1280, 720, 1);
+    EXPECT_EQ(zoomToPreset(f, 1), f);
+    const auto none = image::Frame::withoutPixels(3);
+    EXPECT_EQ(zoomToPreset(none, 2), none);
+}
+
+}  // namespace
+}  // namespace capture
