@@ -1,0 +1,401 @@
+#include "live/live_tracker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <sstream>
+
+#include "live/track_geometry.h"
+#include "platform/core/log.h"
+
+namespace live {
+
+namespace {
+
+constexpr double kObjectLostAfter = 0.5;
+constexpr double kCarLostAfter = 1.0;
+
+std::string debugLine(std::initializer_list<std::string> parts) {
+    std::string s;
+    for (const auto& p : parts) {
+        if (!s.empty()) s += ' ';
+        s += p;
+    }
+    return s;
+}
+
+std::string num(double v) {
+    std::ostringstream o;
+    o.precision(6);
+    o << std::fixed << v;
+    return o.str();
+}
+
+}  // namespace
+
+struct LiveTracker::Core : std::enable_shared_from_this<Core> {
+    TrackerServices services;
+    TrackerOutputs outputs;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+
+    MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
+
+    mutable std::mutex mutex;
+    // --- guarded by mutex ---
+    TrackerConfig config;
+    uint64_t generation = 0;  // one per START; requests carry it
+    bool isTracking = false;
+    bool objectFound = false;
+    bool fromRight = false;
+    bool midSnap = false;
+    bool finishQueued = false;
+    Rect cropRect;
+    double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
+    double detectionTime = 0;  // frame time of the latest hit
+    std::vector<TrackPoint> trackingArray;  // times relative to startTime, in time order
+    std::vector<double> hitTimes;           // the frame time of each point
+    long sample = 0;
+    int queueCount = 0;   // model or human requests of this measurement sent and not completed
+    int inFlight = 0;     // frames handed to the detect queue and not yet done (any measurement)
+    // ---
+
+    double now() const { return services.clock ? services.clock() : services.main->now(); }
+
+    // Runs fn on the main queue unless the tracker has gone by then.
+    void onMain(std::function<void()> fn) {
+        services.main->post([alive = alive, fn = std::move(fn)] {
+            if (alive->load()) fn();
+        });
+    }
+    void onMainAfter(double seconds, std::function<void()> fn) {
+        services.main->postAfter(seconds, [alive = alive, fn = std::move(fn)] {
+            if (alive->load()) fn();
+        });
+    }
+
+    FinishedTrack trackLocked() const {
+        FinishedTrack t;
+        t.points = trackingArray;
+        t.fromRight = fromRight;
+        t.midSnap = midSnap;
+        t.mode = config.mode;
+        t.generation = generation;
+        return t;
+    }
+
+    // Hands the track over, once per measurement. Called with the mutex held, after the step's
+    // last change to the track.
+    void queueFinishLocked() {
+        if (finishQueued) return;
+        finishQueued = true;
+        FinishedTrack track = trackLocked();
+        const uint64_t gen = generation;
+        onMain([self = shared_from_this(), track = std::move(track), gen] {
+            {
+                std::lock_guard lock(self->mutex);
+                if (self->generation != gen) return;  // a new START came first: this track is gone
+            }
+            if (self->outputs.finishTracking) self->outputs.finishTracking(track);
+        });
+    }
+
+    void addPointLocked(double t, const Rect& box, const Rect& crop, float conf) {
+        if (!objectFound || t < startTime) {
+            // The earliest hit starts the track's clock; rebase any later hits on it.
+            const bool first = !objectFound;
+            objectFound = true;
+            startTime = t;
+            for (size_t i = 0; i < trackingArray.size(); ++i) trackingArray[i].time = hitTimes[i] - t;
+            if (first && config.mode == trackingMode::object) {
+                onMain([self = shared_from_this()] {
+                    if (self->outputs.hideZones) self->outputs.hideZones();
+                });
+            }
+        }
+        detectionTime = std::max(detectionTime, t);
+        auto at = std::upper_bound(hitTimes.begin(), hitTimes.end(), t);
+        const auto index = at - hitTimes.begin();
+        hitTimes.insert(at, t);
+        trackingArray.insert(trackingArray.begin() + index, TrackPoint{t - startTime, box, crop, conf});
+    }
+
+    void writeMid(const image::FramePtr& frame) {
+        if (!frame || !frame->hasPixels() || !outputs.writeMidFrame || !services.globalQueue) return;
+        services.globalQueue([write = outputs.writeMidFrame, frame] { write(frame); });
+    }
+
+    // The crop `elapsed` seconds after the first hit. Ends the measurement when the crop has
+    // left the frame.
+    Rect predictLocked(double elapsed, bool& ended) {
+        const CropPrediction p = predictCropFor(trackingArray, config.mode, fromRight, config.distance, elapsed);
+        if (p.outside) {
+            isTracking = false;
+            ended = true;
+            qlog::line(debugLine({"outside", std::to_string(queueCount), num(p.left)}));
+        }
+        return p.crop;
+    }
+
+    // ---- object mode ----
+    void previewZones(const image::FramePtr& frame) {
+        Rect crop;
+        bool right;
+        {
+            std::lock_guard lock(mutex);
+            fromRight = !fromRight;
+            right = fromRight;
+            cropRect = {right ? 0.5 : 0.0, 0.15, 0.5, 0.7};
+            crop = cropRect;
+        }
+        const MotionResult m = detectMotion.detect(*frame, crop.x, 0.15);
+        if (m.rightCol >= 0) {
+            onMain([self = shared_from_this(), right] {
+                if (self->outputs.flashZone) self->outputs.flashZone(right);
+            });
+            onMainAfter(0.5, [self = shared_from_this()] {
+                if (self->outputs.unflashZones) self->outputs.unflashZones();
+            });
+        }
+    }
+
+    void trackObject(const image::FramePtr& frame) {
+        const double t = frame->time();
+        Rect crop;
+        bool right, ended = false;
+        uint64_t gen;
+        {
+            std::lock_guard lock(mutex);
+            if (!isTracking) return;
+            gen = generation;
+            if (objectFound && t - detectionTime > kObjectLostAfter) {
+                isTracking = false;
+                queueFinishLocked();
+                return;
+            }
+            if (!objectFound) {
+                fromRight = !fromRight;
+                cropRect = entryCrop(trackingMode::object, fromRight);
+            }
+            if (trackingArray.size() >= 4) cropRect = predictLocked(t - startTime, ended);
+            crop = cropRect;
+            right = fromRight;
+        }
+
+        const MotionResult m = detectMotion.detect(*frame, crop.x, crop.y);
+
+        std::lock_guard lock(mutex);
+        // A START or STOP during the search leaves this frame's answer unused.
+        if (generation != gen || (!isTracking && !ended)) return;
+        double pos;
+        int row;
+        bool hit;
+        if (right) {
+            pos = m.leftCol / 12.0;
+            row = m.leftRow;
+            hit = pos <= 1;
+        } else {
+            pos = m.rightCol / 12.0;
+            row = m.rightRow;
+            hit = pos >= 0;
+        }
+        if (hit) {
+            addPointLocked(t, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0);
+            if (isTracking && reachesFarEdge(crop, pos, right)) {
+                isTracking = false;
+                ended = true;
+            }
+            if (!midSnap) {
+                const double centre = crop.x + (pos + 1.0 / 24) * crop.width;
+                if (right ? centre < 0.45 : centre > 0.55) {
+                    midSnap = true;
+                    writeMid(frame);
+                }
+            }
+        }
+        if (ended) queueFinishLocked();
+    }
+
+    // ---- car and human modes ----
+    void detectRequest(const image::FramePtr& frame, uint64_t gen) {
+        if (!frame->hasPixels()) return;
+        const double t = frame->time();
+        Rect crop;
+        trackingMode mode;
+        {
+            std::lock_guard lock(mutex);
+            // A step that starts after its measurement has ended does nothing.
+            if (generation != gen || !isTracking) return;
+            mode = config.mode;
+            const bool isHuman = mode == trackingMode::human;
+            const double lostAfter = isHuman ? (config.newDevice ? 0.5 : 1.5) : kCarLostAfter;
+            if (objectFound && t - detectionTime > lostAfter && queueCount == 0) {
+                isTracking = false;
+                qlog::line(debugLine({"timeout", std::to_string(queueCount)}));
+                queueFinishLocked();
+                return;
+            }
+            if (!objectFound) {
+                fromRight = !fromRight;
+                cropRect = entryCrop(mode, fromRight);
+            }
+            bool ended = false;
+            const size_t predictFrom = isHuman ? 1 : 3;
+            if (trackingArray.size() >= predictFrom) cropRect = predictLocked(t - startTime, ended);
+            crop = cropRect;
+            if (objectFound && !midSnap) {
+                const double centre = crop.x + crop.width / 2;
+                const double leftMark = isHuman ? 0.5 : 0.45, rightMark = isHuman ? 0.5 : 0.55;
+                if (fromRight ? centre < rightMark : centre > leftMark) {
+                    midSnap = true;
+                    if (!isHuman || config.snapShot) writeMid(frame);
+                }
+            }
+            const bool canRun = isHuman ? (services.human && services.human->available())
+                                        : (services.model && services.model->available());
+            if (!canRun) {
+                // Nothing to send: the same end test a completion would run.
+                if (!isTracking && queueCount == 0) queueFinishLocked();
+                return;
+            }
+            ++queueCount;
+        }
+
+        const vision::PixelRect pixels = vision::pixelRectForNormalizedRect(
+            {crop.x, crop.y, crop.width, crop.height}, image::Frame::kWidth, image::Frame::kHeight);
+        const vision::Detection result = mode == trackingMode::human
+                                             ? services.human->detect(*frame, pixels)
+                                             : services.model->detect(*frame, pixels);
+
+        std::lock_guard lock(mutex);
+        // An answer for an earlier measurement only lets its frame go.
+        if (generation != gen) return;
+        if (result.failed()) {
+            qlog::line(debugLine({"error", result.error}));
+        } else if (!result.observations.empty()) {
+            const vision::Observation& first = result.observations.front();
+            std::optional<float> conf;
+            if (mode == trackingMode::human) {
+                if (first.confidence > 0.5f) conf = first.confidence;
+            } else {
+                for (const auto& label : first.labels) {
+                    if ((label.identifier == "car" || label.identifier == "truck") && label.confidence > 0.5f) {
+                        conf = label.confidence;
+                        break;
+                    }
+                }
+            }
+            const bool finite = std::isfinite(first.boundingBox.x) && std::isfinite(first.boundingBox.y) &&
+                                std::isfinite(first.boundingBox.width) && std::isfinite(first.boundingBox.height);
+            if (conf && finite) {
+                const auto& b = first.boundingBox;
+                addPointLocked(t, {b.x, b.y, b.width, b.height}, crop, *conf);
+                qlog::line(debugLine({mode == trackingMode::human ? "human" : "car", num(t),
+                                      std::to_string(queueCount - 1)}));
+            }
+        }
+        --queueCount;
+        if (!isTracking && queueCount == 0 && !finishQueued) {
+            qlog::line(mode == trackingMode::human ? "last human" : "last car");
+            queueFinishLocked();
+        }
+    }
+};
+
+LiveTracker::LiveTracker(TrackerServices services, TrackerOutputs outputs) : core_(std::make_shared<Core>()) {
+    core_->services = std::move(services);
+    core_->outputs = std::move(outputs);
+}
+
+LiveTracker::~LiveTracker() { core_->alive->store(false); }
+
+void LiveTracker::configure(const TrackerConfig& config) {
+    std::lock_guard lock(core_->mutex);
+    core_->config = config;
+}
+
+void LiveTracker::setSensitivity(float s) { core_->detectMotion.setSensitivity(s); }
+
+void LiveTracker::startMeasurement() {
+    Core& c = *core_;
+    c.detectMotion.restart();
+    std::lock_guard lock(c.mutex);
+    ++c.generation;
+    c.isTracking = true;
+    c.objectFound = false;
+    c.midSnap = false;
+    c.finishQueued = false;
+    c.startTime = 0;
+    c.detectionTime = 0;
+    c.sample = 0;
+    c.queueCount = 0;
+    c.trackingArray.clear();
+    c.hitTimes.clear();
+}
+
+void LiveTracker::stopMeasurement() {
+    std::lock_guard lock(core_->mutex);
+    core_->isTracking = false;
+}
+
+bool LiveTracker::isTracking() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->isTracking;
+}
+
+FinishedTrack LiveTracker::currentTrack() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->trackLocked();
+}
+
+void LiveTracker::frameDropped(double frameTime) {
+    if (!isTracking()) return;
+    qlog::line(debugLine({"dropped", num(frameTime), num(core_->now())}));
+}
+
+void LiveTracker::frame(const image::FramePtr& frame) {
+    if (!frame) return;
+    Core& c = *core_;
+    bool tracking, found;
+    trackingMode mode;
+    uint64_t gen;
+    {
+        std::lock_guard lock(c.mutex);
+        if (++c.sample % 15 == 0) {
+            c.onMain([self = core_] {
+                if (self->outputs.adjustExposure) self->outputs.adjustExposure();
+            });
+        }
+        tracking = c.isTracking;
+        found = c.objectFound;
+        mode = c.config.mode;
+        gen = c.generation;
+    }
+    if (!tracking) {
+        if (mode == trackingMode::object) c.previewZones(frame);
+        return;
+    }
+    if (mode == trackingMode::object) {
+        c.trackObject(frame);
+        return;
+    }
+    if (!found || !c.services.detectQueue) {
+        c.detectRequest(frame, gen);
+        return;
+    }
+    {
+        std::lock_guard lock(c.mutex);
+        if (c.inFlight >= std::max(1, c.services.maxInFlight)) {
+            qlog::line(debugLine({"dropped", num(frame->time()), num(c.now()), "busy"}));
+            return;
+        }
+        ++c.inFlight;
+    }
+    c.services.detectQueue([self = core_, frame, gen] {
+        self->detectRequest(frame, gen);
+        std::lock_guard lock(self->mutex);
+        --self->inFlight;
+    });
+}
+
+}  // namespace live

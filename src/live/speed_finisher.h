@@ -1,0 +1,70 @@
+#pragma once
+// What happens on the main queue when a measurement ends (or when the screen returns from its
+// settings and re-evaluates the last track): the fit, the result fields, and the calls out to
+// the screen (speed display, speech, snapshot, log, alert, restart).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "live/auto_restart.h"
+#include "live/speed_fit.h"
+
+namespace live {
+
+// The screen's side of a finish.
+class FinishSink {
+public:
+    virtual ~FinishSink() = default;
+    virtual void setStartTitle(const std::string& title) = 0;  // "START"
+    virtual void hideZones() = 0;
+    virtual void showTranslatableAlert(const std::string& title, const std::string& message, bool translate) = 0;
+    virtual void showSpeed(const std::string& speedText, int decimals) = 0;
+    virtual void speak(const std::string& text, float rate) = 0;
+    // True when the snapshot was handed to the photo library ("saved"): the log entry is then
+    // written by its completion.
+    virtual bool saveSnapshot(const std::string& speedText, const std::string& trackingText) = 0;
+    virtual void logResult(const std::string& speedText, const std::string& imageName,
+                           const std::string& trackingText) = 0;
+};
+
+inline constexpr const char* kNoResultsText = "No results to present.";
+inline constexpr const char* kTrackingProblemsTitle = "Tracking problems";
+inline constexpr const char* kTrackingProblemsMessage =
+    "There are not enough tracked points to calculate the speed.\n\nSee the guide for info and tips.";
+
+struct FinishContext {
+    double distance = 1.0;
+    double distanceR = 0;
+    double camFov = 1.4;
+    bool newDevice = false;
+    LiveSet setUp;
+};
+
+class SpeedFinisher {
+public:
+    SpeedFinisher(dispatch::MainQueue& main, NumberFormatter formatNumber) : restart_(main), format_(std::move(formatNumber)) {}
+
+    // ended: a measurement just ended (else a re-evaluation of the last track). `startMeasurement`
+    // is what the automatic restart runs.
+    void finishTracking(bool ended, const FinishedTrack& track, const FinishContext& context, FinishSink& sink,
+                        const std::function<void()>& startMeasurement);
+
+    // START clears the results unless the automatic restart is armed.
+    void clearResults() {
+        resultsArray.clear();
+        resultsText = kNoResultsText;
+    }
+
+    AutoRestart& autoRestart() { return restart_; }
+
+    std::vector<ResultsPoint> resultsArray;
+    Regression regression;
+    int iKnee = 0;
+    std::string resultsText = kNoResultsText;
+
+private:
+    AutoRestart restart_;
+    NumberFormatter format_;
+};
+
+}  // namespace live

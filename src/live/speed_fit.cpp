@@ -1,0 +1,122 @@
+#include "live/speed_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace live {
+
+namespace {
+
+struct Sums {
+    double n = 0, st = 0, sp = 0, stt = 0, spp = 0, stp = 0;
+    void add(const ResultsPoint& p) {
+        n += 1;
+        st += p.time;
+        sp += p.pos;
+        stt += p.time * p.time;
+        spp += p.pos * p.pos;
+        stp += p.time * p.pos;
+    }
+    Regression fit() const {
+        Regression r;
+        double z = n * stt - st * st;
+        // Points (nearly) at one time carry no slope; rounding would make one up.
+        if (!(z > 1e-12 * n * stt)) z = std::nan("");
+        r.slope = (n * stp - st * sp) / z;
+        r.yCross = sp / n - r.slope * st / n;
+        r.error = (n * spp - sp * sp - z * r.slope * r.slope) / ((n - 2) * n);
+        return r;
+    }
+};
+
+bool finite(const Regression& r) {
+    return std::isfinite(r.slope) && std::isfinite(r.yCross) && std::isfinite(r.error);
+}
+
+}  // namespace
+
+Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
+    const int size = static_cast<int>(points.size());
+    if (size < 4 || first == last || first < 0 || last >= size || first > last) return {};
+    double st = 0, sp = 0, stt = 0, stp = 0;
+    for (int i : {first, first + 1, last - 1, last}) {
+        st += points[i].time;
+        sp += points[i].pos;
+        stt += points[i].time * points[i].time;
+        stp += points[i].time * points[i].pos;
+    }
+    const double m = (4 * stp - st * sp) / (4 * stt - st * st);
+    const double q = sp / 4 - m * st / 4;
+    Knee best;
+    for (int i = first; i < last; ++i) {
+        const double d = std::abs(q + m * points[i].time - points[i].pos) / std::sqrt(m * m + 1);
+        if (d > best.distance) best = {i, d};  // NaN never wins
+    }
+    return best;
+}
+
+Regression fitRange(const std::vector<ResultsPoint>& points, int from, int to) {
+    Sums s;
+    for (int i = from; i < to; ++i) s.add(points[i]);
+    return s.fit();
+}
+
+int speedDecimals(double speed) {
+    if (speed >= 100) return 0;
+    if (speed >= 10) return 1;
+    if (speed >= 1) return 2;
+    return 3;
+}
+
+std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormatter& formatNumber) {
+    const FinishedTrack& track = *in.track;
+    const int n = static_cast<int>(track.points.size());
+    if (n < 5) return std::nullopt;
+
+    SpeedResult r;
+    double confSum = 0;
+    Sums sums;
+    r.resultsArray.reserve(n);
+    for (const TrackPoint& p : track.points) {
+        double pos = framePosition(p);
+        if (track.fromRight) pos = 1 - pos;
+        r.resultsArray.push_back({p.time, pos});
+        sums.add(r.resultsArray.back());
+        confSum += p.conf;
+    }
+    r.regression = sums.fit();
+    if (!finite(r.regression)) return std::nullopt;
+
+    if (track.mode == trackingMode::car && n > 8) {
+        const Knee k = findKnee(r.resultsArray, 1, n / 2);
+        if (k.index >= 1 && k.distance > 0.02 && k.index < 2 * n / 5) {
+            const Regression refit = fitRange(r.resultsArray, k.index, n);
+            if (finite(refit) && refit.error < r.regression.error) {
+                r.iKnee = k.index;
+                r.regression = refit;
+            }
+        }
+    }
+
+    const double distance = track.fromRight && in.distanceR > 0 ? in.distanceR : in.distance;
+    r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
+    if (!std::isfinite(r.speed)) return std::nullopt;
+    r.decimals = speedDecimals(r.speed);
+    r.speedText = formatNumber(r.decimals, r.speed);
+
+    const double t1 = track.points.back().time;
+    const double t0 = r.iKnee > 0 && r.iKnee < n ? track.points[r.iKnee].time : track.points.front().time;
+    // Rounding can leave a perfect fit a hair below zero; a variance never is.
+    r.trackingText = formatNumber(1, std::max(0.0, r.regression.error * 1000));
+    if (confSum / n > 0) r.trackingText += " / " + formatNumber(2, confSum / n);
+
+    const bool object = track.mode == trackingMode::object;
+    const int nominal = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
+    const int used = n - r.iKnee;
+    r.resultsText = "Speed \t" + r.speedText + " " + in.setUp.speedUnit + "\nTime \t" + formatNumber(3, t1 - t0) +
+                    " s" + "\nPoints \t" + std::to_string(used) + "\nTracking \t" + r.trackingText +
+                    "\nFrame rate \t" + formatNumber(1, used / (t1 - t0)) + "/" + std::to_string(nominal) + " fps";
+    return r;
+}
+
+}  // namespace live

@@ -1,0 +1,47 @@
+#pragma once
+// The shapes the live tracker and the speed fit share.
+#include <cstdint>
+#include <vector>
+
+namespace live {
+
+enum class trackingMode { object = 0, car = 1, human = 2 };
+
+// The mode of a stored objectType: anything but 0, 1 or 2 tracks any moving object.
+trackingMode trackingModeFrom(int objectType);
+
+// Normalised: x and width in frame (or crop) widths, y and height in heights, origin bottom-left.
+struct Rect {
+    double x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct Size {
+    double width = 0, height = 0;
+};
+
+// The search crop's size in each mode.
+Size zoneSizeFor(trackingMode mode);
+
+struct TrackPoint {
+    double time = 0;  // seconds since the track's first hit
+    Rect box;         // within the crop
+    Rect crop;        // within the frame
+    float conf = 0;   // detector confidence, 0 in object mode
+};
+
+// The object's horizontal position in the frame: the centre of its box, in frame widths.
+inline double framePosition(const TrackPoint& p) {
+    return p.crop.x + (p.box.x + p.box.width / 2) * p.crop.width;
+}
+
+// A measurement as it ended, handed to the speed fit.
+struct FinishedTrack {
+    std::vector<TrackPoint> points;  // in time order
+    bool fromRight = false;
+    bool midSnap = false;
+    trackingMode mode = trackingMode::object;
+    uint64_t generation = 0;
+};
+
+}  // namespace live

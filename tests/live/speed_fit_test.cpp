@@ -1,0 +1,270 @@
+// The speed fit, the result text, and what a finish does on the screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "live/speed_finisher.h"
+#include "live/speed_fit.h"
+#include "platform/dispatch/manual_main_queue.h"
+
+namespace {
+
+using namespace live;
+
+std::string english(int decimals, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+// Object-mode points whose frame positions are `positions` at `times` (box 1/12 of a full-width crop).
+FinishedTrack track(const std::vector<double>& times, const std::vector<double>& positions,
+                    trackingMode mode = trackingMode::object, bool fromRight = false,
+                    const std::vector<float>& confs = {}) {
+    FinishedTrack t;
+    t.mode = mode;
+    t.fromRight = fromRight;
+    for (size_t i = 0; i < times.size(); ++i) {
+        TrackPoint p;
+        p.time = times[i];
+        p.crop = {0, 0.15, 1, 0.7};
+        p.box = {positions[i] - 0.05, 0.2, 0.1, 0.2};
+        p.conf = confs.empty() ? 0 : confs[i % confs.size()];
+        t.points.push_back(p);
+    }
+    return t;
+}
+
+SpeedInput input(const FinishedTrack& t, double distance = 10) {
+    SpeedInput in;
+    in.track = &t;
+    in.distance = distance;
+    in.camFov = 1.4;
+    in.newDevice = true;
+    in.setUp.speedUnit = "km/h";
+    in.setUp.unitCorr = 3.6;
+    return in;
+}
+
+const std::vector<double> kTimes = {0, 0.1, 0.2, 0.3, 0.4};
+
+TEST(SpeedFitTest, FitsTheLineAndWritesTheResult) {
+    FinishedTrack t = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
+    auto r = computeSpeed(input(t), english);
+    ASSERT_TRUE(r);
+    EXPECT_NEAR(r->regression.slope, 1, 1e-12);
+    EXPECT_NEAR(r->regression.yCross, 0.1, 1e-12);
+    EXPECT_NEAR(r->regression.error, 0, 1e-12);
+    EXPECT_NEAR(r->speed, 50.4, 1e-9);
+    EXPECT_EQ(r->resultsText,
+              "Speed \t50.4 km/h\nTime \t0.400 s\nPoints \t5\nTracking \t0.0\nFrame rate \t12.5/30 fps");
+
+    // The same run from the right: mirrored positions, the same speed.
+    FinishedTrack back = track(kTimes, {0.9, 0.8, 0.7, 0.6, 0.5}, trackingMode::object, true);
+    auto rb = computeSpeed(input(back), english);
+    ASSERT_TRUE(rb);
+    EXPECT_NEAR(rb->resultsArray[0].pos, 0.1, 1e-12);
+    EXPECT_NEAR(rb->resultsArray[4].pos, 0.5, 1e-12);
+    EXPECT_NEAR(rb->speed, 50.4, 1e-9);
+
+    // The right distance counts for objects from the right only, and only when set.
+    SpeedInput withRight = input(back);
+    withRight.distanceR = 12;
+    EXPECT_NEAR(computeSpeed(withRight, english)->speed, 50.4 * 1.2, 1e-9);
+    SpeedInput leftWithRight = input(t);
+    leftWithRight.distanceR = 12;
+    EXPECT_NEAR(computeSpeed(leftWithRight, english)->speed, 50.4, 1e-9);
+}
+
+TEST(SpeedFitTest, DecimalsShrinkAsTheSpeedGrows) {
+    const std::pair<double, int> cases[] = {{9.999, 2}, {10, 1}, {99.9, 1}, {100, 0}, {0.5, 3}, {-3, 3}};
+    for (auto [speed, decimals] : cases) EXPECT_EQ(speedDecimals(speed), decimals) << speed;
+}
+
+TEST(SpeedFitTest, TrackThatGivesNoSpeed) {
+    FinishedTrack four = track({0, 0.1, 0.2, 0.3}, {0.1, 0.2, 0.3, 0.4});
+    EXPECT_FALSE(computeSpeed(input(four), english));
+    // Five points at one time: no line through them, never a NaN speed.
+    FinishedTrack sameTime = track({0.2, 0.2, 0.2, 0.2, 0.2}, {0.1, 0.2, 0.3, 0.4, 0.5});
+    EXPECT_FALSE(computeSpeed(input(sameTime), english));
+    FinishedTrack notFinite = track(kTimes, {0.1, 0.2, std::nan(""), 0.4, 0.5});
+    EXPECT_FALSE(computeSpeed(input(notFinite), english));
+}
+
+TEST(SpeedFitTest, CarModeDropsASlowStartWhenThatFitsBetter) {
+    // Twelve points: a slow start for three points, then a steady 0.1 per 0.1 s.
+    std::vector<double> times, pos;
+    for (int i = 0; i < 12; ++i) {
+        times.push_back(0.1 * i);
+        pos.push_back(i < 3 ? 0.1 + 0.01 * i : 0.12 + 0.1 * (i - 2));
+    }
+    FinishedTrack car = track(times, pos, trackingMode::car, false, {0.8f, 0.6f});
+    auto r = computeSpeed(input(car), english);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->iKnee, 2);
+    EXPECT_NEAR(r->regression.slope, 1.0, 1e-9);
+    EXPECT_NE(r->resultsText.find("Points \t10\n"), std::string::npos) << r->resultsText;
+    EXPECT_NE(r->resultsText.find("Time \t0.900 s"), std::string::npos) << r->resultsText;
+    EXPECT_NE(r->resultsText.find("Tracking \t0.0 / 0.70\n"), std::string::npos) << r->resultsText;
+
+    // Object mode never looks for a knee.
+    FinishedTrack object = track(times, pos);
+    EXPECT_EQ(computeSpeed(input(object), english)->iKnee, 0);
+
+    // Car mode with 8 points: no search either.
+    FinishedTrack eight = track({times.begin(), times.begin() + 8}, {pos.begin(), pos.begin() + 8}, trackingMode::car);
+    EXPECT_EQ(computeSpeed(input(eight), english)->iKnee, 0);
+}
+
+TEST(SpeedFitTest, KneeSearchBounds) {
+    std::vector<ResultsPoint> pts;
+    for (int i = 0; i < 9; ++i) pts.push_back({0.1 * i, i == 2 ? 0.5 : 0.1 * i});
+    Knee k = findKnee(pts, 1, 4);
+    EXPECT_EQ(k.index, 2);
+    EXPECT_GT(k.distance, 0.02);
+    EXPECT_EQ(findKnee(pts, 3, 3).index, 0);
+    EXPECT_EQ(findKnee({pts.begin(), pts.begin() + 3}, 0, 2).index, 0);
+    std::vector<ResultsPoint> straight;
+    for (int i = 0; i < 9; ++i) straight.push_back({0.1 * i, 0.2 * i});
+    EXPECT_EQ(findKnee(straight, 1, 4).distance, 0);
+}
+
+TEST(SpeedFitTest, NominalFrameRate) {
+    FinishedTrack object = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
+    SpeedInput in = input(object);
+    in.newDevice = false;
+    in.setUp.flicker = 1;
+    EXPECT_TRUE(computeSpeed(in, english)->resultsText.ends_with("/25 fps"));
+    FinishedTrack car = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5}, trackingMode::car);
+    SpeedInput carIn = input(car);
+    carIn.newDevice = false;
+    carIn.setUp.flicker = 1;
+    EXPECT_TRUE(computeSpeed(carIn, english)->resultsText.ends_with("/15 fps"));
+}
+
+// ---- finishTracking ----
+
+class RecordingSink : public FinishSink {
+public:
+    void setStartTitle(const std::string& t) override { calls.push_back("title " + t); }
+    void hideZones() override { calls.push_back("hide"); }
+    void showTranslatableAlert(const std::string& title, const std::string& message, bool) override {
+        calls.push_back("alert " + title);
+        lastMessage = message;
+    }
+    void showSpeed(const std::string& s, int d) override { calls.push_back("show " + s + " " + std::to_string(d)); }
+    void speak(const std::string& s, float) override { calls.push_back("speak " + s); }
+    bool saveSnapshot(const std::string& s, const std::string&) override {
+        calls.push_back("snapshot " + s);
+        return snapshotSaved;
+    }
+    void logResult(const std::string& s, const std::string& image, const std::string&) override {
+        calls.push_back("log " + s + " [" + image + "]");
+    }
+    std::vector<std::string> calls;
+    std::string lastMessage;
+    bool snapshotSaved = true;
+};
+
+class FinisherTest : public testing::Test {
+protected:
+    FinishContext context() {
+        FinishContext c;
+        c.distance = 10;
+        c.camFov = 1.4;
+        c.newDevice = true;
+        c.setUp.unitCorr = 3.6;
+        c.setUp.speedUnit = "km/h";
+        return c;
+    }
+    dispatch::ManualMainQueue main;
+    SpeedFinisher finisher{main, english};
+    RecordingSink sink;
+    int starts = 0;
+    std::function<void()> start = [this] { ++starts; };
+    FinishedTrack good = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
+};
+
+TEST_F(FinisherTest, TooFewPointsAlertsOnlyAfterAMeasurement) {
+    finisher.finishTracking(true, good, context(), sink, start);
+    const std::string text = finisher.resultsText;
+    FinishedTrack four = track({0, 0.1, 0.2, 0.3}, {0.1, 0.2, 0.3, 0.4});
+    sink.calls.clear();
+    finisher.finishTracking(true, four, context(), sink, start);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide", "alert Tracking problems"}));
+    EXPECT_EQ(sink.lastMessage,
+              "There are not enough tracked points to calculate the speed.\n\nSee the guide for info and tips.");
+    EXPECT_EQ(finisher.resultsText, text) << "the previous result stays";
+    sink.calls.clear();
+    finisher.finishTracking(false, four, context(), sink, start);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide"}));
+}
+
+TEST_F(FinisherTest, SnapshotOnlyAboveTheThreshold) {
+    struct Case {
+        double snapSpeed;
+        bool midSnap, snapShot, saved;
+        std::vector<std::string> tail;
+    } cases[] = {
+        {20, true, true, true, {"snapshot 50.4"}},
+        {50.4, true, true, true, {"log 50.4 []"}},  // must exceed the threshold
+        {20, false, true, true, {"log 50.4 []"}},
+        {20, true, false, true, {"log 50.4 []"}},
+        {20, true, true, false, {"snapshot 50.4", "log 50.4 []"}},
+    };
+    for (const auto& c : cases) {
+        FinishContext ctx = context();
+        ctx.setUp.snapSpeed = c.snapSpeed;
+        ctx.setUp.snapShot = c.snapShot;
+        good.midSnap = c.midSnap;
+        sink.calls.clear();
+        sink.snapshotSaved = c.saved;
+        finisher.finishTracking(true, good, ctx, sink, start);
+        std::vector<std::string> expected = {"title START", "hide", "show 50.4 1"};
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(sink.calls, expected) << c.snapSpeed;
+    }
+}
+
+TEST_F(FinisherTest, ReevaluationSpeaksButDoesNotLog) {
+    FinishContext ctx = context();
+    ctx.setUp.voice = true;
+    finisher.finishTracking(false, good, ctx, sink, start);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide", "show 50.4 1", "speak 50.4"}));
+}
+
+TEST_F(FinisherTest, NoSpeedShownForAnObjectGoingTheWrongWay) {
+    FinishedTrack backwards = track(kTimes, {0.5, 0.4, 0.3, 0.2, 0.1});
+    finisher.finishTracking(true, backwards, context(), sink, start);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide"}));
+    EXPECT_TRUE(finisher.resultsText.starts_with("Speed \t-50.4")) << "the text is updated all the same";
+}
+
+TEST_F(FinisherTest, AutomaticRestartIsCancellable) {
+    finisher.autoRestart().arm();
+    finisher.finishTracking(true, good, context(), sink, start);
+    EXPECT_EQ(sink.calls.front(), "hide") << "the button keeps its STOP title";
+    main.advance(1.9);
+    EXPECT_EQ(starts, 0);
+    main.advance(0.2);
+    EXPECT_EQ(starts, 1);
+
+    // STOP (or the return from the settings screen) before the 2 s are up.
+    finisher.finishTracking(true, good, context(), sink, start);
+    EXPECT_TRUE(finisher.autoRestart().pending());
+    finisher.autoRestart().disarm();
+    main.advance(3);
+    EXPECT_EQ(starts, 1);
+
+    // The owner goes while a restart is pending.
+    {
+        SpeedFinisher gone(main, english);
+        gone.autoRestart().arm();
+        gone.finishTracking(true, good, context(), sink, start);
+    }
+    main.advance(3);
+    EXPECT_EQ(starts, 1);
+}
+
+}  // namespace
