@@ -4,6 +4,9 @@
 #   quorvex_test(NAME SOURCES a_test.cpp DEPS lib [QT])   QT: a QApplication runs (offscreen)
 #   quorvex_bench(NAME SOURCES a_bench.cpp DEPS lib)
 
+# The tests without Qt, for a sanitizer build that needs nothing else (see .ci/run).
+add_custom_target(plain_tests)
+
 function(quorvex_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -25,6 +28,7 @@ function(quorvex_test name)
     set(_labels qt)
   else()
     set(_labels plain)
+    add_dependencies(plain_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 LABELS ${_labels})

@@ -20,7 +20,7 @@ const CameraAlert kCameraDeniedJustNow{
     "Quorvex can not be used without access to the camera. \nGo to the Settings app, scroll down to 'Privacy' "
     "(icon with a hand) and turn on Quorvex in 'Camera'"};
 
-cameraAccessKit::cameraAccessKit(CameraAuthorization& authorization, dispatch::MainQueue& mainQueue,
+cameraAccessKit::cameraAccessKit(capture::CameraAccess& authorization, dispatch::MainQueue& mainQueue,
                                  std::function<bool()> setupAVsession,
                                  std::function<void(const std::string&, const std::string&)> popAlert)
     : authorization_(authorization),
@@ -30,7 +30,7 @@ cameraAccessKit::cameraAccessKit(CameraAuthorization& authorization, dispatch::M
 
 void cameraAccessKit::accessCamera() {
     switch (authorization_.status()) {
-    case CameraAuthorizationStatus::notDetermined: {
+    case capture::Authorization::notDetermined: {
         // The answer comes on the platform's thread; only its first call counts, and it is acted
         // on from the main queue, and only while this gate (its screen) still exists.
         auto once = std::make_shared<std::atomic<bool>>(false);
@@ -47,13 +47,13 @@ void cameraAccessKit::accessCamera() {
         });
         return;
     }
-    case CameraAuthorizationStatus::restricted:
+    case capture::Authorization::restricted:
         qlog::line("camera access restricted");
         return;
-    case CameraAuthorizationStatus::denied:
+    case capture::Authorization::denied:
         pop(kCameraAccessDenied);
         return;
-    case CameraAuthorizationStatus::authorized:
+    case capture::Authorization::authorized:
         setUp();
         return;
     }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/camera_authorization.h"
+#include "platform/capture/authorization.h"
 #include "platform/dispatch/cancel.h"
 #include "platform/dispatch/main_queue.h"
 
@@ -23,7 +23,7 @@ class cameraAccessKit {
 public:
     // setupAVsession builds and starts the screen's capture and answers whether it is set up;
     // popAlert shows an alert with one "OK" action.
-    cameraAccessKit(CameraAuthorization& authorization, dispatch::MainQueue& mainQueue,
+    cameraAccessKit(capture::CameraAccess& authorization, dispatch::MainQueue& mainQueue,
                     std::function<bool()> setupAVsession,
                     std::function<void(const std::string& title, const std::string& message)> popAlert);
 
@@ -34,7 +34,7 @@ private:
     void setUp();
     void pop(const CameraAlert& alert);
 
-    CameraAuthorization& authorization_;
+    capture::CameraAccess& authorization_;
     dispatch::MainQueue& mainQueue_;
     std::function<bool()> setupAVsession_;
     std::function<void(const std::string&, const std::string&)> popAlert_;

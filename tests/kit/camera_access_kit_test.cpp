@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "kit/camera_access_kit.h"
-#include "kit/fake_camera_authorization.h"
+#include "platform/capture/fake_camera_access.h"
 #include "platform/dispatch/manual_main_queue.h"
 
 namespace kit {
 namespace {
 
-using Status = CameraAuthorizationStatus;
+using Status = capture::Authorization;
 
 struct Gate {
     explicit Gate(Status status, bool setupWorks = true) : auth(status), setupWorks(setupWorks) {
@@ -27,7 +27,7 @@ struct Gate {
             });
     }
     dispatch::ManualMainQueue queue;
-    FakeCameraAuthorization auth;
+    capture::FakeCameraAccess auth;
     bool setupWorks;
     int setups = 0;
     std::vector<std::string> alerts, messages;
@@ -58,11 +58,11 @@ TEST(CameraAccessKit, DecidesByStatusAnswerAndSetUpResult) {
         if (k.answer) {
             EXPECT_EQ(g.setups, 0) << "nothing before the answer";
             EXPECT_TRUE(g.alerts.empty());
-            ASSERT_EQ(g.auth.pendingRequests(), 1u);
+            ASSERT_EQ(g.auth.requestPending(), true);
             g.auth.answer(*k.answer);
             EXPECT_EQ(g.setups, 0) << "the answer is handed to the main queue";
         } else {
-            EXPECT_EQ(g.auth.pendingRequests(), 0u) << "asks only while not determined";
+            EXPECT_EQ(g.auth.requestPending(), false) << "asks only while not determined";
         }
         g.queue.runDue();
         EXPECT_EQ(g.setups, k.setups);
@@ -102,7 +102,7 @@ TEST(CameraAccessKit, AnswerForAScreenThatIsGoneIsDropped) {
 }
 
 TEST(CameraAccessKit, ARepeatedAnswerSetsUpOnce) {
-    struct TwiceAuthorization : CameraAuthorization {
+    struct TwiceAuthorization : capture::CameraAccess {
         Status status() override { return Status::notDetermined; }
         void requestAccess(std::function<void(bool)> answer) override {
             answer(true);

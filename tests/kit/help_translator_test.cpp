@@ -5,7 +5,7 @@
 #include "kit/help_translator.h"
 #include "platform/core/log.h"
 #include "kit/completion_queue.h"
-#include "platform/net/test_http_server.h"
+#include "support/test_http_server.h"
 
 namespace kit {
 namespace {
@@ -65,8 +65,8 @@ TEST_F(HelpTranslatorTest, FailuresShowNothing) {
         shown.clear();
         TestHttpServer server([&](const Received&) { return k.reply; });
         auto t = translator(server.base());
+        const int before = queue.posted();  // read before the request can post its completion
         t->translate("Head", "text", "de");
-        const int before = queue.posted();
         ASSERT_TRUE(queue.runUntilPosted(before + 1));
         EXPECT_EQ(server.received().size(), 1u);
         EXPECT_TRUE(shown.empty());

@@ -120,7 +120,7 @@ SsdLayout readSsdLayout(const tf::GraphDef& frozen) {
         const size_t k = size_t(anchorsPerCell[layer]);
         if ((at + k) * 4 > anchors.size()) throw ConvertError("fewer anchors than the predictors need");
         const float cy = (anchor(at, 0) + anchor(at, 2)) / 2;
-        const int f = static_cast<int>(std::lround(0.5 / cy));
+        const int f = cy > 0.5f / 4096 && cy <= 0.5f ? static_cast<int>(std::lround(0.5 / cy)) : 0;
         if (f <= 0) throw ConvertError("layer " + std::to_string(layer) + " anchors do not start at a cell centre");
         PriorLayer prior;
         prior.featureSize = f;

@@ -141,8 +141,11 @@ tf::GraphDef readTfjsModel(const std::filesystem::path& modelDir) {
             for (const json& d : w["shape"]) {
                 if (!d.is_number_integer() || d.get<int64_t>() < 0)
                     throw ConvertError("weight " + weight.name + " has a bad shape");
+                const auto size = static_cast<size_t>(d.get<int64_t>());
+                if (size != 0 && count > data.size() / size)
+                    throw ConvertError("weight " + weight.name + " is larger than its shards");
                 weight.shape.push_back(d.get<int64_t>());
-                count *= static_cast<size_t>(d.get<int64_t>());
+                count *= size;
             }
             const size_t bytes = count * 4;
             if (data.size() - offset < bytes)

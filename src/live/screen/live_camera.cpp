@@ -11,17 +11,6 @@ double fovFactor(double viewAngleDegrees, double zoom) {
     return zoom > 0 ? factor / zoom : factor;
 }
 
-bool CameraExposureDevice::lockForConfiguration(std::string& error) {
-    lock_ = camera_->lockForConfiguration(&error);
-    return lock_ != nullptr;
-}
-
-void CameraExposureDevice::setCustomExposure(double duration, float iso) {
-    if (!lock_) return;
-    std::string error;
-    if (!lock_->setCustomExposure(duration, iso, {}, &error)) qlog::line("exposure refused: " + error);
-}
-
 LiveCamera::LiveCamera()
     : video_(std::make_shared<capture::VideoFrameOutput>("liveFrames")),
       photoOutput_(std::make_shared<capture::PhotoOutput>()) {}
@@ -46,7 +35,7 @@ bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFr
         return false;
     }
     currentCamera_ = baseCam_;
-    exposure_ = std::make_unique<CameraExposureDevice>(currentCamera_);
+    exposure_ = std::make_unique<CameraExposure>(currentCamera_);
     video_->setHandlers(std::move(frames), std::move(drops));
     avSession_.addOutput(video_);
     avSession_.addOutput(photoOutput_);
@@ -81,7 +70,7 @@ double LiveCamera::selectLens(int cameraLens) {
         if (!avSession_.commitConfiguration(&error)) qlog::line("capture: " + error);
         if (!added) return camFov_;
         currentCamera_ = wanted;
-        exposure_ = std::make_unique<CameraExposureDevice>(currentCamera_);
+        exposure_ = std::make_unique<CameraExposure>(currentCamera_);
     }
     bool zoomed = false;
     if (currentCamera_->zoomFactor() != zoom) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "live/custom_exposure.h"
+#include "live/camera_exposure.h"
 #include "platform/capture/discovery.h"
 #include "platform/capture/photo_output.h"
 #include "platform/capture/session.h"
@@ -16,29 +16,6 @@ namespace live {
 // The field-of-view factor of a horizontal view angle (degrees) at a zoom: the frame width seen
 // per metre of distance.
 double fovFactor(double viewAngleDegrees, double zoom);
-
-// The camera as the exposure control sees it.
-class CameraExposureDevice final : public ExposureDevice {
-public:
-    explicit CameraExposureDevice(std::shared_ptr<capture::Camera> camera) : camera_(std::move(camera)) {}
-    bool lockForConfiguration(std::string& error) override;
-    void unlockForConfiguration() override { lock_.reset(); }
-    bool isCustomExposureSupported() const override { return camera_->isCustomExposureSupported(); }
-    void setCustomExposureMode() override {}  // a custom exposure set below is the mode
-    double minISO() const override { return camera_->activeFormat().minISO; }
-    double maxISO() const override { return camera_->activeFormat().maxISO; }
-    double minExposureDuration() const override { return camera_->activeFormat().minExposure; }
-    double maxExposureDuration() const override { return camera_->activeFormat().maxExposure; }
-    double exposureTargetOffset() const override { return camera_->exposureTargetOffset(); }
-    double exposureDuration() const override { return camera_->exposureDuration(); }
-    double iso() const override { return camera_->iso(); }
-    double activeMaxFrameDuration() const override { return camera_->activeMaxFrameDuration(); }
-    void setCustomExposure(double duration, float iso) override;
-
-private:
-    std::shared_ptr<capture::Camera> camera_;
-    std::unique_ptr<capture::Camera::Configuration> lock_;
-};
 
 class LiveCamera {
 public:
@@ -72,7 +49,7 @@ public:
 
 private:
     std::shared_ptr<capture::Camera> baseCam_, wideCam_, teleCam_, currentCamera_;
-    std::unique_ptr<CameraExposureDevice> exposure_;
+    std::unique_ptr<CameraExposure> exposure_;
     double camFov_ = 1.4;
     double frameRate_ = 0;
     // The session last: it stops (and joins) before the outputs and cameras go.

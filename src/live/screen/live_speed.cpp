@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "kit/number_texts.h"
+#include "kit/widgets/translation_sheet.h"
 #include "live/dist_dict.h"
 #include "live/screen/device_class.h"
 #include "live/screen/live_log.h"
@@ -388,12 +389,8 @@ void LiveSpeed::hideZones() {
     cameraView_->rightZone()->hide();
 }
 
-void LiveSpeed::showTranslatableAlert(const std::string& title, const std::string& message, bool) {
-    ui::Alert alert;
-    alert.title = QString::fromStdString(title);
-    if (!message.empty()) alert.message = ui::StyledText{QString::fromStdString(message), ui::alertTextStyle(), {}};
-    alert.actions.push_back({QStringLiteral("Close"), ui::ActionStyle::cancel, {}});
-    ui::alerts().present(this, std::move(alert));
+void LiveSpeed::showTranslatableAlert(const std::string& title, const std::string& message, bool translate) {
+    kit::showTranslatableAlert(this, QString::fromStdString(title), QString::fromStdString(message), translate);
 }
 
 void LiveSpeed::showSpeed(const std::string& speedText, int decimals) {

@@ -1,7 +1,6 @@
 #include "platform/vision/object_detector.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/core/log.h"
-#include "platform/core/xdg_dirs.h"
+#include "platform/settings/platform_settings.h"
 #include "platform/vision/coco_labels.h"
 #include "platform/vision/darknet_cfg.h"
 #include "platform/vision/nv12_crop.h"
@@ -184,11 +183,6 @@ private:
     std::vector<std::string> outputs_;
 };
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
 ObjectDetectorPtr loadDarknet(const ObjectModelFiles& files) {
     std::string error;
     auto shape = readDarknetShape(files.darknetCfg, &error);
@@ -215,21 +209,20 @@ ObjectDetectorPtr loadDarknet(const ObjectModelFiles& files) {
 }  // namespace
 
 ObjectModelFiles defaultObjectModelFiles() {
+    const auto settings = settings::platform();
     ObjectModelFiles files;
-    files.darknetWeights = env("QUORVEX_DARKNET_WEIGHTS");
-    files.darknetCfg = env("QUORVEX_DARKNET_CFG");
-    if (files.darknetCfg.empty()) files.darknetCfg = "/usr/share/darknet/cfg/yolov3-tiny.cfg";
-    files.darknetNames = env("QUORVEX_DARKNET_NAMES");
-    if (files.darknetNames.empty()) files.darknetNames = "/usr/share/darknet/data/coco.names";
-
-    std::filesystem::path dir = env("QUORVEX_MODEL_DIR");
-    if (dir.empty()) {
-        dir = xdg::dataDir() / "models" / "coco-ssd";
-#ifdef QUORVEX_BUILD_MODEL_DIR
-        std::error_code ec;
-        if (!std::filesystem::exists(dir / "coco_ssd.pb", ec)) dir = QUORVEX_BUILD_MODEL_DIR;
-#endif
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(settings->detectorWeights(), ec)) {
+        files.darknetWeights = settings->detectorWeights().string();
+        files.darknetCfg = settings->detectorConfig().string();
+        files.darknetNames = settings->detectorNames().string();
     }
+    std::filesystem::path dir = settings->detectorModelDir();
+#ifdef QUORVEX_BUILD_MODEL_DIR
+    if (!std::filesystem::exists(dir / "coco_ssd.pb", ec) &&
+        std::filesystem::exists(std::filesystem::path(QUORVEX_BUILD_MODEL_DIR) / "coco_ssd.pb", ec))
+        dir = QUORVEX_BUILD_MODEL_DIR;
+#endif
     files.ssdGraph = (dir / "coco_ssd.pb").string();
     files.ssdTextGraph = (dir / "coco_ssd.pbtxt").string();
     return files;

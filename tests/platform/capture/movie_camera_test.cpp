@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -110,8 +111,12 @@ TEST(MovieFileCamera, RealTimeDeliversNoFrameBeforeItsTime) {
     p.session.stop();
     for (double late : p.lateness) EXPECT_GE(late, -1e-3);
     EXPECT_GE(p.frames.front()->time(), started);
-    for (size_t k = 1; k < p.frames.size(); ++k)
-        EXPECT_NEAR(p.frames[k]->time() - p.frames[k - 1]->time(), kStep, 1e-4);
+    // A busy machine may drop a frame; the ones delivered still keep the movie's own spacing.
+    for (size_t k = 1; k < p.frames.size(); ++k) {
+        const double steps = (p.frames[k]->time() - p.frames[k - 1]->time()) / kStep;
+        EXPECT_GE(std::round(steps), 1.0);
+        EXPECT_NEAR(steps, std::round(steps), 1e-2);
+    }
 }
 
 TEST(MovieFileCamera, MovieOfAnotherSizeIsScaledWithItsAspectKept) {

@@ -9,6 +9,7 @@
 
 #include "platform/vision/coco_labels.h"
 #include "platform/vision/nv12_crop.h"
+#include "platform/settings/platform_settings.h"
 #include "support/test_env.h"
 
 namespace vision {
@@ -160,14 +161,25 @@ TEST(ObjectDetectorWithoutModel, IsAbsentAndFailsEveryRequest) {
     }
 }
 
-TEST(ObjectDetectorDefaults, UseTheConvertedModelAndDebiansDarknetDescription) {
-    const ObjectModelFiles files = defaultObjectModelFiles();
-    EXPECT_EQ(files.darknetWeights, "");  // none unless the settings name one
+TEST(ObjectDetectorDefaults, TakeTheDarknetModelOnlyWhenItsWeightsAreThere) {
+    const auto dir = testenv::freshDir("settings-model");
+    setenv("QUORVEX_DETECTOR_MODEL_DIR", dir.c_str(), 1);
+    setenv("QUORVEX_DETECTOR_WEIGHTS", (dir / "yolo.weights").c_str(), 1);
+    settings::reloadPlatform();
+    ObjectModelFiles files = defaultObjectModelFiles();
+    EXPECT_EQ(files.darknetWeights, "");  // not there: the converted model is used
+    std::ofstream(dir / "yolo.weights") << "w";
+    std::ofstream(dir / "coco_ssd.pb") << "pb";
+    std::ofstream(dir / "coco_ssd.pbtxt") << "pbtxt";
+    files = defaultObjectModelFiles();
+    EXPECT_EQ(files.darknetWeights, (dir / "yolo.weights").string());
     EXPECT_EQ(files.darknetCfg, "/usr/share/darknet/cfg/yolov3-tiny.cfg");
-    EXPECT_EQ(std::filesystem::path(files.ssdGraph).filename(), "coco_ssd.pb");
-    setenv("QUORVEX_MODEL_DIR", "/somewhere/else", 1);
-    EXPECT_EQ(defaultObjectModelFiles().ssdGraph, "/somewhere/else/coco_ssd.pb");
-    unsetenv("QUORVEX_MODEL_DIR");
+    EXPECT_EQ(files.darknetNames, "/usr/share/darknet/data/coco.names");
+    EXPECT_EQ(files.ssdGraph, (dir / "coco_ssd.pb").string());
+    EXPECT_EQ(files.ssdTextGraph, (dir / "coco_ssd.pbtxt").string());
+    unsetenv("QUORVEX_DETECTOR_MODEL_DIR");
+    unsetenv("QUORVEX_DETECTOR_WEIGHTS");
+    settings::reloadPlatform();
 }
 
 }  // namespace

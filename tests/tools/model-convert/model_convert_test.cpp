@@ -189,6 +189,12 @@ TEST(ReadTfjsModel, RefusesFilesThatDisagree) {
         {"changes its shape", [](TinyModel& m) { m.nodes[4] = constNode("Preprocessor/mul/x", {2}); }, noop},
         {"changes its type", [](TinyModel& m) { m.weights[0].dtype = 1; m.weights[0].floats = {4, 4}; }, noop},
         {"has no weights", [](TinyModel& m) { m.nodes.push_back(constNode("Orphan", {3})); }, noop},
+        {"larger than its shards",
+         [](TinyModel& m) {
+             m.weights.push_back({"Huge", {1 << 30, 1 << 30, 1 << 30}, 1, {}, {}});
+             m.nodes.push_back(constNode("Huge", {1 << 30, 1 << 30, 1 << 30}));
+         },
+         noop},
         {"end inside weight",
          [](TinyModel&) {},
          [](const std::filesystem::path& d) { std::filesystem::resize_file(d / "group1-shard2", 50); }},
@@ -254,6 +260,7 @@ TEST(ReadSsdLayout, RefusesAnchorsPriorBoxCannotMake) {
         {"a cell of another size", [](TinyModel& m) { m.anchors[4 * 5 + 2] += 0.05f; }},
         {"too few", [](TinyModel& m) { m.anchors.resize(m.anchors.size() - 4); }},
         {"too many", [](TinyModel& m) { m.grid(1, {{0.5f, 0.5f}}); }},
+        {"no cell centre", [](TinyModel& m) { m.anchors[0] = m.anchors[2] = 0; }},
     };
     for (const Case& c : cases) {
         TinyModel model;
