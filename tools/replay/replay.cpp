@@ -22,6 +22,7 @@
 #include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/navigator.h"
 
 namespace replay {
@@ -92,6 +93,14 @@ private:
     uint64_t frameSeq_ = 0, doneSeq_ = 0;
     double frameTime_ = 0;
     bool released_ = false;
+};
+
+// Alerts of the screen (too few tracked points, say) go to stderr; nobody is there to answer them.
+class StderrAlerts final : public ui::AlertPresenter {
+public:
+    void present(QWidget*, ui::Alert alert) override {
+        std::fprintf(stderr, "quorvex-replay: alert: %s\n", alert.title.toUtf8().constData());
+    }
 };
 
 }  // namespace
@@ -193,6 +202,8 @@ int run(const Options& options) {
 
         dispatch::ManualMainQueue main(0);
         dispatch::setMainQueue(&main);
+        StderrAlerts alerts;
+        ui::setAlertPresenter(&alerts);
 
         Lockstep lockstep(main);
         live::LiveSpeed::Services s;
@@ -249,7 +260,9 @@ int run(const Options& options) {
         }
         screen->tearDown();
         main.runDue();
+        navigator.close();
     }
+    ui::setAlertPresenter(nullptr);
     dispatch::setMainQueue(nullptr);
     std::filesystem::remove_all(work, ec);
     return status;

@@ -31,7 +31,6 @@
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/date_text.h"
-#include "platform/ui/alert.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/scene_registry.h"
 

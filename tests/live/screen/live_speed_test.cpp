@@ -285,6 +285,9 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     // The clip loops in real time; its ball needs about three seconds to cross.
     ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 20));
     EXPECT_NEAR(screen->results().speed, 8.0, 8.0 * 0.03);
+    const fs::path shot = testenv::root() / "live_speed_demo.png";
+    ASSERT_TRUE(screen->grab().save(QString::fromStdString(shot.string())));
+    std::cout << "screenshot: " << shot << std::endl;
     navigator.reset();
     unsetenv("QUORVEX_AUDIO");
     settings::reloadPlatform();
