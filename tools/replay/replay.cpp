@@ -167,6 +167,7 @@ int run(const Options& options) {
     movie.fieldOfView = options.hfov;
     movie.loop = false;
     movie.lossless = true;
+    movie.decoderThreads = 0;  // the decoder is the slowest step of a replay
     auto camera = capture::MovieFileCamera::open(options.movie, capture::Role::wide, movie, &error);
     if (!camera) {
         std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(), error.c_str());

@@ -80,7 +80,9 @@ void MovieFileCamera::run() {
     double offset = 0;  // added to movie times: grows by one pass per loop
     for (;;) {
         std::string why;
-        auto reader = media::MovieReader::open(path_, {}, &why);
+        media::MovieReader::Options reading;
+        reading.decoderThreads = options_.decoderThreads;
+        auto reader = media::MovieReader::open(path_, reading, &why);
         if (!reader) {
             fail("movie " + path_ + " cannot be read: " + why, false);
             return;

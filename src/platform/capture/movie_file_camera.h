@@ -19,6 +19,7 @@ public:
         // Wait for the consumer instead of real time and dropping: every frame arrives (replays, tests).
         bool lossless = false;
         double startTime = 0;     // the first frame's time; 0 = the monotonic clock at start
+        int decoderThreads = 1;   // 0 = as many as the decoder chooses (replays that must be fast)
     };
 
     // nullptr with a clear reason when the file cannot be read or holds no video.

@@ -87,7 +87,7 @@ double durationOf(const AVFormatContext* format, const AVStream* s) {
     return 0;
 }
 
-CodecPtr openDecoder(const AVStream* stream, std::string& error) {
+CodecPtr openDecoder(const AVStream* stream, std::string& error, int threads) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         error = std::string("no decoder for the movie's video format (") + avcodec_get_name(stream->codecpar->codec_id) + ")";
@@ -103,7 +103,7 @@ CodecPtr openDecoder(const AVStream* stream, std::string& error) {
         return nullptr;
     }
     ctx->pkt_timebase = stream->time_base;
-    ctx->thread_count = 1;
+    ctx->thread_count = std::max(0, threads);
     if (const int r = avcodec_open2(ctx.get(), codec, nullptr); r < 0) {
         error = "cannot open the decoder (" + errorText(r) + ")";
         return nullptr;

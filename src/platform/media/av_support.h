@@ -38,8 +38,8 @@ int videoStreamCount(const AVFormatContext* format);
 double frameRateOf(const AVStream* stream);  // average rate, else base rate, else 0
 double durationOf(const AVFormatContext* format, const AVStream* stream);  // seconds
 
-// A decoder for one stream, single-threaded.
-CodecPtr openDecoder(const AVStream* stream, std::string& error);
+// A decoder for one stream: single-threaded by default; `threads` 0 lets FFmpeg choose.
+CodecPtr openDecoder(const AVStream* stream, std::string& error, int threads = 1);
 
 // The presentation time of a decoded frame in stream ticks (best-effort), or AV_NOPTS_VALUE.
 int64_t frameTicks(const AVFrame* frame);

@@ -123,7 +123,7 @@ MovieReader::~MovieReader() = default;
 
 std::unique_ptr<MovieReader> MovieReader::open(const std::string& path, const Options& options, std::string* error) {
     std::string why;
-    auto decoder = VideoDecoder::open(path, why);
+    auto decoder = VideoDecoder::open(path, why, options.decoderThreads);
     if (!decoder) {
         if (error) *error = why;
         return nullptr;

@@ -23,6 +23,9 @@ public:
         double start = 0;                // seconds on the movie's timeline
         std::optional<double> duration;  // none: to the end of the movie
         bool nv12FullRange = true;       // range of the NV12 frames nextFrame() delivers
+        // Decoder threads; 0 = as many as FFmpeg chooses. Its threads are invisible to the thread
+        // sanitizer, so the default is one.
+        int decoderThreads = 1;
     };
 
     // nullptr with a clear text in *error when the file cannot be read or holds no video track.

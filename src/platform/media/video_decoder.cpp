@@ -6,7 +6,7 @@
 
 namespace media {
 
-std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error) {
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error, int threads) {
     std::unique_ptr<VideoDecoder> d(new VideoDecoder);
     d->format_ = av::openMovie(path, error);
     if (!d->format_) return nullptr;
@@ -19,7 +19,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
     // Only the video track is read; the demuxer drops the packets of every other stream.
     for (unsigned i = 0; i < d->format_->nb_streams; ++i)
         if (int(i) != index) d->format_->streams[i]->discard = AVDISCARD_ALL;
-    d->codec_ = av::openDecoder(d->stream_, error);
+    d->codec_ = av::openDecoder(d->stream_, error, threads);
     if (!d->codec_) return nullptr;
     if (d->codec_->width <= 0 || d->codec_->height <= 0) {
         error = "the video track of \"" + path + "\" has no picture size";

@@ -15,7 +15,8 @@ class VideoDecoder {
 public:
     enum class Result { frame, end, failed };
 
-    static std::unique_ptr<VideoDecoder> open(const std::string& path, std::string& error);
+    // threads: decoder threads, 0 = as FFmpeg chooses (see av::openDecoder).
+    static std::unique_ptr<VideoDecoder> open(const std::string& path, std::string& error, int threads = 1);
 
     // Decodes the next frame into `out` (its time via ticks(out)). Packets the decoder rejects as
     // damaged are skipped; `failed` sets `error`.
