@@ -203,6 +203,27 @@ TEST(ReaderRange, ReorderedFramesStartAtTheCoveringFrame) {
     }
 }
 
+TEST(ReaderRange, DecoderThreadsGiveTheSameFramesAtTheSameTimes) {
+#if defined(__SANITIZE_THREAD__)
+    // FFmpeg's threads hand frames over through atomics the sanitizer cannot see into.
+    GTEST_SKIP() << "decoder threads are left out of thread-sanitizer runs";
+#endif
+    const std::string path = (testenv::freshDir("threads") / "b.mov").string();
+    fixtures::writeReorderedMovie(path, 45);
+    const Read single = readAll(path);
+    ASSERT_EQ(single.indices.size(), 45u);
+    for (int threads : {0, 4}) {
+        MovieReader::Options o;
+        o.decoderThreads = threads;
+        const Read r = readAll(path, o);
+        EXPECT_EQ(r.indices, single.indices) << threads << " threads";
+        EXPECT_EQ(r.times, single.times) << threads << " threads";
+        o.start = single.times[20] + 0.001;
+        o.duration = 2 / 30.0;
+        EXPECT_EQ(readAll(path, o).indices, (std::vector<int>{20, 21, 22})) << threads << " threads";
+    }
+}
+
 TEST(ReaderRange, NV12InBothRanges) {
     const std::string path = (testenv::freshDir("nv12range") / "m.mov").string();
     fixtures::writeMovie(path, fixtures::evenTimes(3, 30), MovieWriter::Codec::mjpeg);
