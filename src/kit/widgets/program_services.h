@@ -1,0 +1,33 @@
+#pragma once
+// The services the screens share, installed once by the program's entry before the first screen
+// is made (screens are made by the scene registry, which passes them nothing). Tests install
+// fakes. Main thread only.
+#include <functional>
+
+namespace net {
+class HttpClient;
+}
+namespace services {
+class UrlOpener;
+}
+namespace store {
+class UserDefaults;
+}
+
+namespace kit {
+
+struct ProgramServices {
+    store::UserDefaults* defaults = nullptr;  // the program's records
+    net::HttpClient* http = nullptr;          // translation, store lookup, web pages
+    services::UrlOpener* urlOpener = nullptr; // store pages and links opened with the desktop
+    std::function<double()> wallClock;        // seconds since 1970
+};
+
+// What is installed; every member is null (and the clock empty) until then.
+const ProgramServices& programServices();
+void setProgramServices(ProgramServices services);
+
+// The wall clock of the installed services, else the system's.
+double wallClockNow();
+
+}  // namespace kit
