@@ -1,0 +1,78 @@
+#pragma once
+// The Live Speed settings: the settings record and the distance record in one table of rows, a
+// help alert behind each info button, the way to the size-measuring screen, and both records
+// stored when the screen is left through its back action.
+#include <QPointer>
+#include <vector>
+
+#include "live/live_set.h"
+#include "platform/ui/screen.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+namespace ui {
+class SegmentedControl;
+}
+
+namespace live {
+
+class LiveSetup final : public ui::Screen {
+    Q_OBJECT
+public:
+    // Set by the Live Speed screen before the transition.
+    struct Handover {
+        bool hasWide = false;    // the device has an ultra-wide camera
+        double camFov = 1.4;     // the Live Speed camera's field-of-view factor
+        bool newDevice = false;  // fast enough for 30 fps in the car and human modes
+    };
+    LiveSetup();
+    void setHandover(const Handover& h);
+
+    // Outlets.
+    QPointer<QLineEdit> distField, distFieldR;
+    QPointer<ui::SegmentedControl> distUnitBtn;
+    QPointer<QLabel> distanceLabel;
+    QPointer<ui::SegmentedControl> speedUnitBtn, trackingBtn, lensBtn, flickerBtn;
+    QPointer<QLabel> trackingLabel, snapSpeedLabel, sensLabel;
+    QPointer<QCheckBox> autoresetBtn, voiceBtn, snapBtn;
+    QPointer<QSlider> voiceSpeed, sensSlider;
+    QPointer<QLineEdit> snapSpeedField;
+    QPointer<QPushButton> measureBtn;
+
+    const LiveSet& setUp() const { return setUp_; }
+    // Stores both records and pops the screen.
+    void goBack();
+    void backAction() override { goBack(); }
+    void showInfo(int tag);
+    // The height of a row of the table, by its tag; 0 hides it.
+    int heightForRow(int rowTag) const;
+    // Opens the size-measuring screen with the field of view.
+    void showMeasure();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+
+private:
+    void changeUnit();
+    void changeSens();
+    void changeTracking();
+    void reloadRows();
+    QWidget* addRow(QVBoxLayout* table, const QString& caption, QLabel** captionLabel, QWidget* control,
+                    int infoTag, int rowTag = 0);
+
+    Handover handover_;
+    LiveSet setUp_;
+    struct Row {
+        QPointer<QWidget> widget;
+        int tag = 0;
+    };
+    std::vector<Row> rows_;
+};
+
+}  // namespace live
