@@ -108,7 +108,10 @@ void MeasureSize::viewWillAppear() {
     if (navigator() != nullptr) navigator()->setNavigationBarHidden(true);
 }
 
-void MeasureSize::viewDidAppear() { loadPicture(); }
+void MeasureSize::viewDidAppear() {
+    firstLayout();
+    loadPicture();
+}
 
 void MeasureSize::loadPicture() {
     const auto dir = temporaryDir_ ? temporaryDir_ : store::AppPaths::temporaryDir();
@@ -122,12 +125,15 @@ void MeasureSize::loadPicture() {
 
 void MeasureSize::resizeEvent(QResizeEvent* event) {
     ui::Screen::resizeEvent(event);
-    if (!loaded && width() > 0 && height() > 0) {
-        loaded = true;
-        mblobX = width() / 2.0;
-        mblobY = height() / 2.0 - 20;
-        measureCalc();
-    }
+    firstLayout();
+}
+
+void MeasureSize::firstLayout() {
+    if (!isLoaded() || loaded || width() <= 0 || height() <= 0) return;
+    loaded = true;
+    mblobX = width() / 2.0;
+    mblobY = height() / 2.0 - 20;
+    measureCalc();
 }
 
 QRectF MeasureSize::pictureFrame() const {

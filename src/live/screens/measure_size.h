@@ -71,6 +71,7 @@ protected:
 
 private:
     void loadPicture();
+    void firstLayout();  // centres the caliper once the screen has its size
 
     QImage picture_;
     std::optional<double> measured_;  // the last distance computed, for storing
