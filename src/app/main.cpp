@@ -1,33 +1,20 @@
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
+#include <chrono>
 
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_menu.h"
+#include "kit/widgets/program_services.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
+#include "platform/net/http_client.h"
+#include "platform/services/desktop_services.h"
+#include "platform/services/idle_inhibitor.h"
+#include "platform/store/user_defaults.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
-#include "platform/ui/screen.h"
-
-namespace {
-
-// Stands at the bottom of the stack until the main menu exists.
-class PlaceholderMenu final : public ui::Screen {
-protected:
-    void viewDidLoad() override {
-        auto* label = new QLabel(QStringLiteral("Quorvex\n\nThe main menu is not built yet."));
-        label->setAlignment(Qt::AlignCenter);
-        QFont f = label->font();
-        f.setPixelSize(24);
-        label->setFont(f);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(label);
-    }
-    void viewWillAppear() override { navigator()->setNavigationBarHidden(true); }
-};
-
-}  // namespace
+#include "platform/ui/scene_registry.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -41,11 +28,25 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
+        net::HttpClient http(mainQueue);
+        services::DesktopUrlOpener urlOpener;
+        kit::setProgramServices({&store::UserDefaults::standard(), &http, &urlOpener, [] {
+                                     return std::chrono::duration<double>(
+                                                std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+                                 }});
+        services::ScreenSaverInhibitor idle;
+        app::AppDelegate delegate(idle);
+
+        app::registerMainMenu(ui::SceneRegistry::shared());
         ui::MainWindow window;
-        if (ui::SceneRegistry::shared().isRegistered("mainMenu")) window.navigator()->setRootScene("mainMenu");
-        else window.navigator()->setRoot(new PlaceholderMenu);
+        delegate.window = &window;
+        window.navigator()->setRootScene("mainMenu");
         window.show();
+        delegate.didFinishLaunching();
         status = app.exec();
+        delegate.willTerminate();
+        kit::setProgramServices({});
     }
     ui::setAlertPresenter(nullptr);
     dispatch::setMainQueue(nullptr);

@@ -5,7 +5,7 @@
 #include "kit/help_translator.h"
 #include "platform/core/log.h"
 #include "kit/completion_queue.h"
-#include "platform/net/test_http_server.h"
+#include "support/test_http_server.h"
 
 namespace kit {
 namespace {

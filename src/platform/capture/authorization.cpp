@@ -9,20 +9,14 @@ DeviceCameraAccess::DeviceCameraAccess(CameraSettings settings, DeviceLayer& lay
     : settings_(std::move(settings)), layer_(layer) {}
 
 Authorization DeviceCameraAccess::status() {
-    if (!settings_.movieFile.empty()) return Authorization::authorized;
-    const std::vector<std::string> devices =
-        settings_.wideDevice.empty() ? videoDeviceNodes() : std::vector<std::string>{settings_.wideDevice};
-    bool refused = false;
-    for (const auto& path : devices) {
-        const int fd = layer_.open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            layer_.close(fd);
-            return Authorization::authorized;
-        }
-        if (errno == EACCES || errno == EPERM) refused = true;
+    // A movie, or the demo clip standing in for an absent camera, needs no permission.
+    if (!settings_.movieFile.empty() || settings_.wideDevice.empty()) return Authorization::authorized;
+    const int fd = layer_.open(settings_.wideDevice, O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        layer_.close(fd);
+        return Authorization::authorized;
     }
-    // Refused everywhere it was tried: denied. Nothing there: the demo clip plays, no permission needed.
-    return refused ? Authorization::denied : Authorization::authorized;
+    return errno == EACCES || errno == EPERM ? Authorization::denied : Authorization::authorized;
 }
 
 void DeviceCameraAccess::requestAccess(std::function<void(bool granted)> answer) {

@@ -239,13 +239,15 @@ bool Camera::start(FrameSink frames, ErrorSink errors, std::string* error) {
 }
 
 void Camera::stop() {
-    std::lock_guard stream(streamMutex_);
-    if (!streaming_) return;
-    stopStreaming();  // joins the capture thread: the sinks are no longer used after this
-    streaming_ = false;
-    frames_ = nullptr;
-    errors_ = nullptr;
-    finishExposureWaits(0);
+    {
+        std::lock_guard stream(streamMutex_);
+        if (!streaming_) return;
+        stopStreaming();  // joins the capture thread: the sinks are no longer used after this
+        streaming_ = false;
+        frames_ = nullptr;
+        errors_ = nullptr;
+    }
+    finishExposureWaits(0);  // unlocked: a completion may ask the camera anything
 }
 
 bool Camera::isStreaming() const {

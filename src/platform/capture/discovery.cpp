@@ -1,8 +1,6 @@
 #include "platform/capture/discovery.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "platform/capture/movie_file_camera.h"
 #include "platform/capture/v4l2_camera.h"
@@ -20,22 +18,6 @@ std::shared_ptr<Camera> DiscoveredCameras::find(Role role) const {
     return nullptr;
 }
 
-std::vector<std::string> videoDeviceNodes() {
-    std::vector<std::pair<int, std::string>> nodes;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("video", 0) != 0 || name.size() == 5) continue;
-        const std::string digits = name.substr(5);
-        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-        nodes.emplace_back(std::stoi(digits), entry.path().string());
-    }
-    std::sort(nodes.begin(), nodes.end());
-    std::vector<std::string> out;
-    for (auto& n : nodes) out.push_back(std::move(n.second));
-    return out;
-}
-
 DiscoveredCameras discoverCameras(const CameraSettings& s, DeviceLayer& layer) {
     DiscoveredCameras found;
     MovieFileCamera::Options movie;
@@ -49,28 +31,15 @@ DiscoveredCameras discoverCameras(const CameraSettings& s, DeviceLayer& layer) {
         return found;  // a chosen movie is the whole picture: no other camera joins it
     }
 
-    bool present = false;  // a device exists, usable or not
-    std::string why;
-    int error = 0;
+    bool present = false;  // a device is there, usable or not
     if (!s.wideDevice.empty()) {
+        std::string why;
+        int error = 0;
         if (auto camera = V4l2Camera::open(layer, s.wideDevice, Role::wide, s.wideFieldOfView, &why, &error))
             found.cameras.push_back(camera);
         else {
             found.problems.push_back(why);
             present = !absent(error);
-        }
-    } else {
-        for (const auto& node : videoDeviceNodes()) {
-            error = 0;
-            if (auto camera = V4l2Camera::open(layer, node, Role::wide, s.wideFieldOfView, &why, &error)) {
-                found.cameras.push_back(camera);
-                break;
-            }
-            // Metadata nodes and other non-capture devices are skipped silently.
-            if (error && !absent(error)) {
-                found.problems.push_back(why);
-                present = true;
-            }
         }
     }
 
@@ -80,7 +49,7 @@ DiscoveredCameras discoverCameras(const CameraSettings& s, DeviceLayer& layer) {
             found.problems.push_back("no camera and no demo clip");
             return found;
         }
-        movie.loop = true;
+        std::string why;
         if (auto camera = MovieFileCamera::open(s.demoClip, Role::wide, movie, &why)) found.cameras.push_back(camera);
         else found.problems.push_back(why);
         return found;
@@ -92,6 +61,7 @@ DiscoveredCameras discoverCameras(const CameraSettings& s, DeviceLayer& layer) {
     };
     for (const auto& [path, role] : others) {
         if (path->empty()) continue;
+        std::string why;
         if (auto camera = V4l2Camera::open(layer, *path, role.first, role.second, &why))
             found.cameras.push_back(camera);
         else found.problems.push_back(why);

@@ -153,6 +153,12 @@ bool V4l2Camera::readModes(double fieldOfView, std::string* error) {
             sizes.emplace_back(w.max_width, w.max_height);
             break;
         }
+        if (sizes.empty()) {  // a driver that lists no sizes: the size it is set to
+            v4l2_format current{};
+            current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            if (layer_.ioctl(fd_, VIDIOC_G_FMT, &current) == 0)
+                sizes.emplace_back(current.fmt.pix.width, current.fmt.pix.height);
+        }
         for (auto [width, height] : sizes) {
             if (width % 2 || height % 2 || width <= 0 || height <= 0) continue;
             Format f;

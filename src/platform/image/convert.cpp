@@ -83,21 +83,31 @@ bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* err
     const int kGCr = static_cast<int>(std::lround(2 * (1 - kKr) * kKr / kKg * lv.cScale * one));
     const int yOff = lv.yOffset;
 
+    // Per-code tables: one lookup per sample instead of a multiplication.
+    int yTab[256], rCr[256], gCb[256], gCr[256], bCb[256];
+    for (int v = 0; v < 256; ++v) {
+        yTab[v] = kY * (v - yOff) + 32768;
+        rCr[v] = kRCr * (v - 128);
+        gCb[v] = -kGCb * (v - 128);
+        gCr[v] = -kGCr * (v - 128);
+        bCb[v] = kBCb * (v - 128);
+    }
     for (int y = 0; y < h; ++y) {
         const uint8_t* yRow = frame.luma() + static_cast<size_t>(frame.lumaRowBytes()) * y;
         const uint8_t* cRow = frame.chroma() + static_cast<size_t>(frame.chromaRowBytes()) * (y / 2);
         uint8_t* o = out.row(y);
         for (int x = 0; x < w; x += 2) {
-            const int cb = cRow[x] - 128, cr = cRow[x + 1] - 128;
-            const int r = kRCr * cr, g = -kGCb * cb - kGCr * cr, b = kBCb * cb;
-            for (int k = 0; k < 2; ++k) {
-                const int l = kY * (yRow[x + k] - yOff) + 32768;
-                uint8_t* px = o + 4 * (x + k);
-                px[0] = clamp8((l + b) >> 16);
-                px[1] = clamp8((l + g) >> 16);
-                px[2] = clamp8((l + r) >> 16);
-                px[3] = 255;
-            }
+            const int r = rCr[cRow[x + 1]], g = gCb[cRow[x]] + gCr[cRow[x + 1]], b = bCb[cRow[x]];
+            const int l0 = yTab[yRow[x]], l1 = yTab[yRow[x + 1]];
+            uint8_t* px = o + 4 * x;
+            px[0] = clamp8((l0 + b) >> 16);
+            px[1] = clamp8((l0 + g) >> 16);
+            px[2] = clamp8((l0 + r) >> 16);
+            px[3] = 255;
+            px[4] = clamp8((l1 + b) >> 16);
+            px[5] = clamp8((l1 + g) >> 16);
+            px[6] = clamp8((l1 + r) >> 16);
+            px[7] = 255;
         }
     }
     return true;

@@ -39,8 +39,11 @@ std::optional<std::vector<uint8_t>> descriptionBlock(const std::string& text) {
     const size_t count = text.size() + 1;  // with the closing NUL
     constexpr size_t kFixed = sizeof(kHeader) + 8 + 2 + 12 + 4;
     if (kFixed + count > kMaxPayload) return std::nullopt;
-    std::vector<uint8_t> b(kHeader, kHeader + sizeof(kHeader));
-    b.insert(b.end(), {'I', 'I'});  // little-endian TIFF
+    std::vector<uint8_t> b;
+    b.reserve(kFixed + count);
+    for (uint8_t c : kHeader) b.push_back(c);
+    b.push_back('I');  // little-endian TIFF
+    b.push_back('I');
     put16(b, 42);
     put32(b, 8);   // the first directory follows the header
     put16(b, 1);   // one entry
@@ -48,14 +51,12 @@ std::optional<std::vector<uint8_t>> descriptionBlock(const std::string& text) {
     put16(b, kAscii);
     put32(b, uint32_t(count));
     if (count <= 4) {
-        uint8_t inlined[4] = {0, 0, 0, 0};
-        std::memcpy(inlined, text.data(), text.size());
-        b.insert(b.end(), inlined, inlined + 4);
+        for (size_t i = 0; i < 4; ++i) b.push_back(i < text.size() ? uint8_t(text[i]) : 0);
         put32(b, 0);  // no next directory
     } else {
         put32(b, 8 + 2 + 12 + 4);  // the text follows the directory
         put32(b, 0);
-        b.insert(b.end(), text.begin(), text.end());
+        for (char c : text) b.push_back(uint8_t(c));
         b.push_back(0);
     }
     return b;

@@ -1,5 +1,7 @@
 #include "platform/media/av_support.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -130,7 +132,13 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
                      const int strides[2], std::string& error) {
     bool srcFull = src->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat srcFmt = plainFormat(static_cast<AVPixelFormat>(src->format), srcFull);
-    const bool dstFull = dst == AV_PIX_FMT_BGRA ? true : dstFullRange;
+    // Between two YUV formats swscale copies the samples without changing their range, so a
+    // range change is done here afterwards with a table.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFmt);
+    const bool srcYuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+    const bool wantFull = dst == AV_PIX_FMT_BGRA ? true : dstFullRange;
+    const bool remap = dst == AV_PIX_FMT_NV12 && srcYuv && srcFull != wantFull;
+    const bool dstFull = remap ? srcFull : wantFull;
     const int matrix = src->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     if (!ctx_ || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstFmt_ != dst ||
         srcFull_ != int(srcFull) || dstFull_ != int(dstFull) || matrix_ != matrix) {
@@ -158,7 +166,26 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
         error = "picture conversion failed";
         return false;
     }
+    if (remap) remapRange(src->width, src->height, wantFull, planes, strides);
     return true;
+}
+
+void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const planes[2], const int strides[2]) {
+    uint8_t luma[256], chroma[256];
+    for (int v = 0; v < 256; ++v) {
+        const double l = toFull ? (v - 16) * 255.0 / 219.0 : 16 + v * 219.0 / 255.0;
+        const double c = toFull ? 128 + (v - 128) * 255.0 / 224.0 : 128 + (v - 128) * 224.0 / 255.0;
+        luma[v] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
+        chroma[v] = uint8_t(std::clamp(std::lround(c), 0L, 255L));
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = planes[0] + size_t(strides[0]) * y;
+        for (int x = 0; x < width; ++x) row[x] = luma[row[x]];
+    }
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* row = planes[1] + size_t(strides[1]) * y;
+        for (int x = 0; x < width; ++x) row[x] = chroma[row[x]];
+    }
 }
 
 }  // namespace media::av

@@ -82,7 +82,6 @@ void PageView::show(const QUrl& url, const QString& html, bool remember) {
 }
 
 QVariant PageView::loadResource(int type, const QUrl& name) {
-    // Only a local page may use pictures beside it; a remote page gets nothing it did not carry.
     if (current_.isLocalFile()) {
         const QUrl resolved = current_.resolved(name);
         if (resolved.isLocalFile()) return QTextBrowser::loadResource(type, resolved);

@@ -32,11 +32,13 @@ public:
     void setZoomScale(double scale);  // kept within the range
     double zoomScale() const { return zoom_; }
 
+    // Only a local page may use pictures beside it; a remote page gets nothing it did not carry.
+    QVariant loadResource(int type, const QUrl& name) override;
+
 signals:
     void loadFinished(bool ok);
 
 protected:
-    QVariant loadResource(int type, const QUrl& name) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

@@ -48,8 +48,9 @@ struct ObjectModelFiles {
     std::string darknetNames;  // one class name a line
 };
 
-// The files named by the platform settings (QUORVEX_DARKNET_WEIGHTS, QUORVEX_DARKNET_CFG,
-// QUORVEX_DARKNET_NAMES, QUORVEX_MODEL_DIR) or else the default places of the converted model.
+// The files the platform settings name: the darknet cfg, names and weights when that weights file
+// exists; else the converted model (coco_ssd.pb, coco_ssd.pbtxt) in the model folder, or the one
+// the build converted when the folder holds none.
 ObjectModelFiles defaultObjectModelFiles();
 
 // Loads the model; never null. When loading fails the detector is not available() and says why.

@@ -5,7 +5,7 @@
 #include "app/launch/store_version_check.h"
 #include "app/launch/store_lookup.h"
 #include "kit/completion_queue.h"
-#include "platform/net/test_http_server.h"
+#include "support/test_http_server.h"
 #include "support/test_env.h"
 
 namespace app {

@@ -11,7 +11,7 @@
 #include "kit/widgets/qt_wait.h"
 #include "kit/widgets/translation_sheet.h"
 #include "platform/net/http_client.h"
-#include "platform/net/test_http_server.h"
+#include "support/test_http_server.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/ui/page_view.h"
 #include "platform/ui/recording_alert_presenter.h"

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "platform/capture/fake_v4l2_device.h"
 #include "platform/capture/movie_file_camera.h"
 #include "platform/media/movie_writer.h"
+#include "platform/settings/platform_settings.h"
 #include "support/test_env.h"
 
 namespace capture {
@@ -124,6 +126,45 @@ TEST(FakeCameraAccess, HoldsTheRequestUntilAnswered) {
     EXPECT_FALSE(granted);
     EXPECT_EQ(access.status(), Authorization::denied);
     EXPECT_FALSE(access.answer(true));
+}
+
+}  // namespace
+}  // namespace capture
+
+namespace capture {
+namespace {
+
+TEST(CameraSettingsFromPlatform, MapsTheCameraEntryToDeviceMovieOrDemoClip) {
+    struct Case {
+        const char* camera;
+        std::string wideDevice, movieFile;
+        double movieFov;
+    };
+    const Case cases[] = {
+        {"", "", "", 55},                           // the demo clip, at its own view angle
+        {"/dev/video3", "/dev/video3", "", 55},     // a device; the demo clip is its stand-in
+        {"/data/clip.mov", "", "/data/clip.mov", 70},  // a movie standing for the wide camera
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.camera);
+        setenv("QUORVEX_CAMERA", k.camera, 1);
+        setenv("QUORVEX_CAMERA_TELE", "/dev/video5", 1);
+        setenv("QUORVEX_FOV_WIDE", "70", 1);
+        setenv("QUORVEX_FOV_TELE", "30", 1);
+        setenv("QUORVEX_DEMO_FOV", "55", 1);
+        const settings::PlatformSettings platform(testenv::root() / "no-platform.json");
+        const CameraSettings s = cameraSettings(platform, "/demo/demo.mov");
+        EXPECT_EQ(s.wideDevice, k.wideDevice);
+        EXPECT_EQ(s.movieFile, k.movieFile);
+        EXPECT_EQ(s.demoClip, "/demo/demo.mov");
+        EXPECT_EQ(s.movieFieldOfView, k.movieFov);
+        EXPECT_EQ(s.wideFieldOfView, 70);
+        EXPECT_EQ(s.teleDevice, "/dev/video5");
+        EXPECT_EQ(s.teleFieldOfView, 30);
+    }
+    for (const char* name : {"QUORVEX_CAMERA", "QUORVEX_CAMERA_TELE", "QUORVEX_FOV_WIDE", "QUORVEX_FOV_TELE",
+                             "QUORVEX_DEMO_FOV"})
+        unsetenv(name);
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ struct Collector {
         session.addInput(std::move(camera));
         session.addOutput(out);
     }
+    size_t count() {
+        std::lock_guard l(m);
+        return frames.size();
+    }
+    std::string failure() {
+        std::lock_guard l(m);
+        return error;
+    }
     bool waitFor(size_t count) {
         std::unique_lock l(m);
         return cv.wait_for(l, std::chrono::seconds(10), [&] { return frames.size() >= count || !error.empty(); });
@@ -194,7 +202,7 @@ TEST(V4l2Streaming, ConvertsEachPixelFormatToPresetNv12WithTheDriversTimeStamps)
         ASSERT_NE(camera, nullptr);
         Collector c(camera);
         ASSERT_TRUE(c.session.start());
-        while (device.framesDequeued() < 6 && c.error.empty()) std::this_thread::yield();
+        while (device.framesDequeued() < 6 && c.failure().empty()) std::this_thread::yield();
         c.session.stop();
         EXPECT_EQ(c.error, "");
         ASSERT_FALSE(c.frames.empty());
@@ -266,7 +274,7 @@ TEST(V4l2Streaming, RateChangeWhileStreamingRestartsTheStream) {
     }
     EXPECT_EQ(device.rate(), 15);
     EXPECT_EQ(device.streamStarts(), 2);
-    const size_t before = c.frames.size();
+    const size_t before = c.count();
     ASSERT_TRUE(c.waitFor(before + 2));
     c.session.stop();
     EXPECT_FALSE(device.streaming());

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -76,6 +77,38 @@ TEST(VideoFrameOutput, LosslessSourceDeliversEveryFrameInOrderAtExactTimes) {
     session.stop();
     EXPECT_EQ(out->droppedFrames(), 0u);
     for (size_t i = 0; i < times.size(); ++i) ASSERT_DOUBLE_EQ(times[i], 500 + static_cast<double>(i) / 60) << i;
+}
+
+TEST(SyntheticCamera, BlockIsWhereTheSceneSaysAtEachFrameTime) {
+    SyntheticScene scene;
+    scene.rate = 50;
+    scene.speed = 400;
+    scene.startX = 100;
+    scene.startTime = 10;
+    scene.frameLimit = 6;
+    auto camera = SyntheticCamera::make(scene);
+    auto out = std::make_shared<VideoFrameOutput>();
+    std::vector<image::FramePtr> frames;  // on the output's queue until stop
+    out->setHandlers([&](const image::FramePtr& f) { frames.push_back(f); });
+    Session session;
+    session.addInput(camera);
+    session.addOutput(out);
+    ASSERT_TRUE(session.start());
+    while (out->deliveredFrames() < 6) std::this_thread::yield();
+    session.stop();
+    ASSERT_EQ(frames.size(), 6u);
+    const int row = scene.objectY + scene.objectHeight / 2;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const auto& f = *frames[i];
+        EXPECT_DOUBLE_EQ(f.time(), 10 + i * 0.02);
+        const double x = camera->objectX(f.time());
+        EXPECT_NEAR(x, 100 + 8.0 * i, 1e-9);  // 400 px/s x 20 ms
+        const int left = static_cast<int>(std::lround(x));
+        const uint8_t* line = f.luma() + static_cast<size_t>(row) * f.lumaRowBytes();
+        // Inside the block the texture is bright (180..249); just outside it, background (70..149).
+        for (int dx : {1, scene.objectWidth / 2, scene.objectWidth - 2}) EXPECT_GE(line[left + dx], 180);
+        for (int dx : {-3, scene.objectWidth + 2}) EXPECT_LT(line[left + dx], 150);
+    }
 }
 
 TEST(VideoFrameOutput, RealTimeSourceDeliversInOrderAndCountsDropsOfASlowHandler) {

@@ -62,9 +62,12 @@ TEST(SerialQueue, StopDropsPendingWaitsForRunningAndRefusesNewWork) {
 
 TEST(SerialQueue, CancelPendingCountsDroppedTasks) {
     SerialQueue q("cancel");
-    std::atomic<bool> release = false;
-    q.async([&] { while (!release) std::this_thread::yield(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<bool> started = false, release = false;
+    q.async([&] {
+        started = true;
+        while (!release) std::this_thread::yield();
+    });
+    while (!started) std::this_thread::yield();
     for (int i = 0; i < 3; ++i) q.async([] {});
     EXPECT_EQ(q.cancelPending(), 3u);
     release = true;

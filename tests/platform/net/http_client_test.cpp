@@ -11,7 +11,7 @@
 #include "platform/dispatch/manual_main_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/net/url.h"
-#include "test_http_server.h"
+#include "support/test_http_server.h"
 
 namespace net {
 namespace {

@@ -1,0 +1,56 @@
+#pragma once
+// The start screen: the six ways into the program, and the launch logic that runs once when it
+// loads (welcome, what's new, review prompt, store version check with its update prompt, the
+// camera field-of-view record).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/widgets/controller_kit.h"
+#include "platform/ui/screen.h"
+
+namespace ui {
+class SceneRegistry;
+}
+
+namespace app {
+
+class StoreVersionCheck;
+
+class mainMenu final : public ui::Screen {
+    Q_OBJECT
+public:
+    struct Entry {
+        const char* title;
+        const char* scene;
+    };
+    // In the order shown.
+    static const std::vector<Entry>& entries();
+
+    mainMenu();
+    ~mainMenu() override;
+
+    // The update prompt.
+    void showVersionalert();
+    // The entry's button (for the screen's own tests).
+    QWidget* entryButton(const std::string& scene) const;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+
+private:
+    void runLaunch();
+    void presentReviewPrompt();
+    void openStorePage(const std::string& url);
+    void updateEntries();
+
+    kit::controllerKit kit_;
+    std::unique_ptr<StoreVersionCheck> versionCheck_;
+    std::vector<std::pair<std::string, QWidget*>> buttons_;
+};
+
+// Adds the start screen's factory to the registry.
+void registerMainMenu(ui::SceneRegistry& registry);
+
+}  // namespace app

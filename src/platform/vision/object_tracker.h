@@ -1,0 +1,28 @@
+#pragma once
+// Follows one object from frame to frame, seeded with its box.
+#include <memory>
+
+#include "platform/image/frame.h"
+#include "platform/vision/observation.h"
+
+namespace vision {
+
+class ObjectTracker {
+public:
+    virtual ~ObjectTracker() = default;
+
+    // Follows the object from `last` (the previous observation's box, or the seed), normalised within
+    // the frame with the origin at the bottom-left, into `frame`. When `last` is not the box this
+    // tracker reported last, a new sequence starts from it on this frame. The answer holds at most
+    // one observation (no labels): where the object now is and how much it still looks like the
+    // seed (0..1). None when the object is lost. One sequence per tracker; not for several threads.
+    virtual Detection track(const image::Frame& frame, const NormalizedRect& last) = 0;
+};
+
+using ObjectTrackerPtr = std::unique_ptr<ObjectTracker>;
+
+// The CSRT correlation-filter tracker. Its confidence is the best normalised cross-correlation of
+// the seed patch with the frame close around the tracked box; negative values read as 0.
+ObjectTrackerPtr makeObjectTracker();
+
+}  // namespace vision

@@ -1,0 +1,176 @@
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/shell/main_menu.h"
+#include "kit/widgets/program_services.h"
+#include "kit/widgets/qt_wait.h"
+#include "platform/net/http_client.h"
+#include "support/test_http_server.h"
+#include "platform/services/desktop_services.h"
+#include "platform/settings/platform_settings.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/main_window.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/recording_alert_presenter.h"
+#include "platform/ui/scene_registry.h"
+#include "support/test_env.h"
+
+namespace app {
+namespace {
+
+using kittest::processUntil;
+using nettest::Received;
+using nettest::Reply;
+using nettest::TestHttpServer;
+
+constexpr double kNow = 1.8e9;
+
+class Blank final : public ui::Screen {};
+
+class MainMenuTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
+    }
+    MainMenuTest() {
+        ui::setAlertPresenter(&alerts);
+        kit::setProgramServices({&defaults, &http, &opener, [] { return kNow; }});
+        registerMainMenu(registry);
+        registry.registerScene<Blank>("guide");
+        registry.registerScene<Blank>("LiveSpeed");
+    }
+    ~MainMenuTest() override {
+        kit::setProgramServices({});
+        ui::setAlertPresenter(nullptr);
+        for (const char* name : {"QUORVEX_STORE_URL", "QUORVEX_STORE_ID", "QUORVEX_DEVICE_MODEL"}) unsetenv(name);
+        settings::reloadPlatform();
+    }
+    void configureStore(const std::string& base) {
+        setenv("QUORVEX_STORE_URL", base.c_str(), 1);
+        setenv("QUORVEX_STORE_ID", "1234567", 1);
+        settings::reloadPlatform();
+    }
+    mainMenu* launch() {
+        EXPECT_TRUE(navigator.setRootScene("mainMenu"));
+        return qobject_cast<mainMenu*>(navigator.top());
+    }
+    std::vector<QString> shownTitles() const {
+        std::vector<QString> out;
+        for (const auto& r : alerts.presented()) out.push_back(r.alert.title);
+        return out;
+    }
+
+    ui::RecordingAlertPresenter alerts;
+    store::UserDefaults defaults{testenv::freshDir("menu") / "defaults.json"};
+    net::HttpClient http;
+    services::RecordingUrlOpener opener;
+    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::Navigator navigator{registry};
+};
+
+TEST_F(MainMenuTest, FirstLaunchWelcomesAndWritesTheRecords) {
+    setenv("QUORVEX_DEVICE_MODEL", "iPod4,1", 1);
+    settings::reloadPlatform();
+    ui::MainWindow window(registry);
+    window.resize(1000, 600);  // a phone-sized window: the phone rows apply
+    ASSERT_TRUE(window.navigator()->setRootScene("mainMenu"));
+    EXPECT_TRUE(window.navigator()->isNavigationBarHidden());
+
+    EXPECT_EQ(shownTitles(), std::vector<QString>{"Welcome to Quorvex"});
+    const ui::Alert* welcome = alerts.showing();
+    ASSERT_EQ(welcome->actions.size(), 2u);
+    EXPECT_EQ(welcome->actions[1].title, "Translate");
+    EXPECT_TRUE(welcome->message->text.startsWith("Quorvex is an advanced speed measuring system"));
+    EXPECT_EQ(defaults.integer("runno"), 1);
+    EXPECT_EQ(defaults.integer("version"), 1220);
+    EXPECT_FALSE(defaults.contains("lastCheck"));
+    EXPECT_EQ(defaults.integer("oldDevice"), 1);
+    EXPECT_EQ(defaults.integer("fovTested"), 0);
+    EXPECT_FLOAT_EQ(defaults.floatValue("fovHD"), 0.85f);
+}
+
+TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {
+    setenv("QUORVEX_DEVICE_MODEL", "iPad6,3", 1);
+    settings::reloadPlatform();
+    ui::MainWindow window(registry);
+    window.resize(1280, 800);
+    ASSERT_TRUE(window.navigator()->setRootScene("mainMenu"));
+    EXPECT_EQ(defaults.integer("fovTested"), 1);
+    EXPECT_FLOAT_EQ(defaults.floatValue("fovHD"), 1.17f);
+}
+
+TEST_F(MainMenuTest, EntriesOfModesNotBuiltYetAreDisabled) {
+    mainMenu* menu = launch();
+    ASSERT_EQ(mainMenu::entries().size(), 6u);
+    for (const auto& entry : mainMenu::entries()) {
+        SCOPED_TRACE(entry.scene);
+        auto* button = qobject_cast<QAbstractButton*>(menu->entryButton(entry.scene));
+        ASSERT_NE(button, nullptr);
+        const bool built = std::string(entry.scene) == "guide" || std::string(entry.scene) == "LiveSpeed";
+        EXPECT_EQ(button->isEnabled(), built);
+    }
+    qobject_cast<QAbstractButton*>(menu->entryButton("guide"))->click();
+    ASSERT_TRUE(processUntil([&] { return navigator.depth() == 2; }));
+    EXPECT_EQ(navigator.top()->sceneName(), "guide");
+}
+
+TEST_F(MainMenuTest, ReviewPromptThenUpdatePromptOpenTheStorePages) {
+    TestHttpServer server([](const Received&) { return Reply{.body = R"({"results":[{"version":"12.10"}]})"}; });
+    configureStore(server.base());
+    defaults.set("version", store::Value(1220));
+    defaults.set("runno", store::Value(10));
+    launch();
+    EXPECT_EQ(defaults.integer("runno"), 12);
+    EXPECT_EQ(shownTitles(), std::vector<QString>{"Review Quorvex"});
+    ASSERT_TRUE(processUntil([&] { return alerts.presented().size() == 2; }));
+    EXPECT_EQ(shownTitles(), (std::vector<QString>{"Review Quorvex", "New version avalaible"}));
+    ASSERT_TRUE(defaults.contains("lastCheck"));
+    EXPECT_EQ(defaults.object("lastCheck")->get<store::Date>()->secondsSince1970, kNow);
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0].target, "/lookup?id=1234567");
+
+    ASSERT_TRUE(alerts.tap("Review"));
+    EXPECT_EQ(defaults.integer("review"), 1);
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], server.base() +
+                                    "/WebObjects/MZStore.woa/wa/viewContentsUserReviews?id=1234567&pageNumber=0"
+                                    "&sortOrdering=2&type=Purple%20Software&mt=8");
+
+    EXPECT_EQ(alerts.showing()->actions.size(), 2u);
+    ASSERT_TRUE(alerts.tap("Update"));
+    ASSERT_TRUE(processUntil([&] { return opener.opened.size() == 2; }));
+    EXPECT_EQ(opener.opened[1], server.base() + "/app/lumidor/id1234567?mt=8");
+}
+
+TEST_F(MainMenuTest, LaterKeepsThePromptNeverStopsIt) {
+    defaults.set("version", store::Value(1220));
+    for (const char* choice : {"Later", "Never"}) {
+        SCOPED_TRACE(choice);
+        defaults.set("runno", store::Value(choice == std::string("Later") ? 25 : 40));
+        ui::Navigator nav(registry);
+        nav.setRootScene("mainMenu");
+        ASSERT_NE(alerts.showing(), nullptr);
+        EXPECT_EQ(alerts.showing()->title, "Review Quorvex");
+        alerts.tap(choice);
+        EXPECT_EQ(defaults.integer("review"), choice == std::string("Never") ? 1 : 0);
+    }
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(MainMenuTest, UpdateFromAnOlderBuildShowsWhatsNewWithoutLookup) {
+    TestHttpServer server([](const Received&) { return Reply{.body = R"({"results":[{"version":"99"}]})"}; });
+    configureStore(server.base());
+    defaults.set("version", store::Value(1200));
+    defaults.set("runno", store::Value(5));
+    launch();
+    EXPECT_EQ(shownTitles(), std::vector<QString>{"New in Quorvex v. 12.2"});
+    processUntil([] { return false; }, 50);
+    EXPECT_TRUE(server.received().empty());
+}
+
+}  // namespace
+}  // namespace app
