@@ -123,18 +123,26 @@ void BM_ObjectModeFramePath(benchmark::State& state) {
     std::vector<image::FramePtr> frames;
     for (int i = 0; i < 12; ++i) frames.push_back(texturedFrame(i / 30.0, -1000, i + 1));
     for (int i = 0; i < 48; ++i) frames.push_back(texturedFrame((12 + i) / 30.0, -150 + 30 * i, 100 + i));
+    // Bare counting of the same frames alternates with the path, so the load of the machine falls
+    // on both alike; the ratio carries over to other machines.
+    uint32_t hist[2][256];
     long processed = 0;
-    Clock::duration spent{};
+    Clock::duration spent{}, bare{};
     for (auto _ : state) {
         main.runDue();
         tracker.startMeasurement();
         const auto t0 = Clock::now();
         for (const auto& f : frames) tracker.frame(f);
-        spent += Clock::now() - t0;
+        const auto t1 = Clock::now();
+        for (const auto& f : frames) bareCounting(*f, hist);
+        bare += Clock::now() - t1;
+        spent += t1 - t0;
         processed += static_cast<long>(frames.size());
     }
-    state.counters["us_per_frame"] =
-        std::chrono::duration<double, std::micro>(spent).count() / static_cast<double>(processed);
+    const double n = static_cast<double>(processed);
+    state.counters["us_per_frame"] = std::chrono::duration<double, std::micro>(spent).count() / n;
+    state.counters["bare_us_per_frame"] = std::chrono::duration<double, std::micro>(bare).count() / n;
+    state.counters["ratio"] = static_cast<double>(spent.count()) / static_cast<double>(bare.count());
 }
 BENCHMARK(BM_ObjectModeFramePath)->Unit(benchmark::kMillisecond);
 

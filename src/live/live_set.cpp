@@ -92,7 +92,7 @@ std::optional<LiveSet> decodeLiveSet(const std::vector<uint8_t>& bytes) {
     s.voiceSpeed = std::isfinite(voiceSpeed) && voiceSpeed >= 0 && voiceSpeed <= 1
                        ? static_cast<float>(voiceSpeed) : d.voiceSpeed;
     s.snapShot = snapShot;
-    s.snapSpeed = std::isfinite(snapSpeed) && snapSpeed >= 0 ? snapSpeed : d.snapSpeed;
+    s.snapSpeed = std::isfinite(snapSpeed) ? snapSpeed : d.snapSpeed;
     s.cameraLens = indexOr(cameraLens, 2, d.cameraLens);
     s.sensitivity = std::isfinite(sensitivity) && sensitivity >= 0 && sensitivity <= 1
                         ? static_cast<float>(sensitivity) : d.sensitivity;

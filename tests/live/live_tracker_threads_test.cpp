@@ -31,7 +31,9 @@ private:
     }
 };
 
-TEST(TrackerThreadsTest, EachMeasurementFinishesAtMostOnce) {
+class TrackerThreadsTest : public testing::TestWithParam<trackingMode> {};
+
+TEST_P(TrackerThreadsTest, EachMeasurementFinishesAtMostOnce) {
     dispatch::ManualMainQueue main;
     auto pool = std::make_unique<dispatch::WorkerPool>(3, "detect");
     std::mutex m;
@@ -48,7 +50,7 @@ TEST(TrackerThreadsTest, EachMeasurementFinishesAtMostOnce) {
         finished.push_back(t);
     };
     auto tracker = std::make_unique<LiveTracker>(s, o);
-    tracker->configure({trackingMode::car, 10, true, false});
+    tracker->configure({GetParam(), 10, true, false});
     auto frame = livetest::sceneFrame(0);
     std::vector<image::FramePtr> frames;
     for (int i = 0; i < 40; ++i)
@@ -76,5 +78,8 @@ TEST(TrackerThreadsTest, EachMeasurementFinishesAtMostOnce) {
         for (size_t i = 1; i < t.points.size(); ++i) EXPECT_LE(t.points[i - 1].time, t.points[i].time);
     }
 }
+
+// Object mode restarts the motion detector while it examines frames; car mode has requests in flight.
+INSTANTIATE_TEST_SUITE_P(Modes, TrackerThreadsTest, testing::Values(trackingMode::object, trackingMode::car));
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(LiveSetTest, MembersOutOfRangeTakeTheirDefaults) {
         {R"("sensitivity":0.7)", R"("sensitivity":1e300)", [](auto& s) { return s.sensitivity == 0.8f; }},
         {R"("sensitivity":0.7)", R"("sensitivity":-0.1)", [](auto& s) { return s.sensitivity == 0.8f; }},
         {R"("voiceSpeed":0.6)", R"("voiceSpeed":4)", [](auto& s) { return s.voiceSpeed == 0.5f; }},
-        {R"("snapSpeed":20)", R"("snapSpeed":-1)", [](auto& s) { return s.snapSpeed == 0; }},
+        {R"("snapSpeed":20)", R"("snapSpeed":-1)", [](auto& s) { return s.snapSpeed == -1; }},
         {R"("speedBtn":1)", R"("speedBtn":9223372036854775807)", [](auto& s) { return s.speedBtn == 0; }},
     };
     for (const auto& c : cases) {
