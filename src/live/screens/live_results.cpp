@@ -1,14 +1,13 @@
 #include "live/screens/live_results.h"
 
-#include <QHBoxLayout>
+#include <algorithm>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QToolButton>
 
 #include "kit/widgets/controller_kit.h"
 #include "live/screen_logic/results_csv.h"

@@ -15,7 +15,8 @@ void showMessage(QWidget* screen, const QString& title, const QString& message);
 
 // Writes `text` to `name` in the temporary folder, replacing any file of that name, and shares it
 // titled "Quorvex Results". Every failure ends in an alert; answers the file shared, if any.
-// `temporaryDir` is the folder to use (the program's private one when none is given).
+// `temporaryDir` is the program's private temporary folder; none (or a folder that is gone) ends
+// in "No temp directory".
 std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std::string& text, const std::string& name,
                                                       std::optional<std::filesystem::path> temporaryDir);
 
