@@ -36,7 +36,7 @@ std::string field(const std::string& text, const CsvFormat& f, bool enclose) {
 }
 
 // Speed and tracking: missing keys give an empty field without enclosure marks.
-std::string numberField(const LiveLogEntry& entry, const char* key, const CsvFormat& f, bool ungroup) {
+std::string numberField(const LiveLogRecord& entry, const char* key, const CsvFormat& f, bool ungroup) {
     auto it = entry.find(key);
     if (it == entry.end()) return field("", f, false);
     std::string text = ungroup ? withoutGrouping(it->second) : it->second;
@@ -76,12 +76,12 @@ std::string withoutGrouping(const std::string& number) {
     return out;
 }
 
-std::string resultsCsv(const std::vector<LiveLogEntry>& entries, const CsvFormat& f) {
+std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const CsvFormat& f) {
     const std::string& sep = f.separator;
     std::string out;
     for (const char* title : {"Date", "Hour", "Speed", "Unit", "Distance", "Image"}) out += field(title, f, false) + sep;
     out += field("Tracking", f, false) + "\n";
-    for (const LiveLogEntry& e : entries) {
+    for (const LiveLogRecord& e : entries) {
         std::string hour = entryText(e, "hour");
         replaceAll(hour, ',', ' ');
         out += field(entryText(e, "day"), f, false) + sep;

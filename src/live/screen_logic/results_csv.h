@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "live/screen_logic/live_log.h"
+#include "live/screen_logic/live_log_reader.h"
 #include "live/screen_logic/setup_csv_record.h"
 
 namespace live {
@@ -13,7 +13,7 @@ namespace live {
 // "," every "." of speed and tracking becomes ","; the enclosure wraps speed and tracking when the
 // entry has them. A field holding the separator, a double quote or a line break is quoted, its
 // quotes doubled, so every row keeps its seven fields.
-std::string resultsCsv(const std::vector<LiveLogEntry>& entries, const CsvFormat& format);
+std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const CsvFormat& format);
 
 // "Quorvex_results" and the extension.
 std::string resultsFileName(const CsvFormat& format);

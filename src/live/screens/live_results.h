@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "live/screen_logic/live_log.h"
-#include "live/speed_fit.h"
+#include "live/screen/handovers.h"
+#include "live/screen_logic/live_log_reader.h"
 #include "platform/ui/screen.h"
 
 class QLabel;
@@ -21,13 +21,9 @@ namespace live {
 class LiveResults final : public ui::Screen {
     Q_OBJECT
 public:
-    // Set by the Live Speed screen before the transition, by copy.
-    struct Handover {
-        std::vector<ResultsPoint> resultsArray;
-        std::string resultsText;
-        Regression regression;
-        int iKnee = 0;
-    };
+    // Set by the Live Speed screen before the transition, by copy: the track's points, the result
+    // text, the fit and the knee (which this screen does not use).
+    using Handover = LiveResultsHandover;
     LiveResults();
     void setHandover(const Handover& h);
 
@@ -37,7 +33,7 @@ public:
     QPointer<QPlainTextEdit> logView;
     QPointer<QPushButton> shareBtn, clearBtn, formatBtn, infoBtn;
 
-    const std::vector<LiveLogEntry>& logArray() const { return logArray_; }
+    const std::vector<LiveLogRecord>& logArray() const { return logArray_; }
     bool drawGraph() const { return drawGraph_; }
 
     // Writes the log in the chosen format to the temporary folder and shares it.
@@ -63,7 +59,7 @@ private:
     Handover handover_;
     int ipad_ = 0;
     bool drawGraph_ = false;
-    std::vector<LiveLogEntry> logArray_;
+    std::vector<LiveLogRecord> logArray_;
     std::optional<std::optional<std::filesystem::path>> temporaryDir_;
 };
 

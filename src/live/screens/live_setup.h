@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "live/live_set.h"
+#include "live/screen/handovers.h"
 #include "platform/ui/screen.h"
 
 class QCheckBox;
@@ -24,12 +25,8 @@ namespace live {
 class LiveSetup final : public ui::Screen {
     Q_OBJECT
 public:
-    // Set by the Live Speed screen before the transition.
-    struct Handover {
-        bool hasWide = false;    // the device has an ultra-wide camera
-        double camFov = 1.4;     // the Live Speed camera's field-of-view factor
-        bool newDevice = false;  // fast enough for 30 fps in the car and human modes
-    };
+    // Set by the Live Speed screen before the transition: hasWide, camFov, newDevice.
+    using Handover = LiveSetupHandover;
     LiveSetup();
     void setHandover(const Handover& h);
 

@@ -34,7 +34,7 @@ std::vector<std::vector<std::string>> parse(const std::string& text, const std::
     return rows;
 }
 
-LiveLogEntry entry(std::string day, std::string hour, std::string speed, std::string tracking) {
+LiveLogRecord entry(std::string day, std::string hour, std::string speed, std::string tracking) {
     return {{"day", day}, {"hour", hour}, {"speed", speed}, {"speedUnit", "km/h"}, {"image", ""},
             {"tracking", tracking}};
 }
@@ -63,7 +63,7 @@ TEST(ResultsCsv, FieldsAsTheFormatAsks) {
     struct Case {
         const char* name;
         CsvFormat format;
-        LiveLogEntry entry;
+        LiveLogRecord entry;
         std::vector<std::string> fields;  // as a CSV reader reads the row back
     };
     const std::vector<Case> cases = {

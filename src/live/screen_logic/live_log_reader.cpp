@@ -1,15 +1,15 @@
-#include "live/screen_logic/live_log.h"
+#include "live/screen_logic/live_log_reader.h"
 
 namespace live {
 
-std::vector<LiveLogEntry> readLiveLog(const std::optional<store::Value>& stored) {
-    std::vector<LiveLogEntry> entries;
+std::vector<LiveLogRecord> readLiveLog(const std::optional<store::Value>& stored) {
+    std::vector<LiveLogRecord> entries;
     const store::Array* list = stored ? stored->get<store::Array>() : nullptr;
     if (!list) return entries;
     for (const store::Value& element : *list) {
         const store::Dictionary* dict = element.get<store::Dictionary>();
         if (!dict) continue;
-        LiveLogEntry entry;
+        LiveLogRecord entry;
         for (const auto& [key, value] : *dict)
             if (const std::string* text = value.get<std::string>()) entry.emplace(key, *text);
         entries.push_back(std::move(entry));
@@ -17,7 +17,7 @@ std::vector<LiveLogEntry> readLiveLog(const std::optional<store::Value>& stored)
     return entries;
 }
 
-const std::string& entryText(const LiveLogEntry& entry, const std::string& key) {
+const std::string& entryText(const LiveLogRecord& entry, const std::string& key) {
     static const std::string empty;
     auto it = entry.find(key);
     return it == entry.end() ? empty : it->second;
@@ -38,7 +38,7 @@ std::string dropLastCharacters(const std::string& text, int count) {
 
 }  // namespace
 
-std::string logViewText(const std::vector<LiveLogEntry>& entries, bool decimalComma) {
+std::string logViewText(const std::vector<LiveLogRecord>& entries, bool decimalComma) {
     std::string out;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         out += dropLastCharacters(entryText(*it, "day"), 4) + " " + entryText(*it, "hour") + "  " +

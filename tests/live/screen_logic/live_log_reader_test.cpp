@@ -1,4 +1,4 @@
-#include "live/screen_logic/live_log.h"
+#include "live/screen_logic/live_log_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(LiveLog, DamagedElementsCostOnlyThemselves) {
 }
 
 TEST(LiveLog, ViewListsNewestFirstWithoutTheYear) {
-    std::vector<LiveLogEntry> entries = readLiveLog(store::Value(store::Array{
+    std::vector<LiveLogRecord> entries = readLiveLog(store::Value(store::Array{
         logEntry("Dec 15, 2026", "10:00:00", "1.5"),
         logEntry("Dec 16, 2026", "10:30:00", "12.5"),
         logEntry("Dec 17, 2026", "11:00:00", "2.5"),
