@@ -74,7 +74,7 @@ TEST_F(LiveResultsTest, GraphAndLogAsTheyLook) {
     const int y = static_cast<int>(std::lround((L * (1 - 0.08) + h) * graph.devicePixelRatio()));
     EXPECT_GT(qAlpha(graph.pixel(1, y)), 0);
     EXPECT_EQ(qAlpha(graph.pixel(1, 5)), 0);
-    grab("/tmp/live_results.png");
+    grab("live_results.png");
 }
 
 TEST_F(LiveResultsTest, FewerThanFourPointsDrawNoGraph) {

@@ -48,7 +48,7 @@ TEST_F(LiveSetupTest, FreshInstall) {
     EXPECT_EQ(s->snapSpeedLabel->text(), "Only above speed (m/s)");
     EXPECT_TRUE(s->distUnitBtn->isVisibleTo(s)) << "en_US offers feet";
     EXPECT_EQ(s->distanceLabel->text(), "Distance to the object");
-    grab("/tmp/live_setup.png");
+    grab("live_setup.png");
 
     s->speedUnitBtn->setSelectedSegmentIndex(1);
     emit s->speedUnitBtn->valueChanged(1);

@@ -77,7 +77,7 @@ TEST_F(MeasureSizeTest, DistanceFromAKnownSize) {
     EXPECT_EQ(m->pictureFrame().width(), 2560);
     m->handlePinch(204.0 / 104.0);
     EXPECT_EQ(m->measureDist->text(), "16,46 m");
-    grab("/tmp/measure_size.png");
+    grab("measure_size.png");
 
     m->goBack();
     settle();

@@ -1,6 +1,8 @@
 #include "screen_fixture.h"
 
 #include <QPixmap>
+#include <cstdlib>
+#include <filesystem>
 
 #include "kit/widgets/program_services.h"
 #include "live/screens/register_scenes.h"
@@ -49,8 +51,10 @@ void ScreenTest::settle() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
-void ScreenTest::grab(const std::string& file) const {
-    window->grab().save(QString::fromStdString(file));
+void ScreenTest::grab(const std::string& name) const {
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    window->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
 }
 
 }  // namespace livetest

@@ -30,8 +30,8 @@ protected:
     S* top() const {
         return dynamic_cast<S*>(navigator()->top());
     }
-    // Saves an offscreen picture of the window for looking at.
-    void grab(const std::string& file) const;
+    // Saves an offscreen picture of the window as `name` in $SCREENSHOT_DIR, when that is set.
+    void grab(const std::string& name) const;
 
     ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
     std::unique_ptr<store::UserDefaults> defaults;
