@@ -4,6 +4,8 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
 #include "kit/widgets/program_services.h"
+#include "live/screen/live_speed.h"
+#include "live/screens/register_scenes.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
     dispatch::setMainQueue(&mainQueue);
     ui::QtAlertPresenter alertPresenter;
     ui::setAlertPresenter(&alertPresenter);
+
+    live::registerLiveSpeed(ui::SceneRegistry::shared());
+    live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {

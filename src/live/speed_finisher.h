@@ -38,6 +38,7 @@ struct FinishContext {
     double camFov = 1.4;
     bool newDevice = false;
     LiveSet setUp;
+    double frameRate = 0;  // granted by the camera; 0 = as the settings ask
 };
 
 class SpeedFinisher {
@@ -45,8 +46,8 @@ public:
     SpeedFinisher(dispatch::MainQueue& main, NumberFormatter formatNumber) : restart_(main), format_(std::move(formatNumber)) {}
 
     // ended: a measurement just ended (else a re-evaluation of the last track). `startMeasurement`
-    // is what the automatic restart runs.
-    void finishTracking(bool ended, const FinishedTrack& track, const FinishContext& context, FinishSink& sink,
+    // is what the automatic restart runs. True when the track gave a fit (the result fields hold it).
+    bool finishTracking(bool ended, const FinishedTrack& track, const FinishContext& context, FinishSink& sink,
                         const std::function<void()>& startMeasurement);
 
     // START clears the results unless the automatic restart is armed.
@@ -61,6 +62,7 @@ public:
     Regression regression;
     int iKnee = 0;
     std::string resultsText = kNoResultsText;
+    double speed = 0;  // of the last fit, in the display unit
 
 private:
     AutoRestart restart_;

@@ -111,7 +111,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     if (confSum / n > 0) r.trackingText += " / " + formatNumber(2, confSum / n);
 
     const bool object = track.mode == trackingMode::object;
-    const int nominal = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
+    const int asked = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
+    const long nominal = in.frameRate > 0 ? std::lround(in.frameRate) : asked;
     const int used = n - r.iKnee;
     r.resultsText = "Speed \t" + r.speedText + " " + in.setUp.speedUnit + "\nTime \t" + formatNumber(3, t1 - t0) +
                     " s" + "\nPoints \t" + std::to_string(used) + "\nTracking \t" + r.trackingText +

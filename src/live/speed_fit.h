@@ -48,6 +48,7 @@ struct SpeedInput {
     double camFov = 1.4;   // frame width seen per metre of distance
     bool newDevice = false;
     LiveSet setUp;
+    double frameRate = 0;  // the rate the camera was granted; 0 = the rate the settings ask for
 };
 
 struct SpeedResult {

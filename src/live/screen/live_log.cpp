@@ -1,0 +1,32 @@
+#include "live/screen/live_log.h"
+
+#include "platform/store/user_defaults.h"
+#include "platform/text/date_text.h"
+
+namespace live {
+
+store::Dictionary toDictionary(const LiveLogEntry& e) {
+    return {{"day", e.day},     {"hour", e.hour},   {"speed", e.speed},
+            {"speedUnit", e.speedUnit}, {"image", e.image}, {"tracking", e.tracking}};
+}
+
+LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const std::string& speedUnit,
+                              const std::string& imageName, const std::string& trackingText) {
+    LiveLogEntry e;
+    e.day = text::formatDate(now, text::DateStyle::mediumStyle, text::DateStyle::none);
+    e.hour = text::formatDate(now, text::DateStyle::none, text::DateStyle::mediumStyle);
+    e.speed = speedText;
+    e.speedUnit = speedUnit;
+    e.image = imageName;
+    e.tracking = trackingText;
+    return e;
+}
+
+void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
+    store::Array log;
+    if (auto stored = defaults.array(kLiveLogKey)) log = std::move(*stored);
+    log.emplace_back(toDictionary(entry));
+    defaults.set(kLiveLogKey, std::move(log));
+}
+
+}  // namespace live

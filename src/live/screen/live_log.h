@@ -1,0 +1,36 @@
+#pragma once
+// The Live Speed log "liveLog": an array of text-to-text entries, oldest first, one per logged
+// measurement.
+#include <string>
+
+#include "platform/store/value.h"
+
+namespace store {
+class UserDefaults;
+}
+
+namespace live {
+
+inline constexpr const char* kLiveLogKey = "liveLog";
+
+struct LiveLogEntry {
+    std::string day;        // medium date style, no time
+    std::string hour;       // medium time style, no date
+    std::string speed;      // the speed text as shown
+    std::string speedUnit;
+    std::string image;      // the snapshot's file name in the album, or empty
+    std::string tracking;   // the tracking text
+};
+
+store::Dictionary toDictionary(const LiveLogEntry& entry);
+
+// The entry for now (day and hour from one reading of the wall clock, seconds since 1970).
+LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const std::string& speedUnit,
+                              const std::string& imageName, const std::string& trackingText);
+
+// Appends the entry. Every element already stored stays as it is, a damaged one included (the
+// readers pass over what they cannot read); a stored value that is not an array is replaced by a
+// new log. Main queue only: the read and the write are one step there.
+void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry);
+
+}  // namespace live

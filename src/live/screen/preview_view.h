@@ -1,0 +1,54 @@
+#pragma once
+// The camera picture of the Live Speed screen, fitted into the view with its aspect kept, and the
+// two entry-zone markers over it.
+#include <QImage>
+#include <QWidget>
+
+namespace live {
+
+class ZoneMarker final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZoneMarker(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    void setHighlighted(bool on);
+    bool isHighlighted() const { return highlighted_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool highlighted_ = false;
+};
+
+class PreviewView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewView(QWidget* parent = nullptr);
+
+    void setPicture(QImage picture);
+    const QImage& picture() const { return picture_; }
+    // The entry zones' size as fractions of the frame; the left zone starts at the left edge, the
+    // right one ends at the right edge, both centred vertically.
+    void setZoneSize(double width, double height);
+    // Where the frame is drawn inside the view.
+    QRectF pictureRect() const;
+
+    ZoneMarker* leftZone() const { return left_; }
+    ZoneMarker* rightZone() const { return right_; }
+    ZoneMarker* trackZone() const { return track_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void placeZones();
+
+    QImage picture_;
+    double zoneWidth_ = 0.5, zoneHeight_ = 0.8;
+    ZoneMarker* left_;
+    ZoneMarker* right_;
+    ZoneMarker* track_;
+};
+
+}  // namespace live

@@ -1,0 +1,276 @@
+// The Live Speed screen driven by the synthetic camera: results shown, spoken, stamped and logged;
+// the settings round trip; leaving in the middle of a measurement.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "live/dist_dict.h"
+#include "live/live_set.h"
+#include "live/screen/live_log.h"
+#include "live/screen/live_speed.h"
+#include "live/screen/preview_view.h"
+#include "platform/capture/synthetic_camera.h"
+#include "platform/image/codec.h"
+#include "platform/services/photo_library.h"
+#include "platform/services/speaker.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/recording_alert_presenter.h"
+#include "support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using live::LiveSpeed;
+
+// Stands in for the settings screen: takes the same hand-over.
+class SetupStub final : public ui::Screen {
+public:
+    using Handover = live::LiveSetupHandover;
+    void setHandover(const Handover& h) { received = h; }
+    static inline Handover received;
+};
+
+// A model that finds a car in every crop, slowly, and counts its calls.
+class SlowCarModel final : public vision::ObjectDetector {
+public:
+    bool available() const override { return true; }
+    std::string loadError() const override { return {}; }
+    std::atomic<int> calls{0};
+
+private:
+    vision::Detection run(const image::Frame&, const vision::PixelRect&, const vision::DetectionThresholds&) override {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));  // stands for the model's own time
+        vision::Observation o;
+        o.labels = {{"car", 0.9f}};
+        o.boundingBox = {0.4, 0.3, 0.2, 0.3};
+        return {{o}, ""};
+    }
+};
+
+std::vector<uint8_t> readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class LiveSpeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::setAlertPresenter(&alerts);
+        registry.registerScene<SetupStub>("LiveSetup");
+    }
+    void TearDown() override {
+        navigator.reset();
+        QApplication::processEvents();
+        ui::setAlertPresenter(nullptr);
+    }
+
+    // The scene: a block entering after three seconds of frames (START comes well before).
+    static capture::SyntheticScene scene(double speed = 600) {
+        capture::SyntheticScene s;
+        s.speed = speed;
+        s.startX = speed > 0 ? -160 - 3 * speed : 1280 - 3 * speed;
+        s.fieldOfView = 60;
+        return s;
+    }
+
+    LiveSpeed::Services services() {
+        LiveSpeed::Services s;
+        s.discoverCameras = [this] {
+            capture::DiscoveredCameras found;
+            found.cameras.push_back(camera);
+            return found;
+        };
+        s.defaults = &defaults;
+        s.photos = &photos;
+        s.speaker = &speaker;
+        s.deviceModel = "iPhone12,1";
+        s.temporaryDir = dir / "tmp";
+        fs::create_directories(dir / "tmp");
+        return s;
+    }
+
+    LiveSpeed* open(capture::SyntheticScene s, live::LiveSet set, LiveSpeed::Services extra = {}) {
+        live::writeLiveSet(defaults, set);
+        defaults.set(live::kDistDictKey, live::distDictText("10", "0", 0));
+        camera = capture::SyntheticCamera::make(s);
+        LiveSpeed::Services sv = services();
+        if (extra.loadModel) sv.loadModel = extra.loadModel;
+        navigator = std::make_unique<ui::Navigator>(registry);
+        navigator->resize(1280, 800);
+        navigator->setRoot(new ui::Screen);
+        auto* screen = new LiveSpeed(sv);
+        navigator->push(screen);
+        navigator->show();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    template <typename Pred>
+    bool waitFor(Pred pred, double seconds = 15) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return true;
+    }
+
+    size_t logSize() {
+        auto log = defaults.array(live::kLiveLogKey);
+        return log ? log->size() : 0;
+    }
+    store::Dictionary logEntry(size_t i) { return *(*defaults.array(live::kLiveLogKey))[i].get<store::Dictionary>(); }
+
+    // Metres per second of the scene's block at 10 m with a 60 degree view.
+    static double truth(double pixelsPerSecond) { return pixelsPerSecond / 1280 * 2 * std::tan(M_PI / 6) * 10; }
+
+    fs::path dir = testenv::freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    store::UserDefaults defaults{dir / "defaults.json"};
+    services::FolderPhotoLibrary photos{dir / "Pictures"};
+    services::RecordingSpeaker speaker;
+    ui::RecordingAlertPresenter alerts;
+    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    std::shared_ptr<capture::SyntheticCamera> camera;
+    std::unique_ptr<ui::Navigator> navigator;
+};
+
+TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
+    live::LiveSet set;
+    set.voice = true;
+    LiveSpeed* screen = open(scene(600), set);
+    EXPECT_EQ(screen->unitText()->text(), "m/s");
+    screen->startTracking();
+    EXPECT_EQ(screen->startBtn()->text(), "STOP");
+    ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
+    const fs::path searching = testenv::root() / "live_speed_searching.png";
+    ASSERT_TRUE(screen->grab().save(QString::fromStdString(searching.string())));
+    std::cout << "screenshot: " << searching << std::endl;
+    ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
+
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+    EXPECT_NEAR(screen->results().speed, truth(600), truth(600) * 0.03);
+    const auto entry = logEntry(0);
+    const std::string speedText = *entry.at("speed").get<std::string>();
+    EXPECT_EQ(*entry.at("speedUnit").get<std::string>(), "m/s");
+    EXPECT_EQ(*entry.at("image").get<std::string>(), "");
+    EXPECT_NE(screen->speedText()->text().toStdString().find(speedText.substr(0, speedText.size() - 3)),
+              std::string::npos);
+    ASSERT_EQ(speaker.spoken.size(), 1u);
+    EXPECT_EQ(speaker.spoken[0].text, speedText);
+    EXPECT_NE(screen->results().resultsText.find("/30 fps"), std::string::npos);
+    EXPECT_TRUE(screen->cameraView()->leftZone()->isHidden());
+
+    screen->midFrameWriter()->flush();
+    auto mid = image::decodeJpeg(readAll(dir / "tmp" / "mid.jpg"));
+    ASSERT_TRUE(mid);
+    EXPECT_EQ(mid->width, 1280);
+
+    const fs::path shot = testenv::root() / "live_speed_result.png";
+    ASSERT_TRUE(screen->grab().save(QString::fromStdString(shot.string())));
+    std::cout << "screenshot: " << shot << std::endl;
+}
+
+TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
+    live::LiveSet set;
+    set.snapShot = true;
+    set.snapSpeed = 1;
+    set.speedBtn = 1;
+    set.speedUnit = "km/h";
+    set.unitCorr = 3.6;
+    LiveSpeed* screen = open(scene(-700), set);
+    ASSERT_TRUE(waitFor([&] { return photos.albumExists("Quorvex"); }));
+    screen->startTracking();
+    ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
+    const auto entry = logEntry(0);
+    const std::string image = *entry.at("image").get<std::string>();
+    ASSERT_FALSE(image.empty());
+    const auto jpeg = readAll(dir / "Pictures" / "Quorvex" / image);
+    EXPECT_EQ(image::jpegDescription(jpeg), *entry.at("speed").get<std::string>() + " km/h");
+    EXPECT_NEAR(screen->results().speed, truth(700) * 3.6, truth(700) * 3.6 * 0.03);
+}
+
+TEST_F(LiveSpeedTest, ReturningFromTheSettingsStopsTheMeasurementAndReadsThemAgain) {
+    live::LiveSet set;
+    LiveSpeed* screen = open(scene(600), set);
+    screen->startTracking();
+    ASSERT_TRUE(screen->isTracking());
+    screen->showSetup();
+    QApplication::processEvents();
+    ASSERT_EQ(navigator->depth(), 3);
+    EXPECT_NEAR(SetupStub::received.camFov, 2 * std::tan(M_PI / 6), 1e-12);
+    EXPECT_FALSE(SetupStub::received.hasWide);
+    EXPECT_TRUE(SetupStub::received.newDevice);
+
+    set.speedBtn = 2;
+    set.speedUnit = "mph";
+    set.unitCorr = 2.237;
+    live::writeLiveSet(defaults, set);
+    defaults.set(live::kDistDictKey, live::distDictText("12.5", "0", 1));
+    navigator->pop();
+    QApplication::processEvents();
+
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+    EXPECT_EQ(screen->unitText()->text(), "mph");
+    EXPECT_DOUBLE_EQ(screen->distance(), 12.5 * 0.305);
+}
+
+TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
+    live::LiveSet set;
+    set.objectType = 1;  // car: requests run on the detection queue after the first hit
+    auto model = std::make_shared<SlowCarModel>();
+    LiveSpeed::Services extra;
+    extra.loadModel = [model] { return model; };
+    capture::SyntheticScene paced = scene(300);
+    paced.lossless = false;  // frames at their own times, so the slow model keeps up as on a phone
+    LiveSpeed* screen = open(paced, set, extra);
+    QPointer<LiveSpeed> alive(screen);
+    screen->startTracking();
+    ASSERT_TRUE(waitFor([&] { return model->calls >= 6; }));
+    ASSERT_TRUE(screen->isTracking());
+
+    screen->goBack();
+    EXPECT_FALSE(camera->isStreaming());
+    const int calls = model->calls;
+    ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(model->calls, calls);
+    EXPECT_EQ(logSize(), 0u);
+    EXPECT_TRUE(alerts.presented().empty());
+}
+
+TEST_F(LiveSpeedTest, PoppedByTheNavigatorTheCaptureStopsBeforeTheScreenIsDeleted) {
+    live::LiveSet set;
+    LiveSpeed* screen = open(scene(900), set);
+    QPointer<LiveSpeed> alive(screen);
+    screen->startTracking();
+    ASSERT_TRUE(waitFor([&] { return camera->firstFrameTime() > 0; }));
+    navigator->pop();
+    EXPECT_FALSE(camera->isStreaming());
+    EXPECT_FALSE(alive.isNull());  // deleted later, with nothing running any more
+    ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
+}
+
+TEST_F(LiveSpeedTest, DestroyingTheScreenWhileFramesFlowIsClean) {
+    live::LiveSet set;
+    open(scene(900), set)->startTracking();
+    ASSERT_TRUE(waitFor([&] { return camera->firstFrameTime() > 0; }));
+    navigator.reset();  // the screen goes with its navigator, frames still coming
+    EXPECT_FALSE(camera->isStreaming());
+    QApplication::processEvents();
+    EXPECT_EQ(logSize(), 0u);
+}
+
+}  // namespace

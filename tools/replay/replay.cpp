@@ -1,0 +1,258 @@
+#include "replay.h"
+
+#include <QApplication>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "live/dist_dict.h"
+#include "live/live_set.h"
+#include "live/screen/live_speed.h"
+#include "platform/capture/movie_file_camera.h"
+#include "platform/core/log.h"
+#include "platform/dispatch/clock.h"
+#include "platform/dispatch/manual_main_queue.h"
+#include "platform/media/movie_probe.h"
+#include "platform/settings/platform_settings.h"
+#include "platform/store/app_paths.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/navigator.h"
+
+namespace replay {
+
+namespace {
+
+bool readNumber(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+int indexOf(const std::string& value, std::initializer_list<const char*> table) {
+    int i = 0;
+    for (const char* entry : table) {
+        if (value == entry) return i;
+        ++i;
+    }
+    return -1;
+}
+
+std::string plainNumber(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+// Keeps the screen's main queue in step with the movie: before each frame is searched, the main
+// queue's clock moves to that frame's time and runs what is due, so the automatic restart and the
+// results come at the same frame in every run.
+class Lockstep {
+public:
+    explicit Lockstep(const dispatch::ManualMainQueue& main) : main_(main) {}
+
+    // Frame queue: waits until the main queue has caught up with this frame. With nothing queued
+    // there, nothing can fall due before this frame, so it goes on at once.
+    void frame(double time) {
+        if (main_.pending() == 0) return;
+        std::unique_lock lock(mutex_);
+        const uint64_t seq = ++frameSeq_;
+        frameTime_ = time;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return doneSeq_ >= seq || released_; });
+    }
+    // Main: the next frame waiting, if one comes within `wait` seconds.
+    std::optional<std::pair<uint64_t, double>> next(double wait) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return frameSeq_ > doneSeq_; });
+        if (frameSeq_ == doneSeq_) return std::nullopt;
+        return std::make_pair(frameSeq_, frameTime_);
+    }
+    void done(uint64_t seq) {
+        std::lock_guard lock(mutex_);
+        doneSeq_ = seq;
+        changed_.notify_all();
+    }
+    // No frame waits any more (the end of the run).
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    const dispatch::ManualMainQueue& main_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    uint64_t frameSeq_ = 0, doneSeq_ = 0;
+    double frameTime_ = 0;
+    bool released_ = false;
+};
+
+}  // namespace
+
+const char* usage() {
+    return "usage: quorvex-replay live --movie FILE --distance METRES --hfov DEGREES [--mode object|car|human]\n"
+           "                           [--unit m/s|km/h|mph|knot] [--auto-reset]\n";
+}
+
+std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<Options> {
+        *error = std::move(why);
+        return std::nullopt;
+    };
+    if (args.empty()) return fail("no command given");
+    if (args[0] != "live") return fail("unknown command \"" + args[0] + "\"");
+    Options o;
+    bool haveMovie = false, haveDistance = false, haveFov = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--auto-reset") {
+            o.autoReset = true;
+            continue;
+        }
+        if (a != "--movie" && a != "--distance" && a != "--hfov" && a != "--mode" && a != "--unit")
+            return fail("unknown argument \"" + a + "\"");
+        if (i + 1 >= args.size()) return fail(a + " needs a value");
+        const std::string& v = args[++i];
+        if (a == "--movie") {
+            if (v.empty()) return fail("--movie needs a file");
+            o.movie = v;
+            haveMovie = true;
+        } else if (a == "--distance") {
+            if (!readNumber(v, o.distance) || o.distance <= 0)
+                return fail("--distance must be a number of metres above 0, not \"" + v + "\"");
+            haveDistance = true;
+        } else if (a == "--hfov") {
+            if (!readNumber(v, o.hfov) || o.hfov <= 0 || o.hfov >= 180)
+                return fail("--hfov must be a view angle in degrees between 0 and 180, not \"" + v + "\"");
+            haveFov = true;
+        } else if (a == "--mode") {
+            o.mode = indexOf(v, {"object", "car", "human"});
+            if (o.mode < 0) return fail("--mode must be object, car or human, not \"" + v + "\"");
+        } else {
+            o.unit = indexOf(v, {"m/s", "km/h", "mph", "knot"});
+            if (o.unit < 0) return fail("--unit must be m/s, km/h, mph or knot, not \"" + v + "\"");
+        }
+    }
+    if (!haveMovie) return fail("--movie is missing");
+    if (!haveDistance) return fail("--distance is missing");
+    if (!haveFov) return fail("--hfov is missing");
+    return o;
+}
+
+int run(const Options& options) {
+    std::string error;
+    const auto probe = media::MovieProbe::read(options.movie, &error);
+    if (!probe || probe->videoTracks == 0) {
+        std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(),
+                     probe ? "it holds no video" : error.c_str());
+        return 1;
+    }
+    capture::MovieFileCamera::Options movie;
+    movie.fieldOfView = options.hfov;
+    movie.loop = false;
+    movie.lossless = true;
+    auto camera = capture::MovieFileCamera::open(options.movie, capture::Role::wide, movie, &error);
+    if (!camera) {
+        std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(), error.c_str());
+        return 1;
+    }
+    const uint64_t expectedFrames =
+        probe->frameRate > 0 && probe->duration > 0 ? uint64_t(std::llround(probe->duration * probe->frameRate)) : 0;
+
+    // The run's own records, apart from the user's.
+    const auto temp = store::AppPaths::temporaryDir();
+    if (!temp) {
+        std::fprintf(stderr, "quorvex-replay: no temporary folder\n");
+        return 1;
+    }
+    const std::filesystem::path work = *temp / ("replay-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(work, ec);
+    if (ec) {
+        std::fprintf(stderr, "quorvex-replay: cannot make %s: %s\n", work.c_str(), ec.message().c_str());
+        return 1;
+    }
+    int status = 0;
+    {
+        store::UserDefaults defaults(work / "defaults.json");
+        live::LiveSet set;
+        set.objectType = options.mode;
+        set.speedBtn = options.unit;
+        set.speedUnit = live::unitArray[options.unit];
+        set.unitCorr = live::corrArray[options.unit];
+        set.autoReset = options.autoReset;
+        live::writeLiveSet(defaults, set);
+        defaults.set(live::kDistDictKey, live::distDictText(plainNumber(options.distance), "0", 0));
+
+        dispatch::ManualMainQueue main(0);
+        dispatch::setMainQueue(&main);
+
+        Lockstep lockstep(main);
+        live::LiveSpeed::Services s;
+        s.discoverCameras = [camera] {
+            capture::DiscoveredCameras found;
+            found.cameras.push_back(camera);
+            return found;
+        };
+        s.defaults = &defaults;
+        s.deviceModel = settings::platform()->deviceModel();
+        if (options.mode == 1) s.loadModel = [] { return vision::loadObjectDetector(vision::defaultObjectModelFiles()); };
+        if (options.mode == 2) s.makeHumanDetector = [] { return vision::makeHumanDetector(); };
+        s.temporaryDir = work;
+        s.frameGate = [&lockstep](double t) { lockstep.frame(t); };
+
+        ui::Navigator navigator;
+        navigator.resize(1280, 800);
+        auto* screen = new live::LiveSpeed(s);
+        screen->setResultObserver([](const live::LiveSpeed::Result& r) {
+            const nlohmann::json line = {{"speed", r.speed}, {"unit", r.unit},           {"points", r.points},
+                                         {"fromRight", r.fromRight}, {"time", r.time}, {"text", r.text}};
+            std::cout << line.dump() << std::endl;
+        });
+        navigator.setRoot(screen);
+        navigator.show();
+        main.runDue();
+        QApplication::processEvents();
+        if (!screen->camera().hasCamera()) {
+            std::fprintf(stderr, "quorvex-replay: the movie could not be played\n");
+            status = 1;
+        } else {
+            screen->startTracking();
+            std::optional<double> first;
+            double mainStart = main.now(), lastProgress = dispatch::monotonicNow();
+            for (;;) {
+                if (auto frame = lockstep.next(0.05)) {
+                    if (!first) first = frame->second;
+                    const double target = mainStart + (frame->second - *first);
+                    if (target > main.now()) main.advance(target - main.now());
+                    main.runDue();
+                    QApplication::processEvents();
+                    lockstep.done(frame->first);
+                    lastProgress = dispatch::monotonicNow();
+                    continue;
+                }
+                const bool allDelivered = expectedFrames > 0 && screen->camera().deliveredFrames() >= expectedFrames;
+                // A movie whose header miscounts its frames ends when no frame has come for a while.
+                if (allDelivered || dispatch::monotonicNow() - lastProgress > 3) break;
+            }
+            lockstep.release();
+            screen->camera().stop();  // the last frame's search has finished
+            main.runDue();
+            QApplication::processEvents();
+        }
+        screen->tearDown();
+        main.runDue();
+    }
+    dispatch::setMainQueue(nullptr);
+    std::filesystem::remove_all(work, ec);
+    return status;
+}
+
+}  // namespace replay
