@@ -5,6 +5,7 @@
 #include "app/shell/main_menu.h"
 #include "kit/widgets/program_services.h"
 #include "live/screen/live_speed.h"
+#include "live/screens/register_scenes.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     ui::QtAlertPresenter alertPresenter;
     ui::setAlertPresenter(&alertPresenter);
 
+    live::registerLiveSpeed(ui::SceneRegistry::shared());
+    live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
+
     int status = 0;
     {
         net::HttpClient http(mainQueue);
@@ -40,7 +44,6 @@ int main(int argc, char** argv) {
         app::AppDelegate delegate(idle);
 
         app::registerMainMenu(ui::SceneRegistry::shared());
-        live::registerLiveSpeed(ui::SceneRegistry::shared());
         ui::MainWindow window;
         delegate.window = &window;
         window.navigator()->setRootScene("mainMenu");

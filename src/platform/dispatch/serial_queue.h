@@ -1,11 +1,10 @@
 #pragma once
 // A named thread that runs tasks one at a time, in the order they were given.
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "platform/dispatch/task_queue.h"
 
 namespace dispatch {
 
@@ -30,13 +29,8 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    void run();
-
     std::string name_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
+    TaskQueue tasks_;
     std::thread thread_;
 };
 

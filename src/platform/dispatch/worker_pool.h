@@ -1,16 +1,13 @@
 #pragma once
 // A fixed set of threads taking tasks from one queue: the stand-in for the global queues.
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-namespace dispatch {
+#include "platform/dispatch/task_queue.h"
 
-void nameThisThread(const std::string& name);
+namespace dispatch {
 
 class WorkerPool {
 public:
@@ -27,13 +24,8 @@ public:
     static WorkerPool& global();
 
 private:
-    void run();
-
     std::string name_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> tasks_;
-    bool stopping_ = false;
+    TaskQueue tasks_;
     std::vector<std::thread> threads_;
 };
 

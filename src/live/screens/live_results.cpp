@@ -1,0 +1,168 @@
+#include "live/screens/live_results.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include "kit/widgets/controller_kit.h"
+#include "live/screen/live_log.h"
+#include "live/screen_logic/results_csv.h"
+#include "live/screens/results_export.h"
+#include "live/screens/screen_services.h"
+#include "live/screens/speed_graph.h"
+#include "platform/store/app_paths.h"
+#include "platform/store/user_defaults.h"
+#include "platform/text/locale.h"
+#include "platform/ui/main_window.h"
+#include "platform/ui/navigator.h"
+
+namespace live {
+
+namespace {
+
+constexpr int kMargin = 16;
+constexpr int kButtonRow = 40;
+
+QPalette darkPalette(QPalette p) {
+    p.setColor(QPalette::Window, QColor(28, 28, 30));
+    p.setColor(QPalette::Base, QColor(28, 28, 30));
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::Text, Qt::white);
+    return p;
+}
+
+}  // namespace
+
+LiveResults::LiveResults() {
+    setWindowTitle(QStringLiteral("Results"));
+    setAutoFillBackground(true);
+    setPalette(darkPalette(palette()));
+}
+
+void LiveResults::setHandover(const Handover& h) { handover_ = h; }
+
+void LiveResults::viewDidLoad() {
+    ipad_ = ui::idiom() == ui::Idiom::pad ? 1 : 0;
+
+    resultsTextView = new QTextEdit(this);
+    resultsTextView->setReadOnly(true);
+    resultsTextView->setFrameShape(QFrame::NoFrame);
+    logView = new QPlainTextEdit(this);
+    logView->setReadOnly(true);
+    logView->setFrameShape(QFrame::NoFrame);
+    QFont logFont = logView->font();
+    logFont.setPixelSize(12 + 4 * ipad_);
+    logView->setFont(logFont);
+    graphView = new QWidget(this);
+    graphView->setAutoFillBackground(true);
+    QPalette gp = graphView->palette();
+    gp.setColor(QPalette::Window, QColor(44, 44, 48));
+    graphView->setPalette(gp);
+    speedGraph = new QLabel(graphView);
+
+    auto button = [this](const QString& title, void (LiveResults::*action)()) {
+        auto* b = new QPushButton(title, this);
+        connect(b, &QPushButton::clicked, this, action);
+        return b;
+    };
+    shareBtn = button(QStringLiteral("Share log"), &LiveResults::shareResults);
+    clearBtn = button(QStringLiteral("Clear log"), &LiveResults::clearResults);
+    formatBtn = button(QStringLiteral("Export format"), &LiveResults::showFormat);
+    infoBtn = button(QStringLiteral("i"), &LiveResults::showInfo);
+
+    // The log: entries oldest first as stored, shown newest first.
+    logArray_ = readLiveLog(screenDefaults().object(kLiveLogKey));
+    logView->setPlainText(QString::fromStdString(logViewText(logArray_, text::usesDecimalComma())));
+    layoutViews();
+}
+
+void LiveResults::viewWillAppear() {
+    if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
+}
+
+void LiveResults::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    layoutViews();
+    if (isLoaded() && !drawGraph_ && !size().isEmpty()) buildResults();
+}
+
+void LiveResults::layoutViews() {
+    if (graphView.isNull()) return;
+    // The graph is a square on the right; the result text over the log on the left; the buttons below.
+    const int w = width(), h = height();
+    const int side = std::max(0, std::min(h - 3 * kMargin - kButtonRow, w / 2));
+    graphView->setGeometry(w - kMargin - side, kMargin, side, side);
+    speedGraph->setGeometry(0, 0, side, side);
+    const int left = std::max(0, w - side - 3 * kMargin);
+    const int textHeight = std::min(side / 2, 8 * (12 + 6 * ipad_) + 40);
+    resultsTextView->setGeometry(kMargin, kMargin, left, textHeight);
+    logView->setGeometry(kMargin, 2 * kMargin + textHeight, left, std::max(0, side - textHeight - kMargin));
+    int x = kMargin;
+    const int y = h - kMargin - kButtonRow;
+    for (QPushButton* b : {shareBtn.data(), clearBtn.data(), formatBtn.data()}) {
+        b->setGeometry(x, y, 150, kButtonRow);
+        x += 150 + kMargin;
+    }
+    infoBtn->setGeometry(w - kMargin - kButtonRow, y, kButtonRow, kButtonRow);
+}
+
+void LiveResults::buildResults() {
+    if (!handover_.resultsText.empty()) {
+        QTextDocument* doc = resultsTextView->document();
+        QFont font = resultsTextView->font();
+        font.setPixelSize(12 + 6 * ipad_);
+        doc->setDefaultFont(font);
+        resultsTextView->setPlainText(QString::fromStdString(handover_.resultsText));
+        QTextCursor cursor(doc);
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat block;
+        // One tab stop, so the values of the label-tab-value lines stand in one column.
+        block.setTabPositions({QTextOption::Tab(70 + 40 * ipad_, QTextOption::LeftTab)});
+        block.setLineHeight(2 + ipad_, QTextBlockFormat::LineDistanceHeight);
+        block.setBottomMargin(5 + 3 * ipad_);
+        cursor.mergeBlockFormat(block);
+        QTextCharFormat chars;
+        chars.setForeground(Qt::white);
+        cursor.mergeCharFormat(chars);
+    }
+    const QImage graph = drawSpeedGraph(handover_.resultsArray, handover_.regression, speedGraph->size(), ipad_,
+                                        devicePixelRatioF());
+    if (!graph.isNull()) speedGraph->setPixmap(QPixmap::fromImage(graph));
+    drawGraph_ = true;
+}
+
+void LiveResults::shareResults() {
+    const CsvFormat format = readSetupCSV(screenDefaults().object(kSetupCSVKey), text::usesDecimalComma());
+    if (logArray_.empty()) {
+        showMessage(this, QStringLiteral("No saved log"), QString());
+        return;
+    }
+    writeResultsFile(this, resultsCsv(logArray_, format), resultsFileName(format),
+                     temporaryDir_ ? *temporaryDir_ : store::AppPaths::temporaryDir());
+}
+
+void LiveResults::clearResults() {
+    const QString message = QStringLiteral("All your saved log data will be deleted.");
+    ui::Alert alert{QStringLiteral("Delete Log"),
+                    ui::StyledText{message, kit::blackAlertTextStyle(), {}},
+                    {{QStringLiteral("Delete"), ui::ActionStyle::standard, [] { screenDefaults().remove(kLiveLogKey); }},
+                     {QStringLiteral("Cancel"), ui::ActionStyle::standard, {}}}};
+    ui::alerts().present(this, std::move(alert));
+}
+
+void LiveResults::showInfo() {
+    showMessage(this, QStringLiteral("Results"),
+                QStringLiteral("The graph shows the detected horisontal position (x) versus time. The slope of the "
+                               "line is the speed.\nThe closer the points are to the straight line the more reliable "
+                               "the result is. Between 10-30 tracked points usually gives the best results.\nThe "
+                               "speed log can be shared. The export format can be configured in the set up."));
+}
+
+void LiveResults::showFormat() { showScene("SetupCSV"); }
+
+}  // namespace live

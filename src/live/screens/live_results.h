@@ -1,0 +1,66 @@
+#pragma once
+// The Live Speed results: the last measurement's result text, its track as a graph with the
+// fitted line, and the speed log, which can be exported in the chosen format or deleted.
+#include <QPointer>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "live/screen/handovers.h"
+#include "live/screen_logic/live_log_reader.h"
+#include "platform/ui/screen.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTextEdit;
+
+namespace live {
+
+class LiveResults final : public ui::Screen {
+    Q_OBJECT
+public:
+    // Set by the Live Speed screen before the transition, by copy: the track's points, the result
+    // text, the fit and the knee (which this screen does not use).
+    using Handover = LiveResultsHandover;
+    LiveResults();
+    void setHandover(const Handover& h);
+
+    QPointer<QWidget> graphView;
+    QPointer<QLabel> speedGraph;
+    QPointer<QTextEdit> resultsTextView;
+    QPointer<QPlainTextEdit> logView;
+    QPointer<QPushButton> shareBtn, clearBtn, formatBtn, infoBtn;
+
+    const std::vector<LiveLogRecord>& logArray() const { return logArray_; }
+    bool drawGraph() const { return drawGraph_; }
+
+    // Writes the log in the chosen format to the temporary folder and shares it.
+    void shareResults();
+    // Asks, then deletes the stored log (this screen keeps showing what it loaded).
+    void clearResults();
+    void showInfo();
+    // Opens the export-format screen.
+    void showFormat();
+
+    // The folder the export goes to; the program's private temporary folder unless set.
+    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutViews();
+    void buildResults();  // the styled result text and the graph, on the first layout pass only
+
+    Handover handover_;
+    int ipad_ = 0;
+    bool drawGraph_ = false;
+    std::vector<LiveLogRecord> logArray_;
+    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
+};
+
+}  // namespace live

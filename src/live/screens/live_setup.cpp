@@ -1,0 +1,241 @@
+#include "live/screens/live_setup.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kit/number_texts.h"
+#include "kit/widgets/translation_sheet.h"
+#include "live/dist_dict.h"
+#include "live/screen_logic/live_setup_form.h"
+#include "live/screens/measure_size.h"
+#include "live/screens/screen_services.h"
+#include "live/screens/slider_value.h"
+#include "platform/store/user_defaults.h"
+#include "platform/text/locale.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/navigator.h"
+
+namespace live {
+
+namespace {
+
+constexpr int kCaptionWidth = 230;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+LiveSetup::LiveSetup() { setWindowTitle(QStringLiteral("Setup")); }
+
+void LiveSetup::setHandover(const Handover& h) { handover_ = h; }
+
+QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** captionLabel, QWidget* control,
+                           int infoTag, int rowTag) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 4, 12, 4);
+    auto* label = new QLabel(caption, row);
+    label->setFixedWidth(kCaptionWidth);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addWidget(control, 1);
+    if (infoTag > 0) {
+        auto* info = new QToolButton(row);
+        info->setText(QStringLiteral("i"));
+        info->setToolTip(QStringLiteral("Help"));
+        info->setFixedSize(28, 28);
+        connect(info, &QToolButton::clicked, this, [this, infoTag] { showInfo(infoTag); });
+        layout->addWidget(info);
+    } else {
+        layout->addSpacing(28 + layout->spacing());
+    }
+    if (captionLabel != nullptr) *captionLabel = label;
+    table->addWidget(row);
+    rows_.push_back({row, rowTag});
+    return row;
+}
+
+void LiveSetup::viewDidLoad() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* table = new QVBoxLayout(content);
+    table->setContentsMargins(0, 8, 0, 8);
+    table->setSpacing(0);
+    scroll->setWidget(content);
+
+    // Distance: left-to-right field, right-to-left field and (in feet regions) the unit.
+    auto* distBox = new QWidget;
+    auto* distLayout = new QHBoxLayout(distBox);
+    distLayout->setContentsMargins(0, 0, 0, 0);
+    distField = new QLineEdit(distBox);
+    distField->setPlaceholderText(QStringLiteral("distance"));
+    distFieldR = new QLineEdit(distBox);
+    distFieldR->setPlaceholderText(QStringLiteral("from the right"));
+    distUnitBtn = new ui::SegmentedControl({QStringLiteral("m"), QStringLiteral("ft")}, distBox);
+    distUnitBtn->setSelectedSegmentIndex(0);
+    distUnitBtn->setVisible(false);
+    distLayout->addWidget(distField);
+    distLayout->addWidget(distFieldR);
+    distLayout->addWidget(distUnitBtn);
+    QLabel* caption = nullptr;
+    addRow(table, QStringLiteral("Distance (m)"), &caption, distBox, 2);
+    distanceLabel = caption;
+
+    measureBtn = new QPushButton(QStringLiteral("Measure"));
+    connect(measureBtn, &QPushButton::clicked, this, &LiveSetup::showMeasure);
+    addRow(table, QStringLiteral("Measure size"), nullptr, measureBtn, 3);
+
+    speedUnitBtn = new ui::SegmentedControl({QStringLiteral("m/s"), QStringLiteral("km/h"), QStringLiteral("mph"),
+                                             QStringLiteral("knot")});
+    connect(speedUnitBtn, &ui::SegmentedControl::valueChanged, this, &LiveSetup::changeUnit);
+    addRow(table, QStringLiteral("Speed unit"), nullptr, speedUnitBtn, 0);
+
+    trackingBtn = new ui::SegmentedControl({QStringLiteral("Object"), QStringLiteral("Car"), QStringLiteral("Human")});
+    connect(trackingBtn, &ui::SegmentedControl::valueChanged, this, &LiveSetup::changeTracking);
+    addRow(table, QStringLiteral("Tracking mode"), &caption, trackingBtn, 1);
+    trackingLabel = caption;
+
+    lensBtn = new ui::SegmentedControl({QStringLiteral("Wide"), QStringLiteral("Normal"), QStringLiteral("Tele")});
+    lensBtn->setSegmentEnabled(0, false);
+    addRow(table, QStringLiteral("Camera lens"), nullptr, lensBtn, 6);
+
+    autoresetBtn = new QCheckBox(QStringLiteral("On"));
+    addRow(table, QStringLiteral("Auto-start"), nullptr, autoresetBtn, 4);
+
+    auto* voiceBox = new QWidget;
+    auto* voiceLayout = new QHBoxLayout(voiceBox);
+    voiceLayout->setContentsMargins(0, 0, 0, 0);
+    voiceBtn = new QCheckBox(QStringLiteral("On"), voiceBox);
+    voiceSpeed = new QSlider(Qt::Horizontal, voiceBox);
+    voiceSpeed->setToolTip(QStringLiteral("Speech rate"));
+    voiceLayout->addWidget(voiceBtn);
+    voiceLayout->addWidget(voiceSpeed, 1);
+    addRow(table, QStringLiteral("Speak the speed"), nullptr, voiceBox, 0);
+
+    snapBtn = new QCheckBox(QStringLiteral("On"));
+    addRow(table, QStringLiteral("Save snapshot"), nullptr, snapBtn, 5);
+
+    snapSpeedField = new QLineEdit;
+    addRow(table, QStringLiteral("Only above speed"), &caption, snapSpeedField, 0);
+    snapSpeedLabel = caption;
+
+    auto* sensBox = new QWidget;
+    auto* sensLayout = new QHBoxLayout(sensBox);
+    sensLayout->setContentsMargins(0, 0, 0, 0);
+    sensSlider = new QSlider(Qt::Horizontal, sensBox);
+    sensLabel = new QLabel(sensBox);
+    sensLabel->setFixedWidth(48);
+    sensLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sensLayout->addWidget(sensSlider, 1);
+    sensLayout->addWidget(sensLabel);
+    connect(sensSlider, &QSlider::valueChanged, this, &LiveSetup::changeSens);
+    addRow(table, QStringLiteral("Sensitivity"), nullptr, sensBox, 7, kObjectModeRowTag);
+
+    flickerBtn = new ui::SegmentedControl({QStringLiteral("Off"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz")});
+    addRow(table, QStringLiteral("Light flicker"), nullptr, flickerBtn, 8, kObjectModeRowTag);
+    table->addStretch(1);
+
+    for (QLineEdit* field : {distField.data(), distFieldR.data(), snapSpeedField.data()})
+        connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+
+    // The settings record; without a readable one the defaults stay.
+    readLiveSet(screenDefaults(), setUp_);
+    const LiveSetupControls c = controlsFor(setUp_);
+    speedUnitBtn->setSelectedSegmentIndex(c.speedUnit);
+    autoresetBtn->setChecked(c.autoReset);
+    voiceBtn->setChecked(c.voice);
+    setUnitSlider(voiceSpeed, c.voiceSpeed);
+    snapBtn->setChecked(c.snapShot);
+    snapSpeedField->setText(q(c.snapSpeed));
+    lensBtn->setSelectedSegmentIndex(c.lens);
+    trackingBtn->setSelectedSegmentIndex(c.tracking);
+    setUnitSlider(sensSlider, c.sensitivity);
+    flickerBtn->setSelectedSegmentIndex(c.flicker);
+
+    snapSpeedLabel->setText(q(snapSpeedCaption(c.speedUnit)));
+    changeSens();
+    if (handover_.hasWide) lensBtn->setSegmentEnabled(0, true);
+    if (auto text = trackingCaption(c.tracking, handover_.newDevice)) trackingLabel->setText(q(*text));
+    if (offersFeet(regionCode(text::currentLocale()))) {
+        distUnitBtn->setVisible(true);
+        distanceLabel->setText(QStringLiteral("Distance to the object"));
+    }
+    reloadRows();
+}
+
+void LiveSetup::viewWillAppear() {
+    if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
+    const auto stored = screenDefaults().object(kDistDictKey);
+    std::string distance = distDictFieldText(stored, "distance");
+    distField->setText(q(distance.empty() ? std::string("10.0") : distance));
+    const auto fields = readDistDictLive(stored);
+    if (fields) {
+        const bool right = fields->distanceR && *fields->distanceR > 0;
+        distFieldR->setText(right ? q(distDictFieldText(stored, "distanceR")) : QString());
+        distUnitBtn->setSelectedSegmentIndex(fields->feet ? 1 : 0);
+    }
+}
+
+void LiveSetup::changeUnit() { snapSpeedLabel->setText(q(snapSpeedCaption(speedUnitBtn->selectedSegmentIndex()))); }
+
+void LiveSetup::changeSens() { sensLabel->setText(q(kit::formatNumber(2, unitSliderValue(sensSlider)))); }
+
+void LiveSetup::changeTracking() {
+    if (auto text = trackingCaption(trackingBtn->selectedSegmentIndex(), handover_.newDevice))
+        trackingLabel->setText(q(*text));
+    reloadRows();
+}
+
+int LiveSetup::heightForRow(int rowTag) const { return rowHeight(rowTag, trackingBtn->selectedSegmentIndex()); }
+
+void LiveSetup::reloadRows() {
+    for (const Row& row : rows_) {
+        if (row.widget.isNull()) continue;
+        const int height = heightForRow(row.tag);
+        row.widget->setVisible(height > 0);
+        if (height > 0) row.widget->setFixedHeight(height);
+    }
+}
+
+void LiveSetup::showInfo(int tag) {
+    const InfoText info = liveSetupInfo(tag, handover_.newDevice);
+    kit::showTranslatableAlert(this, q(info.title), q(info.message), true);
+}
+
+void LiveSetup::showMeasure() { performTransition("showLiveMeasure", MeasureSize::Handover{handover_.camFov}); }
+
+void LiveSetup::goBack() {
+    LiveSetupControls c;
+    c.speedUnit = speedUnitBtn->selectedSegmentIndex();
+    c.autoReset = autoresetBtn->isChecked();
+    c.voice = voiceBtn->isChecked();
+    c.snapShot = snapBtn->isChecked();
+    c.voiceSpeed = unitSliderValue(voiceSpeed);
+    c.sensitivity = unitSliderValue(sensSlider);
+    c.lens = lensBtn->selectedSegmentIndex();
+    c.tracking = trackingBtn->selectedSegmentIndex();
+    c.flicker = flickerBtn->selectedSegmentIndex();
+    c.snapSpeed = snapSpeedField->text().toStdString();
+    setUp_ = liveSetFrom(c);
+
+    store::UserDefaults& defaults = screenDefaults();
+    writeLiveSet(defaults, setUp_);
+    defaults.set(kDistDictKey, store::Value(distDictText(distField->text().toStdString(),
+                                                         distFieldR->text().toStdString(),
+                                                         distUnitBtn->selectedSegmentIndex() == 1 ? 1 : 0)));
+    popSelf();
+}
+
+}  // namespace live

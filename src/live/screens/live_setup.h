@@ -1,0 +1,75 @@
+#pragma once
+// The Live Speed settings: the settings record and the distance record in one table of rows, a
+// help alert behind each info button, the way to the size-measuring screen, and both records
+// stored when the screen is left through its back action.
+#include <QPointer>
+#include <vector>
+
+#include "live/live_set.h"
+#include "live/screen/handovers.h"
+#include "platform/ui/screen.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+namespace ui {
+class SegmentedControl;
+}
+
+namespace live {
+
+class LiveSetup final : public ui::Screen {
+    Q_OBJECT
+public:
+    // Set by the Live Speed screen before the transition: hasWide, camFov, newDevice.
+    using Handover = LiveSetupHandover;
+    LiveSetup();
+    void setHandover(const Handover& h);
+
+    // Outlets.
+    QPointer<QLineEdit> distField, distFieldR;
+    QPointer<ui::SegmentedControl> distUnitBtn;
+    QPointer<QLabel> distanceLabel;
+    QPointer<ui::SegmentedControl> speedUnitBtn, trackingBtn, lensBtn, flickerBtn;
+    QPointer<QLabel> trackingLabel, snapSpeedLabel, sensLabel;
+    QPointer<QCheckBox> autoresetBtn, voiceBtn, snapBtn;
+    QPointer<QSlider> voiceSpeed, sensSlider;
+    QPointer<QLineEdit> snapSpeedField;
+    QPointer<QPushButton> measureBtn;
+
+    const LiveSet& setUp() const { return setUp_; }
+    // Stores both records and pops the screen.
+    void goBack();
+    void backAction() override { goBack(); }
+    void showInfo(int tag);
+    // The height of a row of the table, by its tag; 0 hides it.
+    int heightForRow(int rowTag) const;
+    // Opens the size-measuring screen with the field of view.
+    void showMeasure();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+
+private:
+    void changeUnit();
+    void changeSens();
+    void changeTracking();
+    void reloadRows();
+    QWidget* addRow(QVBoxLayout* table, const QString& caption, QLabel** captionLabel, QWidget* control,
+                    int infoTag, int rowTag = 0);
+
+    Handover handover_;
+    LiveSet setUp_;
+    struct Row {
+        QPointer<QWidget> widget;
+        int tag = 0;
+    };
+    std::vector<Row> rows_;
+};
+
+}  // namespace live

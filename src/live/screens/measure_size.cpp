@@ -1,0 +1,244 @@
+#include "live/screens/measure_size.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "kit/number_texts.h"
+#include "kit/widgets/translation_sheet.h"
+#include "live/dist_dict.h"
+#include "live/screen_logic/measure_geometry.h"
+#include "live/screens/screen_services.h"
+#include "platform/core/log.h"
+#include "platform/image/codec.h"
+#include "platform/image/qimage_bridge.h"
+#include "platform/store/app_paths.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/main_window.h"
+#include "platform/ui/navigator.h"
+
+namespace live {
+
+namespace {
+
+constexpr double kFrameWidth = 1280, kFrameHeight = 720;
+// One wheel notch (120 eighths of a degree) scales the caliper by 5 % or turns it by 2 degrees.
+constexpr double kScalePerNotch = 1.05;
+constexpr double kRadiansPerNotch = 2 * std::numbers::pi / 180;
+
+std::optional<QImage> readJpeg(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    image::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    auto decoded = image::decodeJpeg(bytes, &error);
+    if (!decoded) {
+        qlog::line("measure size: " + file.string() + " is not a readable picture: " + error);
+        return std::nullopt;
+    }
+    return image::toQImage(std::move(*decoded));
+}
+
+}  // namespace
+
+MeasureSize::MeasureSize() {
+    setWindowTitle(QStringLiteral("Measure size"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, Qt::white);
+    setPalette(p);
+    setToolTip(QStringLiteral("Drag to move the caliper, turn the wheel to size it, Shift + wheel to rotate it"));
+}
+
+void MeasureSize::viewDidLoad() {
+    ipad = ui::idiom() == ui::Idiom::pad;
+
+    auto* top = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("Done"), this);
+    connect(back, &QPushButton::clicked, this, &MeasureSize::goBack);
+    measureSize = new QLineEdit(this);
+    measureSize->setPlaceholderText(QStringLiteral("m"));
+    measureSize->setFixedWidth(110);
+    measureSize->setToolTip(QStringLiteral("The object's size"));
+    connect(measureSize, &QLineEdit::editingFinished, this, &MeasureSize::sizeEdited);
+    connect(measureSize, &QLineEdit::returnPressed, measureSize, [this] { measureSize->clearFocus(); });
+    measureDist = new QLabel(this);
+    measureDist->setMinimumWidth(140);
+    QFont f = measureDist->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    f.setBold(true);
+    measureDist->setFont(f);
+    zoomBtn = new QPushButton(QStringLiteral("Zoom in"), this);
+    connect(zoomBtn, &QPushButton::clicked, this, &MeasureSize::zoomaMeasure);
+    auto* info = new QToolButton(this);
+    info->setText(QStringLiteral("i"));
+    info->setFixedSize(28, 28);
+    connect(info, &QToolButton::clicked, this, &MeasureSize::showInfo);
+    top->addWidget(back);
+    top->addStretch(1);
+    top->addWidget(new QLabel(QStringLiteral("Size"), this));
+    top->addWidget(measureSize);
+    top->addSpacing(16);
+    top->addWidget(measureDist);
+    top->addStretch(1);
+    top->addWidget(zoomBtn);
+    top->addWidget(info);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addLayout(top);
+    layout->addStretch(1);
+
+    distUnit = distDictUnitIndex(screenDefaults().object(kDistDictKey));
+    if (distUnit == 1) measureSize->setPlaceholderText(QStringLiteral("ft"));
+}
+
+void MeasureSize::viewWillAppear() {
+    if (navigator() != nullptr) navigator()->setNavigationBarHidden(true);
+}
+
+void MeasureSize::viewDidAppear() {
+    firstLayout();
+    loadPicture();
+}
+
+void MeasureSize::loadPicture() {
+    const auto dir = temporaryDir_ ? temporaryDir_ : store::AppPaths::temporaryDir();
+    if (!dir) return;
+    auto picture = readJpeg(*dir / "mid.jpg");
+    if (!picture || picture->isNull()) return;
+    picture_ = std::move(*picture);
+    recWidth = picture_.width();
+    update();
+}
+
+void MeasureSize::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    firstLayout();
+}
+
+void MeasureSize::firstLayout() {
+    if (!isLoaded() || loaded || width() <= 0 || height() <= 0) return;
+    loaded = true;
+    mblobX = width() / 2.0;
+    mblobY = height() / 2.0 - 20;
+    measureCalc();
+}
+
+QRectF MeasureSize::pictureFrame() const {
+    const double scale = zoomed ? 2 : 1;
+    const QPointF centre(width() / 2.0, height() / 2.0);
+    return {centre.x() - kFrameWidth * scale / 2, centre.y() - kFrameHeight * scale / 2, kFrameWidth * scale,
+            kFrameHeight * scale};
+}
+
+void MeasureSize::paintEvent(QPaintEvent* event) {
+    ui::Screen::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!picture_.isNull()) painter.drawImage(pictureFrame(), picture_);
+
+    const auto path = caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
+    auto draw = [&](const std::array<CaliperSegment, 3>& segments, const QColor& colour) {
+        QPainterPath p;
+        for (const auto& s : segments) {
+            p.moveTo(s.from.x, s.from.y);
+            p.lineTo(s.to.x, s.to.y);
+        }
+        painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(p);
+    };
+    draw(shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
+    draw(path, Qt::white);
+}
+
+void MeasureSize::measureCalc() {
+    update();
+    if (!(insize > 0)) return;
+    const auto distance = measuredDistance(recWidth, pictureFrame().width(), insize, msize, camFov);
+    if (!distance) return;
+    measured_ = *distance;
+    distString = QString::fromStdString(kit::formatNumber(2, *distance));
+    measureDist->setText(distString + (distUnit == 1 ? QStringLiteral(" ft") : QStringLiteral(" m")));
+}
+
+void MeasureSize::handlePinch(double scale) {
+    if (std::isfinite(scale) && scale > 0) msize *= scale;
+    measureCalc();
+}
+
+void MeasureSize::handleRotation(double rotation) {
+    if (std::isfinite(rotation)) angle -= rotation;
+    measureCalc();
+}
+
+void MeasureSize::handlePan(double dx, double dy) {
+    if (std::isfinite(dx) && std::isfinite(dy)) mblobX += dx, mblobY += dy;
+    measureCalc();
+}
+
+void MeasureSize::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) lastDrag_ = event->position();
+    ui::Screen::mousePressEvent(event);
+}
+
+void MeasureSize::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        const QPointF now = event->position();
+        handlePan(now.x() - lastDrag_.x(), now.y() - lastDrag_.y());
+        lastDrag_ = now;
+    }
+}
+
+void MeasureSize::wheelEvent(QWheelEvent* event) {
+    // With Shift held some platforms report the wheel as horizontal.
+    const QPoint delta = event->angleDelta();
+    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    if (notches == 0) return;
+    if (event->modifiers() & Qt::ShiftModifier) handleRotation(notches * kRadiansPerNotch);
+    else handlePinch(std::pow(kScalePerNotch, notches));
+    event->accept();
+}
+
+void MeasureSize::zoomaMeasure() {
+    zoomed = !zoomed;
+    zoomBtn->setText(zoomed ? QStringLiteral("Zoom out") : QStringLiteral("Zoom in"));
+    measureCalc();
+}
+
+void MeasureSize::sizeEdited() {
+    insize = readSizeText(measureSize->text().toStdString());
+    measureCalc();
+}
+
+void MeasureSize::showInfo() {
+    kit::showTranslatableAlert(this, QStringLiteral("Measure size"),
+                               QStringLiteral("Enter the object size in m. Use two fingers (anywhere in the view) to "
+                                              "Drag, Pinch and Rotate so the lines encompass the object as closely as "
+                                              "possible.\nIf there is motion blur, measure cross (perpendicular to) the "
+                                              "motion direction."),
+                               true);
+}
+
+void MeasureSize::goBack() {
+    if (measured_) {
+        if (auto record = measuredDistDict(*measured_, distUnit))
+            screenDefaults().set(kDistDictKey, store::Value(std::move(*record)));
+    }
+    popSelf();
+}
+
+}  // namespace live

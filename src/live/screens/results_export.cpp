@@ -1,0 +1,53 @@
+#include "live/screens/results_export.h"
+
+#include <QUrl>
+#include <system_error>
+
+#include "kit/widgets/controller_kit.h"
+#include "live/screens/screen_services.h"
+#include "platform/core/log.h"
+#include "platform/services/desktop_services.h"
+#include "platform/store/atomic_file.h"
+
+namespace live {
+
+void showMessage(QWidget* screen, const QString& title, const QString& message) {
+    kit::popAlert(screen, title, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+}
+
+std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std::string& text, const std::string& name,
+                                                      std::optional<std::filesystem::path> temporaryDir) {
+    std::error_code ec;
+    if (!temporaryDir || !std::filesystem::is_directory(*temporaryDir, ec)) {
+        showMessage(screen, QStringLiteral("No temp directory"), QString());
+        return std::nullopt;
+    }
+    // The name is the program's own ("Quorvex_results" and an extension from a fixed table), so
+    // the file always lands in the temporary folder itself.
+    const std::filesystem::path file = *temporaryDir / name;
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
+    qlog::line("results export: " + url.toStdString());
+    if (text.empty() || name.empty()) {
+        showMessage(screen, QStringLiteral("Nothing to Export"), QStringLiteral("There is no saved speed log."));
+        return std::nullopt;
+    }
+    if (store::WriteResult written = store::writeFileAtomically(file, text, 0600); !written) {
+        showMessage(screen, QStringLiteral("Could not create the file"),
+                    QString::fromStdString(written.error) + QStringLiteral(" url: ") + url);
+        return std::nullopt;
+    }
+    if (!shareFile(screen, file)) return std::nullopt;
+    return file;
+}
+
+bool shareFile(QWidget* screen, const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        showMessage(screen, QStringLiteral("No file to share"), QString());
+        return false;
+    }
+    shareSheet().share(file, QStringLiteral("Quorvex Results"), screen);
+    return true;
+}
+
+}  // namespace live

@@ -1,0 +1,17 @@
+#pragma once
+// The results graph: each tracked point as an X, position against time in an L x L square inset
+// by the marker's half-size h, and the fitted line across it.
+#include <QImage>
+#include <QSize>
+#include <vector>
+
+#include "live/speed_fit.h"
+
+namespace live {
+
+// Null when there are fewer than 4 points, the points span no time, or the size leaves no room.
+// `ipad` makes the markers larger. The picture is drawn at `devicePixelRatio`.
+QImage drawSpeedGraph(const std::vector<ResultsPoint>& points, const Regression& fit, QSize size, int ipad,
+                      double devicePixelRatio);
+
+}  // namespace live

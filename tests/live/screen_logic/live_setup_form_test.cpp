@@ -1,0 +1,69 @@
+#include "live/screen_logic/live_setup_form.h"
+
+#include <gtest/gtest.h>
+
+namespace live {
+namespace {
+
+TEST(LiveSetupForm, SnapshotLimitText) {
+    EXPECT_EQ(snapSpeedText(0), "0.0");
+    EXPECT_EQ(snapSpeedText(20), "20.0");
+    EXPECT_EQ(snapSpeedText(12.5), "12.5");
+    const std::pair<const char*, double> typed[] = {
+        {"12.5", 12.5}, {"12,5", 12.5}, {"20", 20}, {"", 0}, {"abc", 0}, {"12.5 km/h", 0}, {"1,2.3", 0}, {"inf", 0},
+    };
+    for (const auto& [text, value] : typed) EXPECT_DOUBLE_EQ(readSnapSpeed(text), value) << text;
+}
+
+TEST(LiveSetupForm, ControlsRoundTrip) {
+    LiveSet set;
+    set.speedBtn = 2;
+    set.speedUnit = "mph";
+    set.unitCorr = 2.237;
+    set.objectType = 1;
+    set.autoReset = true;
+    set.voice = true;
+    set.voiceSpeed = 0.3f;
+    set.snapShot = true;
+    set.snapSpeed = 42.5;
+    set.cameraLens = 2;
+    set.sensitivity = 0.65f;
+    set.flicker = 2;
+    EXPECT_EQ(liveSetFrom(controlsFor(set)), set);
+
+    // The unit members always follow the unit segment.
+    LiveSetupControls c = controlsFor(LiveSet{});
+    c.speedUnit = 3;
+    LiveSet knots = liveSetFrom(c);
+    EXPECT_EQ(knots.speedUnit, "knot");
+    EXPECT_DOUBLE_EQ(knots.unitCorr, 1.944);
+}
+
+TEST(LiveSetupForm, Captions) {
+    EXPECT_EQ(snapSpeedCaption(0), "Only above speed (m/s)");
+    EXPECT_EQ(snapSpeedCaption(1), "Only above speed (km/h)");
+    EXPECT_EQ(trackingCaption(0, false), "Tracking mode (30 fps)");
+    EXPECT_EQ(trackingCaption(2, false), "Tracking mode (15 fps)");
+    EXPECT_FALSE(trackingCaption(2, true));
+    EXPECT_EQ(rowHeight(kObjectModeRowTag, 0), 60);
+    EXPECT_EQ(rowHeight(kObjectModeRowTag, 1), 0);
+    EXPECT_EQ(rowHeight(0, 2), 60);
+
+    const std::string older = liveSetupInfo(1, false).message;
+    EXPECT_NE(older.find("reduced to 15 fps.\nSee the Guide"), std::string::npos);
+    EXPECT_EQ(liveSetupInfo(1, true).message.find("15 fps"), std::string::npos);
+    EXPECT_EQ(liveSetupInfo(9, true).title, "Setup");
+}
+
+TEST(LiveSetupForm, RegionsThatOfferFeet) {
+    const std::pair<const char*, const char*> ids[] = {
+        {"en_US", "US"}, {"en_GB", "GB"}, {"en_GB.UTF-8", "GB"}, {"sr_Latn_RS", "RS"}, {"es_419", "419"},
+        {"de", ""},      {"en_US_POSIX", "US"}, {"", ""}, {"de-AT", "AT"},
+    };
+    for (const auto& [id, region] : ids) EXPECT_EQ(regionCode(id), region) << id;
+    for (const char* r : {"US", "GB", "UK"}) EXPECT_TRUE(offersFeet(r)) << r;
+    for (const char* r : {"DE", "", "IE"}) EXPECT_FALSE(offersFeet(r)) << r;
+}
+
+}  // namespace
+}  // namespace live

@@ -1,0 +1,188 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "live/dist_dict.h"
+#include "live/live_set.h"
+#include "live/screens/live_setup.h"
+#include "live/screens/measure_size.h"
+#include "platform/text/locale.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "screen_fixture.h"
+
+namespace live {
+namespace {
+
+class LiveSetupTest : public livetest::ScreenTest {
+protected:
+    LiveSetup* open(LiveSetup::Handover h = {}) {
+        auto* screen = dynamic_cast<LiveSetup*>(root()->performTransition("showLiveSetup", h));
+        settle();
+        return screen;
+    }
+    std::vector<std::string> storedDistDict() const {
+        auto dict = defaults->dictionary(kDistDictKey);
+        if (!dict) return {};
+        std::vector<std::string> out;
+        for (const char* key : {"distance", "distanceR", "unit"}) {
+            auto it = dict->find(key);
+            out.push_back(it != dict->end() && it->second.is<std::string>() ? *it->second.get<std::string>() : "?");
+        }
+        return out;
+    }
+};
+
+TEST_F(LiveSetupTest, FreshInstall) {
+    LiveSetup* s = open();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->distField->text(), "10.0");
+    EXPECT_EQ(s->distFieldR->text(), "");
+    EXPECT_EQ(s->speedUnitBtn->selectedSegmentIndex(), 0);
+    EXPECT_EQ(s->trackingBtn->selectedSegmentIndex(), 0);
+    EXPECT_EQ(s->lensBtn->selectedSegmentIndex(), 1);
+    EXPECT_FALSE(s->lensBtn->isSegmentEnabled(0)) << "no wide lens handed over";
+    EXPECT_EQ(s->sensLabel->text(), "0.80");
+    EXPECT_EQ(s->snapSpeedField->text(), "0.0");
+    EXPECT_EQ(s->snapSpeedLabel->text(), "Only above speed (m/s)");
+    EXPECT_TRUE(s->distUnitBtn->isVisibleTo(s)) << "en_US offers feet";
+    EXPECT_EQ(s->distanceLabel->text(), "Distance to the object");
+    grab("live_setup.png");
+
+    s->speedUnitBtn->setSelectedSegmentIndex(1);
+    emit s->speedUnitBtn->valueChanged(1);
+    EXPECT_EQ(s->snapSpeedLabel->text(), "Only above speed (km/h)");
+    s->sensSlider->setValue(656);
+    EXPECT_EQ(s->sensLabel->text(), "0.66");
+}
+
+TEST_F(LiveSetupTest, RegionDecidesTheUnitControl) {
+    const std::pair<const char*, bool> regions[] = {{"en_GB", true}, {"en_US", true}, {"de_DE", false}, {"en_IE", false}};
+    for (const auto& [locale, shown] : regions) {
+        text::setCurrentLocale(locale);
+        LiveSetup* s = open();
+        EXPECT_EQ(s->distUnitBtn->isVisibleTo(s), shown) << locale;
+        s->goBack();
+        settle();
+    }
+    // Hidden, it still stores the unit of its laid-out selection: metres.
+    EXPECT_EQ(storedDistDict()[2], "0");
+}
+
+TEST_F(LiveSetupTest, EveryControlIsStoredAndShownAgain) {
+    LiveSetup* s = open({true, 1.4, true});
+    ASSERT_TRUE(s->lensBtn->isSegmentEnabled(0));
+    s->distField->setText("12,5");
+    s->distFieldR->setText("8,25");
+    s->distUnitBtn->setSelectedSegmentIndex(1);
+    s->speedUnitBtn->setSelectedSegmentIndex(3);
+    s->trackingBtn->setSelectedSegmentIndex(2);
+    s->lensBtn->setSelectedSegmentIndex(0);
+    s->autoresetBtn->setChecked(true);
+    s->voiceBtn->setChecked(true);
+    s->voiceSpeed->setValue(350);
+    s->snapBtn->setChecked(true);
+    s->snapSpeedField->setText("12,5");
+    s->sensSlider->setValue(650);
+    s->flickerBtn->setSelectedSegmentIndex(1);
+    s->goBack();
+    settle();
+    EXPECT_EQ(navigator()->depth(), 1);
+
+    LiveSet expected;
+    expected.speedBtn = 3;
+    expected.speedUnit = "knot";
+    expected.unitCorr = 1.944;
+    expected.objectType = 2;
+    expected.cameraLens = 0;
+    expected.autoReset = true;
+    expected.voice = true;
+    expected.voiceSpeed = 0.35f;
+    expected.snapShot = true;
+    expected.snapSpeed = 12.5;
+    expected.sensitivity = 0.65f;
+    expected.flicker = 1;
+    LiveSet stored;
+    ASSERT_TRUE(readLiveSet(*defaults, stored));
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(storedDistDict(), (std::vector<std::string>{"12.5", "8.25", "1"}));
+
+    LiveSetup* again = open({true, 1.4, true});
+    EXPECT_EQ(again->distField->text(), "12.5");
+    EXPECT_EQ(again->distFieldR->text(), "8.25");
+    EXPECT_EQ(again->distUnitBtn->selectedSegmentIndex(), 1);
+    EXPECT_EQ(again->speedUnitBtn->selectedSegmentIndex(), 3);
+    EXPECT_EQ(again->trackingBtn->selectedSegmentIndex(), 2);
+    EXPECT_EQ(again->lensBtn->selectedSegmentIndex(), 0);
+    EXPECT_TRUE(again->autoresetBtn->isChecked());
+    EXPECT_TRUE(again->voiceBtn->isChecked());
+    EXPECT_EQ(again->voiceSpeed->value(), 350);
+    EXPECT_TRUE(again->snapBtn->isChecked());
+    EXPECT_EQ(again->snapSpeedField->text(), "12.5");
+    EXPECT_EQ(again->sensSlider->value(), 650);
+    EXPECT_EQ(again->sensLabel->text(), "0.65");
+    EXPECT_EQ(again->flickerBtn->selectedSegmentIndex(), 1);
+    EXPECT_EQ(again->snapSpeedLabel->text(), "Only above speed (knot)");
+
+    // A limit that is no number is stored as 0; a number-layout record shows its numbers.
+    again->snapSpeedField->setText("12.5 km/h");
+    again->goBack();
+    settle();
+    ASSERT_TRUE(readLiveSet(*defaults, stored));
+    EXPECT_EQ(stored.snapSpeed, 0);
+    defaults->set(kDistDictKey, store::Value(distDictNumber(12.5f, 0, 1)));
+    LiveSetup* third = open();
+    EXPECT_EQ(third->distField->text(), "12.5");
+    EXPECT_EQ(third->distFieldR->text(), "");
+    EXPECT_EQ(third->distUnitBtn->selectedSegmentIndex(), 1);
+}
+
+TEST_F(LiveSetupTest, LeavingOtherwiseStoresNothing) {
+    LiveSetup* s = open();
+    s->snapSpeedField->setText("30");
+    navigator()->pop();
+    settle();
+    EXPECT_FALSE(defaults->contains(kLiveSetKey));
+    EXPECT_FALSE(defaults->contains(kDistDictKey));
+}
+
+TEST_F(LiveSetupTest, TrackingModeOnAnOlderDevice) {
+    LiveSetup* s = open({false, 1.4, false});
+    EXPECT_EQ(s->trackingLabel->text(), "Tracking mode (30 fps)");
+    EXPECT_EQ(s->heightForRow(1), 60);
+    EXPECT_TRUE(s->sensSlider->isVisibleTo(s));
+    s->trackingBtn->setSelectedSegmentIndex(2);
+    emit s->trackingBtn->valueChanged(2);
+    EXPECT_EQ(s->trackingLabel->text(), "Tracking mode (15 fps)");
+    EXPECT_EQ(s->heightForRow(1), 0);
+    EXPECT_EQ(s->heightForRow(0), 60);
+    EXPECT_FALSE(s->sensSlider->isVisibleTo(s));
+    EXPECT_FALSE(s->flickerBtn->isVisibleTo(s));
+    s->trackingBtn->setSelectedSegmentIndex(0);
+    emit s->trackingBtn->valueChanged(0);
+    EXPECT_TRUE(s->flickerBtn->isVisibleTo(s));
+
+    s->showInfo(1);
+    settle();
+    ASSERT_NE(alerts.showing(), nullptr);
+    EXPECT_EQ(alerts.showing()->title, "Tracking mode");
+    EXPECT_TRUE(alerts.showing()->message->text.contains("reduced to 15 fps"));
+}
+
+TEST_F(LiveSetupTest, MeasureSizeGetsTheFieldOfViewAndItsDistanceShows) {
+    LiveSetup* s = open({false, 1.25, true});
+    s->measureBtn->click();
+    settle();
+    auto* measure = top<MeasureSize>();
+    ASSERT_NE(measure, nullptr);
+    EXPECT_EQ(measure->camFov, 1.25);
+    defaults->set(kDistDictKey, store::Value(distDictText("16.46", "0", 0)));
+    measure->goBack();
+    settle();
+    EXPECT_EQ(top<LiveSetup>(), s);
+    EXPECT_EQ(s->distField->text(), "16.46");
+}
+
+}  // namespace
+}  // namespace live
