@@ -10,7 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <iostream>
+#include <QPixmap>
+#include <cstdlib>
 #include <thread>
 
 #include "live/dist_dict.h"
@@ -18,6 +19,10 @@
 #include "live/screen/live_log.h"
 #include "live/screen/live_speed.h"
 #include "live/screen/preview_view.h"
+#include "live/screens/live_results.h"
+#include "live/screens/live_setup.h"
+#include "live/screens/register_scenes.h"
+#include "kit/widgets/program_services.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/image/codec.h"
 #include "platform/services/photo_library.h"
@@ -58,6 +63,15 @@ private:
         return {{o}, ""};
     }
 };
+
+// A picture of the screen for looking at, saved only where SCREENSHOT_DIR points.
+void screenshot(QWidget* widget, const char* name) {
+    const QPixmap picture = widget->grab();
+    ASSERT_FALSE(picture.isNull());
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    EXPECT_TRUE(picture.save(QString::fromStdString((fs::path(dir) / name).string())));
+}
 
 std::vector<uint8_t> readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -155,9 +169,7 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     screen->startTracking();
     EXPECT_EQ(screen->startBtn()->text(), "STOP");
     ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
-    const fs::path searching = testenv::root() / "live_speed_searching.png";
-    ASSERT_TRUE(screen->grab().save(QString::fromStdString(searching.string())));
-    std::cout << "screenshot: " << searching << std::endl;
+    screenshot(screen, "live_speed_searching.png");
     ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
 
     EXPECT_EQ(screen->startBtn()->text(), "START");
@@ -178,9 +190,7 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     ASSERT_TRUE(mid);
     EXPECT_EQ(mid->width, 1280);
 
-    const fs::path shot = testenv::root() / "live_speed_result.png";
-    ASSERT_TRUE(screen->grab().save(QString::fromStdString(shot.string())));
-    std::cout << "screenshot: " << shot << std::endl;
+    screenshot(screen, "live_speed_result.png");
 }
 
 TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
@@ -226,6 +236,37 @@ TEST_F(LiveSpeedTest, ReturningFromTheSettingsStopsTheMeasurementAndReadsThemAga
     EXPECT_EQ(screen->startBtn()->text(), "START");
     EXPECT_EQ(screen->unitText()->text(), "mph");
     EXPECT_DOUBLE_EQ(screen->distance(), 12.5 * 0.305);
+}
+
+// With the program's settings and results scenes: both transitions open them with the hand-overs.
+TEST_F(LiveSpeedTest, TheSettingsAndResultsScenesOpenFromTheScreen) {
+    kit::setProgramServices({&defaults, nullptr, nullptr, {}});
+    ui::SceneRegistry program = ui::SceneRegistry::storyboard();
+    live::registerLiveSetupAndResultScenes(program);
+    live::writeLiveSet(defaults, {});
+    camera = capture::SyntheticCamera::make(scene(600));
+    navigator = std::make_unique<ui::Navigator>(program);
+    navigator->resize(1280, 800);
+    navigator->setRoot(new ui::Screen);
+    auto* screen = new LiveSpeed(services());
+    navigator->push(screen);
+    navigator->show();
+    QApplication::processEvents();
+
+    screen->startTracking();
+    screen->showSetup();
+    QApplication::processEvents();
+    EXPECT_NE(dynamic_cast<live::LiveSetup*>(navigator->top()), nullptr);
+    navigator->pop();
+    QApplication::processEvents();
+    EXPECT_EQ(navigator->top(), screen);
+    EXPECT_FALSE(screen->isTracking());
+
+    screen->showResults();
+    QApplication::processEvents();
+    EXPECT_NE(dynamic_cast<live::LiveResults*>(navigator->top()), nullptr);
+    navigator.reset();
+    kit::setProgramServices({});
 }
 
 TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
@@ -285,9 +326,7 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     // The clip loops in real time; its ball needs about three seconds to cross.
     ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 20));
     EXPECT_NEAR(screen->results().speed, 8.0, 8.0 * 0.03);
-    const fs::path shot = testenv::root() / "live_speed_demo.png";
-    ASSERT_TRUE(screen->grab().save(QString::fromStdString(shot.string())));
-    std::cout << "screenshot: " << shot << std::endl;
+    screenshot(screen, "live_speed_demo.png");
     navigator.reset();
     unsetenv("QUORVEX_AUDIO");
     settings::reloadPlatform();
