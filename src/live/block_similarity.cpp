@@ -7,17 +7,24 @@
 namespace live {
 
 void countFolded(const uint8_t* data, int width, int height, int rowBytes, float out[kFoldedBins]) {
-    // Four interleaved tables keep repeated values from waiting on each other's increments.
+    // Four interleaved tables keep repeated values from waiting on each other's increments; eight
+    // values are read at once. Which table a value lands in does not matter: the tables are summed.
     uint32_t c[4][kFoldedBins];
     std::memset(c, 0, sizeof c);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
         int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ++c[0][row[x] >> 2];
-            ++c[1][row[x + 1] >> 2];
-            ++c[2][row[x + 2] >> 2];
-            ++c[3][row[x + 3] >> 2];
+        for (; x + 8 <= width; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + x, sizeof v);
+            ++c[0][(v >> 2) & 63];
+            ++c[1][(v >> 10) & 63];
+            ++c[2][(v >> 18) & 63];
+            ++c[3][(v >> 26) & 63];
+            ++c[0][(v >> 34) & 63];
+            ++c[1][(v >> 42) & 63];
+            ++c[2][(v >> 50) & 63];
+            ++c[3][(v >> 58) & 63];
         }
         for (; x < width; ++x) ++c[0][row[x] >> 2];
     }
