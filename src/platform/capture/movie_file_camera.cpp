@@ -9,19 +9,6 @@
 #include "platform/media/movie_reader.h"
 
 namespace capture {
-namespace {
-
-// The same picture at another time (frames are immutable).
-image::FramePtr atTime(const image::Frame& f, double time, const image::FrameMetadata& metadata) {
-    if (!f.hasPixels()) return image::Frame::withoutPixels(time, metadata);
-    const size_t luma = static_cast<size_t>(f.lumaRowBytes()) * f.height();
-    const size_t chroma = static_cast<size_t>(f.chromaRowBytes()) * (f.height() / 2);
-    return image::Frame::nv12(f.width(), f.height(), std::vector<uint8_t>(f.luma(), f.luma() + luma),
-                              f.lumaRowBytes(), std::vector<uint8_t>(f.chroma(), f.chroma() + chroma),
-                              f.chromaRowBytes(), time, metadata);
-}
-
-}  // namespace
 
 std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, Role role, const Options& options,
                                                        std::string* error) {
@@ -96,7 +83,7 @@ void MovieFileCamera::run() {
             last = frame->time();
             const double time = base + offset + (frame->time() - *first);
             if (options_.lossless ? pacer_.stopped() : !pacer_.waitUntil(time)) return;
-            deliver(atTime(*frame, time, frameMetadata()));
+            deliver(image::Frame::retimed(*frame, time, frameMetadata()));
         }
         if (reader->status() == media::MovieReader::Status::failed) {
             fail("movie " + path_ + " cannot be read: " + reader->error(), false);

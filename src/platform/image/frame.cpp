@@ -11,9 +11,9 @@ FramePtr Frame::nv12(int width, int height, std::vector<uint8_t> luma, int lumaR
     auto f = std::shared_ptr<Frame>(new Frame);
     f->width_ = width;
     f->height_ = height;
-    f->luma_ = std::move(luma);
+    f->luma_ = std::make_shared<const std::vector<uint8_t>>(std::move(luma));
     f->lumaRowBytes_ = lumaRowBytes;
-    f->chroma_ = std::move(chroma);
+    f->chroma_ = std::make_shared<const std::vector<uint8_t>>(std::move(chroma));
     f->chromaRowBytes_ = chromaRowBytes;
     f->time_ = time;
     f->metadata_ = metadata;
@@ -22,6 +22,13 @@ FramePtr Frame::nv12(int width, int height, std::vector<uint8_t> luma, int lumaR
 
 FramePtr Frame::withoutPixels(double time, FrameMetadata metadata) {
     auto f = std::shared_ptr<Frame>(new Frame);
+    f->time_ = time;
+    f->metadata_ = metadata;
+    return f;
+}
+
+FramePtr Frame::retimed(const Frame& frame, double time, FrameMetadata metadata) {
+    auto f = std::shared_ptr<Frame>(new Frame(frame));
     f->time_ = time;
     f->metadata_ = metadata;
     return f;

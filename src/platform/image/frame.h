@@ -29,16 +29,18 @@ public:
                          FrameMetadata metadata = {});
     // A frame that arrived without a pixel buffer.
     static FramePtr withoutPixels(double time, FrameMetadata metadata = {});
+    // The same pixels at another time (shared, not copied: frames never change).
+    static FramePtr retimed(const Frame& frame, double time, FrameMetadata metadata);
 
     bool hasPixels() const { return width_ > 0; }
     int width() const { return width_; }
     int height() const { return height_; }
-    const uint8_t* luma() const { return luma_.data(); }
+    const uint8_t* luma() const { return luma_ ? luma_->data() : nullptr; }
     int lumaRowBytes() const { return lumaRowBytes_; }
-    const uint8_t* chroma() const { return chroma_.data(); }  // Cb,Cr pairs; height/2 rows
+    const uint8_t* chroma() const { return chroma_ ? chroma_->data() : nullptr; }  // Cb,Cr pairs; height/2 rows
     int chromaRowBytes() const { return chromaRowBytes_; }
-    size_t lumaBytes() const { return luma_.size(); }      // bytes held by each plane
-    size_t chromaBytes() const { return chroma_.size(); }
+    size_t lumaBytes() const { return luma_ ? luma_->size() : 0; }  // bytes held by each plane
+    size_t chromaBytes() const { return chroma_ ? chroma_->size() : 0; }
     double time() const { return time_; }  // presentation time, seconds on the monotonic clock
     const FrameMetadata& metadata() const { return metadata_; }
 
@@ -49,7 +51,7 @@ private:
     Frame() = default;
     int width_ = 0, height_ = 0;
     int lumaRowBytes_ = 0, chromaRowBytes_ = 0;
-    std::vector<uint8_t> luma_, chroma_;
+    std::shared_ptr<const std::vector<uint8_t>> luma_, chroma_;
     double time_ = 0;
     FrameMetadata metadata_;
 };
