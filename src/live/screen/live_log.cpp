@@ -1,4 +1,5 @@
 #include "live/screen/live_log.h"
+#include "live/screen_logic/results_csv.h"
 
 #include "platform/store/user_defaults.h"
 #include "platform/text/date_text.h"
@@ -15,7 +16,7 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
     LiveLogEntry e;
     e.day = text::formatDate(now, text::DateStyle::mediumStyle, text::DateStyle::none);
     e.hour = text::formatDate(now, text::DateStyle::none, text::DateStyle::mediumStyle);
-    e.speed = speedText;
+    e.speed = withoutGrouping(speedText);  // "1,234" as shown, "1234" in the log
     e.speedUnit = speedUnit;
     e.image = imageName;
     e.tracking = trackingText;

@@ -34,6 +34,17 @@ TEST_F(LiveLogTest, EntriesAreAppendedOldestFirstWithExactlyTheSixTexts) {
     EXPECT_NE(*first->at("day").get<std::string>(), *first->at("hour").get<std::string>());
 }
 
+// Speeds are shown with no decimals from 100 up, so only whole numbers carry a grouping mark
+// (en_US ",", de_DE ".", sv_SE a space); a decimal text is never a grouped one.
+TEST_F(LiveLogTest, SpeedsAreLoggedWithoutGrouping) {
+    const struct {
+        const char* shown;
+        const char* logged;
+    } cases[] = {{"1,234", "1234"}, {"1.234", "1234"}, {"1 234", "1234"}, {"12,345", "12345"}, {"50.4", "50.4"},
+                 {"50,4", "50,4"}, {"999", "999"}};
+    for (const auto& k : cases) EXPECT_EQ(makeLiveLogEntry(1.7e9, k.shown, "km/h", "", "").speed, k.logged) << k.shown;
+}
+
 TEST_F(LiveLogTest, DamagedElementsStayAndAnotherTypeStartsANewLog) {
     defaults.set(kLiveLogKey, store::Array{store::Value(int64_t{5}),
                                            store::Dictionary{{"speed", "3.0"}, {"speedUnit", "m/s"}}});
