@@ -1,7 +1,7 @@
 # make run   - install what is missing, build, start the program
 # make test  - install what is missing, build, run every test
 BUILD ?= build
-BUILD_TYPE ?= RelWithDebInfo
+BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 

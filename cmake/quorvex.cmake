@@ -7,16 +7,30 @@
 # The tests without Qt, for a sanitizer build that needs nothing else (see .ci/run).
 add_custom_target(plain_tests)
 
+# Qt's meta-object compiler runs only for targets whose folder declares Q_OBJECT classes.
+function(quorvex_automoc target)
+  file(GLOB _files ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_file IN LISTS _files)
+    file(STRINGS ${_file} _hits REGEX "Q_OBJECT|Q_GADGET")
+    if(_hits)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(quorvex_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  quorvex_automoc(${name})
 endfunction()
 
 function(quorvex_test name)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  quorvex_automoc(${name})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support_qt GTest::gmock)
