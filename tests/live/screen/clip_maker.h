@@ -22,7 +22,8 @@ struct ClipSpec {
     int height = 720;
 };
 
-// Frame widths per second of a speed in the spec's geometry, in pixels of a 1280 wide frame.
+// A speed in metres per second as pixels per second of a 1280 wide frame, for the clip's distance
+// and view angle.
 double pixelsPerSecond(const ClipSpec& spec, double metresPerSecond);
 
 // Writes the movie (MJPEG in a .mov); false with *error set when writing fails.
