@@ -219,6 +219,9 @@ int run(const Options& options) {
         if (options.mode == 2) s.makeHumanDetector = [] { return vision::makeHumanDetector(); };
         s.temporaryDir = work;
         s.frameGate = [&lockstep](double t) { lockstep.frame(t); };
+        // Nobody sees the offscreen window: its picture would only cost a conversion on the frame
+        // queue and a paint on the main queue, both in the way of the next frame.
+        s.preview = false;
 
         ui::Navigator navigator;
         navigator.resize(1280, 800);
