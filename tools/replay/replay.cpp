@@ -169,12 +169,6 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 
 int run(const Options& options) {
     std::string error;
-    const auto probe = media::MovieProbe::read(options.movie, &error);
-    if (!probe || probe->videoTracks == 0) {
-        std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(),
-                     probe ? "it holds no video" : error.c_str());
-        return 1;
-    }
     capture::MovieFileCamera::Options movie;
     movie.fieldOfView = options.hfov;
     movie.loop = false;
@@ -182,11 +176,16 @@ int run(const Options& options) {
     movie.decoderThreads = 0;  // the decoder is the slowest step of a replay
     auto camera = capture::MovieFileCamera::open(options.movie, capture::Role::wide, movie, &error);
     if (!camera) {
+        // Said as the movie's own reading says it, when that fails too.
+        std::string why;
+        const auto probe = media::MovieProbe::read(options.movie, &why);
+        if (!probe || probe->videoTracks == 0) error = probe ? "it holds no video" : why;
         std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(), error.c_str());
         return 1;
     }
+    const media::MovieProbe& probe = camera->probe();
     const uint64_t expectedFrames =
-        probe->frameRate > 0 && probe->duration > 0 ? uint64_t(std::llround(probe->duration * probe->frameRate)) : 0;
+        probe.frameRate > 0 && probe.duration > 0 ? uint64_t(std::llround(probe.duration * probe.frameRate)) : 0;
 
     // The run's own records, apart from the user's.
     const auto temp = store::AppPaths::temporaryDir();
