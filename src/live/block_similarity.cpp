@@ -6,13 +6,22 @@
 
 namespace live {
 
+namespace {
+constexpr int kPrefetchRows = 6;  // how far ahead rows are asked for: enough to hide a memory read
+}  // namespace
+
 void countFolded(const uint8_t* data, int width, int height, int rowBytes, float out[kFoldedBins]) {
-    // Four interleaved tables keep repeated values from waiting on each other's increments; eight
-    // values are read at once. Which table a value lands in does not matter: the tables are summed.
-    uint32_t c[4][kFoldedBins];
+    // One table per byte of an eight-byte read keeps repeated values from waiting on each other's
+    // increments. Which table a value lands in does not matter: the tables are summed.
+    uint32_t c[8][kFoldedBins];
     std::memset(c, 0, sizeof c);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
+        // Rows lie a frame width apart, beyond what the hardware guesses: a later row is asked for
+        // now so that it is in the cache when counted. (A prefetch past the buffer never faults.)
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(row) + static_cast<uintptr_t>(kPrefetchRows * rowBytes);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(width - 1)));
         int x = 0;
         for (; x + 8 <= width; x += 8) {
             uint64_t v;
@@ -21,15 +30,16 @@ void countFolded(const uint8_t* data, int width, int height, int rowBytes, float
             ++c[1][(v >> 10) & 63];
             ++c[2][(v >> 18) & 63];
             ++c[3][(v >> 26) & 63];
-            ++c[0][(v >> 34) & 63];
-            ++c[1][(v >> 42) & 63];
-            ++c[2][(v >> 50) & 63];
-            ++c[3][(v >> 58) & 63];
+            ++c[4][(v >> 34) & 63];
+            ++c[5][(v >> 42) & 63];
+            ++c[6][(v >> 50) & 63];
+            ++c[7][(v >> 58) & 63];
         }
         for (; x < width; ++x) ++c[0][row[x] >> 2];
     }
     for (int k = 0; k < kFoldedBins; ++k)
-        out[k] = static_cast<float>(c[0][k] + c[1][k] + c[2][k] + c[3][k]);
+        out[k] = static_cast<float>(c[0][k] + c[1][k] + c[2][k] + c[3][k] + c[4][k] + c[5][k] + c[6][k] +
+                                    c[7][k]);
 }
 
 float blockSimilarity(const float* luma, const float* lumaRef, const float* chroma,

@@ -55,17 +55,26 @@ std::string plainNumber(double v) {
 // results come at the same frame in every run.
 class Lockstep {
 public:
-    explicit Lockstep(const dispatch::ManualMainQueue& main) : main_(main) {}
+    explicit Lockstep(dispatch::ManualMainQueue& main) : main_(main) {}
 
     // Frame queue: waits until the main queue has caught up with this frame. With nothing queued
-    // there, nothing can fall due before this frame, so it goes on at once.
+    // there, nothing can fall due before this frame, so it goes on at once. With nothing due by
+    // this frame's time, catching up only moves the clock, which needs no trip to the main thread.
     void frame(double time) {
         if (main_.pending() == 0) return;
         std::unique_lock lock(mutex_);
+        if (origin_ && main_.advanceIfNothingDue(mainTimeLocked(time))) return;
         const uint64_t seq = ++frameSeq_;
         frameTime_ = time;
         changed_.notify_all();
         changed_.wait(lock, [&] { return doneSeq_ >= seq || released_; });
+    }
+    // Main: the main queue's time that goes with a frame's time. The first frame handed over is
+    // the origin: it goes with `mainStart`.
+    double mainTime(double frameTime, double mainStart) {
+        std::lock_guard lock(mutex_);
+        if (!origin_) origin_ = {mainStart, frameTime};
+        return mainTimeLocked(frameTime);
     }
     // Main: the next frame waiting, if one comes within `wait` seconds.
     std::optional<std::pair<uint64_t, double>> next(double wait) {
@@ -87,8 +96,11 @@ public:
     }
 
 private:
-    const dispatch::ManualMainQueue& main_;
+    double mainTimeLocked(double frameTime) const { return origin_->first + (frameTime - origin_->second); }
+
+    dispatch::ManualMainQueue& main_;
     std::mutex mutex_;
+    std::optional<std::pair<double, double>> origin_;  // main time, frame time
     std::condition_variable changed_;
     uint64_t frameSeq_ = 0, doneSeq_ = 0;
     double frameTime_ = 0;
@@ -157,12 +169,6 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 
 int run(const Options& options) {
     std::string error;
-    const auto probe = media::MovieProbe::read(options.movie, &error);
-    if (!probe || probe->videoTracks == 0) {
-        std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(),
-                     probe ? "it holds no video" : error.c_str());
-        return 1;
-    }
     capture::MovieFileCamera::Options movie;
     movie.fieldOfView = options.hfov;
     movie.loop = false;
@@ -170,11 +176,16 @@ int run(const Options& options) {
     movie.decoderThreads = 0;  // the decoder is the slowest step of a replay
     auto camera = capture::MovieFileCamera::open(options.movie, capture::Role::wide, movie, &error);
     if (!camera) {
+        // Said as the movie's own reading says it, when that fails too.
+        std::string why;
+        const auto probe = media::MovieProbe::read(options.movie, &why);
+        if (!probe || probe->videoTracks == 0) error = probe ? "it holds no video" : why;
         std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(), error.c_str());
         return 1;
     }
+    const media::MovieProbe& probe = camera->probe();
     const uint64_t expectedFrames =
-        probe->frameRate > 0 && probe->duration > 0 ? uint64_t(std::llround(probe->duration * probe->frameRate)) : 0;
+        probe.frameRate > 0 && probe.duration > 0 ? uint64_t(std::llround(probe.duration * probe.frameRate)) : 0;
 
     // The run's own records, apart from the user's.
     const auto temp = store::AppPaths::temporaryDir();
@@ -219,6 +230,9 @@ int run(const Options& options) {
         if (options.mode == 2) s.makeHumanDetector = [] { return vision::makeHumanDetector(); };
         s.temporaryDir = work;
         s.frameGate = [&lockstep](double t) { lockstep.frame(t); };
+        // Nobody sees the offscreen window: its picture would only cost a conversion on the frame
+        // queue and a paint on the main queue, both in the way of the next frame.
+        s.preview = false;
 
         ui::Navigator navigator;
         navigator.resize(1280, 800);
@@ -237,12 +251,12 @@ int run(const Options& options) {
             status = 1;
         } else {
             screen->startTracking();
-            std::optional<double> first;
-            double mainStart = main.now(), lastProgress = dispatch::monotonicNow();
+            const double mainStart = main.now();
+            double lastProgress = dispatch::monotonicNow();
+            uint64_t delivered = 0;
             for (;;) {
-                if (auto frame = lockstep.next(0.05)) {
-                    if (!first) first = frame->second;
-                    const double target = mainStart + (frame->second - *first);
+                if (auto frame = lockstep.next(0.005)) {
+                    const double target = lockstep.mainTime(frame->second, mainStart);
                     if (target > main.now()) main.advance(target - main.now());
                     main.runDue();
                     QApplication::processEvents();
@@ -250,7 +264,13 @@ int run(const Options& options) {
                     lastProgress = dispatch::monotonicNow();
                     continue;
                 }
-                const bool allDelivered = expectedFrames > 0 && screen->camera().deliveredFrames() >= expectedFrames;
+                // Frames that needed nothing of the main queue pass without being handed over.
+                const uint64_t deliveredNow = screen->camera().deliveredFrames();
+                if (deliveredNow != delivered) {
+                    delivered = deliveredNow;
+                    lastProgress = dispatch::monotonicNow();
+                }
+                const bool allDelivered = expectedFrames > 0 && delivered >= expectedFrames;
                 // A movie whose header miscounts its frames ends when no frame has come for a while.
                 if (allDelivered || dispatch::monotonicNow() - lastProgress > 3) break;
             }

@@ -22,15 +22,16 @@ std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, 
         if (error) *error = "movie " + path + " holds no video";
         return nullptr;
     }
-    const double rate = probe->frameRate > 0 ? probe->frameRate : 30;
-    return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, rate));
+    return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, *probe));
 }
 
-MovieFileCamera::MovieFileCamera(std::string path, Role role, const Options& options, double rate)
+MovieFileCamera::MovieFileCamera(std::string path, Role role, const Options& options, const media::MovieProbe& probe)
     : Camera(path, "Movie " + std::filesystem::path(path).filename().string(), role),
       path_(std::move(path)),
       options_(options),
-      rate_(rate) {
+      probe_(probe),
+      rate_(probe.frameRate > 0 ? probe.frameRate : 30) {
+    const double rate = rate_;
     Format f;  // frames arrive as the preset, whatever the movie's size
     f.width = image::Frame::kWidth;
     f.height = image::Frame::kHeight;

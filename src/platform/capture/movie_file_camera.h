@@ -8,6 +8,7 @@
 
 #include "platform/capture/camera.h"
 #include "platform/capture/frame_pacer.h"
+#include "platform/media/movie_probe.h"
 
 namespace capture {
 
@@ -28,6 +29,7 @@ public:
     ~MovieFileCamera() override;
 
     const std::string& path() const { return path_; }
+    const media::MovieProbe& probe() const { return probe_; }  // what the movie said of itself when opened
     bool waitsForConsumer() const override { return options_.lossless; }
 
 protected:
@@ -37,11 +39,12 @@ protected:
     void stopStreaming() override;
 
 private:
-    MovieFileCamera(std::string path, Role role, const Options& options, double rate);
+    MovieFileCamera(std::string path, Role role, const Options& options, const media::MovieProbe& probe);
     void run();
 
     std::string path_;
     Options options_;
+    media::MovieProbe probe_;
     double rate_;
     FramePacer pacer_;
     std::thread thread_;

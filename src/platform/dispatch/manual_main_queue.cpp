@@ -67,4 +67,12 @@ size_t ManualMainQueue::pending() const {
     return entries_.size();
 }
 
+bool ManualMainQueue::advanceIfNothingDue(double time) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+        if (e.due <= time) return false;
+    now_ = std::max(now_, time);
+    return true;
+}
+
 }  // namespace dispatch

@@ -24,6 +24,10 @@ public:
     int advance(double seconds);
     // Number of calls waiting (cancelled ones included until their time comes).
     size_t pending() const;
+    // Moves the clock forward to `time` when no call is due by then, running nothing: what
+    // advance() would do then, but callable from any thread. False, leaving the clock alone, when
+    // a call is due by `time` (cancelled ones included): the owner has to run it.
+    bool advanceIfNothingDue(double time);
 
 private:
     struct Entry {

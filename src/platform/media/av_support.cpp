@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -139,6 +140,17 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
     const bool wantFull = dst == AV_PIX_FMT_BGRA ? true : dstFullRange;
     const bool remap = dst == AV_PIX_FMT_NV12 && srcYuv && srcFull != wantFull;
     const bool dstFull = remap ? srcFull : wantFull;
+    if (dst == AV_PIX_FMT_NV12) {
+        // What decoders mostly give: the samples only move (and change range), in one pass rather
+        // than a swscale copy followed by a table pass over the whole picture.
+        if (srcFmt == AV_PIX_FMT_YUV420P && src->width > 0 && src->height > 0 && src->width % 2 == 0 &&
+            src->height % 2 == 0) {
+            uint8_t luma[256], chroma[256];
+            if (remap) rangeTables(wantFull, luma, chroma);
+            planarToNv12(src, remap ? luma : nullptr, remap ? chroma : nullptr, planes, strides);
+            return true;
+        }
+    }
     const int matrix = src->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
     if (!ctx_ || srcW_ != src->width || srcH_ != src->height || srcFmt_ != srcFmt || dstFmt_ != dst ||
         srcFull_ != int(srcFull) || dstFull_ != int(dstFull) || matrix_ != matrix) {
@@ -170,14 +182,18 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
     return true;
 }
 
-void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const planes[2], const int strides[2]) {
-    uint8_t luma[256], chroma[256];
+void Scaler::rangeTables(bool toFull, uint8_t luma[256], uint8_t chroma[256]) {
     for (int v = 0; v < 256; ++v) {
         const double l = toFull ? (v - 16) * 255.0 / 219.0 : 16 + v * 219.0 / 255.0;
         const double c = toFull ? 128 + (v - 128) * 255.0 / 224.0 : 128 + (v - 128) * 224.0 / 255.0;
         luma[v] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
         chroma[v] = uint8_t(std::clamp(std::lround(c), 0L, 255L));
     }
+}
+
+void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const planes[2], const int strides[2]) {
+    uint8_t luma[256], chroma[256];
+    rangeTables(toFull, luma, chroma);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = planes[0] + size_t(strides[0]) * y;
         for (int x = 0; x < width; ++x) row[x] = luma[row[x]];
@@ -185,6 +201,36 @@ void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const plane
     for (int y = 0; y < height / 2; ++y) {
         uint8_t* row = planes[1] + size_t(strides[1]) * y;
         for (int x = 0; x < width; ++x) row[x] = chroma[row[x]];
+    }
+}
+
+void Scaler::planarToNv12(const AVFrame* src, const uint8_t* lumaTable, const uint8_t* chromaTable,
+                          uint8_t* const planes[2], const int strides[2]) {
+    const int w = src->width, h = src->height;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = src->data[0] + ptrdiff_t(src->linesize[0]) * y;
+        uint8_t* out = planes[0] + size_t(strides[0]) * y;
+        if (lumaTable) {
+            for (int x = 0; x < w; ++x) out[x] = lumaTable[in[x]];
+        } else {
+            std::memcpy(out, in, size_t(w));
+        }
+    }
+    for (int y = 0; y < h / 2; ++y) {
+        const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * y;
+        const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * y;
+        uint8_t* out = planes[1] + size_t(strides[1]) * y;
+        if (chromaTable) {
+            for (int x = 0; x < w / 2; ++x) {
+                out[2 * x] = chromaTable[u[x]];
+                out[2 * x + 1] = chromaTable[v[x]];
+            }
+        } else {
+            for (int x = 0; x < w / 2; ++x) {
+                out[2 * x] = u[x];
+                out[2 * x + 1] = v[x];
+            }
+        }
     }
 }
 

@@ -52,7 +52,10 @@ public:
                  const int strides[2], std::string& error);
 
 private:
+    static void rangeTables(bool toFull, uint8_t luma[256], uint8_t chroma[256]);
     static void remapRange(int width, int height, bool toFull, uint8_t* const planes[2], const int strides[2]);
+    static void planarToNv12(const AVFrame* src, const uint8_t* lumaTable, const uint8_t* chromaTable,
+                             uint8_t* const planes[2], const int strides[2]);
     SwsPtr ctx_;
     int srcW_ = 0, srcH_ = 0, srcFmt_ = -1, dstFmt_ = -1, srcFull_ = -1, dstFull_ = -1, matrix_ = -1;
 };

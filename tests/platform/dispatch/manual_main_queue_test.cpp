@@ -28,6 +28,31 @@ TEST(ManualMainQueue, RunsByDueTimeThenByPostingOrderAtVirtualTimes) {
     EXPECT_EQ(q.now(), 106.0);
 }
 
+// Another thread may move the clock only across a stretch where nothing falls due; a call due by
+// then (at that very time, or cancelled) keeps the clock where it is for the owner to run it.
+TEST(ManualMainQueue, ClockMovesFromAnotherThreadOnlyWhereNothingFallsDue) {
+    ManualMainQueue q(100.0);
+    std::string ran;
+    q.postAfter(2.0, [&] { ran += "a"; });
+    bool moved = false;
+    std::thread([&] { moved = q.advanceIfNothingDue(101.5); }).join();
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(q.now(), 101.5);
+    EXPECT_FALSE(q.advanceIfNothingDue(102.0));
+    EXPECT_EQ(q.now(), 101.5);
+    EXPECT_TRUE(q.advanceIfNothingDue(101.0));  // never backwards
+    EXPECT_EQ(q.now(), 101.5);
+    EXPECT_EQ(ran, "");
+    q.advance(0.5);
+    EXPECT_EQ(ran, "a");
+
+    q.postAfter(1.0, [&] { ran += "b"; }).cancel();
+    EXPECT_FALSE(q.advanceIfNothingDue(103.0));
+    q.advance(1.0);
+    EXPECT_EQ(ran, "a");
+    EXPECT_TRUE(q.advanceIfNothingDue(104.0));
+}
+
 TEST(ManualMainQueue, CallsPostedWhileRunningRunInTheSamePassWhenDue) {
     ManualMainQueue q;
     int ran = 0;
