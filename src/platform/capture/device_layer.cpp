@@ -1,5 +1,7 @@
 #include "platform/capture/device_layer.h"
 
+#include <linux/videodev2.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +10,25 @@
 #include <unistd.h>
 
 namespace capture {
+
+uint32_t v4l2FourCC(PixelFormat format) {
+    switch (format) {
+    case PixelFormat::nv12: return V4L2_PIX_FMT_NV12;
+    case PixelFormat::yuyv: return V4L2_PIX_FMT_YUYV;
+    case PixelFormat::mjpeg: return V4L2_PIX_FMT_MJPEG;
+    }
+    return 0;
+}
+
+std::optional<PixelFormat> pixelFormatOf(uint32_t fourcc) {
+    switch (fourcc) {
+    case V4L2_PIX_FMT_NV12: return PixelFormat::nv12;
+    case V4L2_PIX_FMT_YUYV: return PixelFormat::yuyv;
+    case V4L2_PIX_FMT_MJPEG:
+    case V4L2_PIX_FMT_JPEG: return PixelFormat::mjpeg;
+    default: return std::nullopt;
+    }
+}
 namespace {
 
 class SystemDeviceLayer final : public DeviceLayer {

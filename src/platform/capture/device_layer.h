@@ -3,10 +3,18 @@
 // run against a fake device in tests. Each call behaves as the system call: -1 (or MAP_FAILED)
 // with errno set on failure.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
+#include "platform/capture/format.h"
+
 namespace capture {
+
+// The V4L2 pixel format code of a camera format, and back (JPEG counts as MJPEG).
+uint32_t v4l2FourCC(PixelFormat format);
+std::optional<PixelFormat> pixelFormatOf(uint32_t fourcc);
 
 class DeviceLayer {
 public:

@@ -18,15 +18,6 @@ namespace {
 constexpr int kFd = 7;
 constexpr int kOffsetShift = 24;
 
-uint32_t fourccOf(PixelFormat f) {
-    switch (f) {
-    case PixelFormat::nv12: return V4L2_PIX_FMT_NV12;
-    case PixelFormat::yuyv: return V4L2_PIX_FMT_YUYV;
-    case PixelFormat::mjpeg: return V4L2_PIX_FMT_MJPEG;
-    }
-    return 0;
-}
-
 int fail(int e) {
     errno = e;
     return -1;
@@ -114,7 +105,7 @@ int FakeV4l2Device::ioctl(int fd, unsigned long request, void* arg) {
 
 const FakeMode* FakeV4l2Device::findMode(uint32_t fourcc, int width, int height) const {
     for (const auto& m : modes_)
-        if (fourccOf(m.format) == fourcc && m.width == width && m.height == height) return &m;
+        if (v4l2FourCC(m.format) == fourcc && m.width == width && m.height == height) return &m;
     return nullptr;
 }
 
@@ -149,7 +140,7 @@ int FakeV4l2Device::handle(unsigned long request, void* arg) {
         auto* d = static_cast<v4l2_fmtdesc*>(arg);
         std::vector<uint32_t> seen;
         for (const auto& m : modes_)
-            if (std::find(seen.begin(), seen.end(), fourccOf(m.format)) == seen.end()) seen.push_back(fourccOf(m.format));
+            if (std::find(seen.begin(), seen.end(), v4l2FourCC(m.format)) == seen.end()) seen.push_back(v4l2FourCC(m.format));
         if (d->index >= seen.size()) return fail(EINVAL);
         d->pixelformat = seen[d->index];
         return 0;
@@ -158,7 +149,7 @@ int FakeV4l2Device::handle(unsigned long request, void* arg) {
         auto* s = static_cast<v4l2_frmsizeenum*>(arg);
         uint32_t n = 0;
         for (const auto& m : modes_)
-            if (fourccOf(m.format) == s->pixel_format && n++ == s->index) {
+            if (v4l2FourCC(m.format) == s->pixel_format && n++ == s->index) {
                 s->type = V4L2_FRMSIZE_TYPE_DISCRETE;
                 s->discrete.width = static_cast<uint32_t>(m.width);
                 s->discrete.height = static_cast<uint32_t>(m.height);
@@ -182,11 +173,11 @@ int FakeV4l2Device::handle(unsigned long request, void* arg) {
                                      static_cast<int>(f->fmt.pix.height));
         FakeMode chosen = grantedFormat_ ? *grantedFormat_ : m ? *m : modes_.front();  // drivers adjust, not fail
         current_ = chosen;
-        if (const FakeMode* known = findMode(fourccOf(chosen.format), chosen.width, chosen.height)) current_ = *known;
+        if (const FakeMode* known = findMode(v4l2FourCC(chosen.format), chosen.width, chosen.height)) current_ = *known;
         if (rate_ == 0 && !current_.rates.empty()) rate_ = current_.rates.front();
         f->fmt.pix.width = static_cast<uint32_t>(chosen.width);
         f->fmt.pix.height = static_cast<uint32_t>(chosen.height);
-        f->fmt.pix.pixelformat = fourccOf(chosen.format);
+        f->fmt.pix.pixelformat = v4l2FourCC(chosen.format);
         f->fmt.pix.bytesperline = static_cast<uint32_t>(chosen.format == PixelFormat::yuyv ? 2 * chosen.width
                                                         : chosen.format == PixelFormat::nv12 ? chosen.width
                                                                                              : 0);

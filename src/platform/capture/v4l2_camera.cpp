@@ -21,25 +21,6 @@ namespace {
 
 constexpr unsigned kBuffers = 4;
 
-uint32_t fourccOf(PixelFormat f) {
-    switch (f) {
-    case PixelFormat::nv12: return V4L2_PIX_FMT_NV12;
-    case PixelFormat::yuyv: return V4L2_PIX_FMT_YUYV;
-    case PixelFormat::mjpeg: return V4L2_PIX_FMT_MJPEG;
-    }
-    return 0;
-}
-
-std::optional<PixelFormat> pixelFormatOf(uint32_t fourcc) {
-    switch (fourcc) {
-    case V4L2_PIX_FMT_NV12: return PixelFormat::nv12;
-    case V4L2_PIX_FMT_YUYV: return PixelFormat::yuyv;
-    case V4L2_PIX_FMT_MJPEG:
-    case V4L2_PIX_FMT_JPEG: return PixelFormat::mjpeg;
-    default: return std::nullopt;
-    }
-}
-
 std::string fourccText(uint32_t f) {
     std::string s;
     for (int i = 0; i < 4; ++i) s += static_cast<char>((f >> (8 * i)) & 0xff);
@@ -264,7 +245,7 @@ std::string V4l2Camera::setFormat(const Format& format) {
     f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     f.fmt.pix.width = static_cast<uint32_t>(format.width);
     f.fmt.pix.height = static_cast<uint32_t>(format.height);
-    f.fmt.pix.pixelformat = fourccOf(format.pixelFormat);
+    f.fmt.pix.pixelformat = v4l2FourCC(format.pixelFormat);
     f.fmt.pix.field = V4L2_FIELD_NONE;
     if (layer_.ioctl(fd_, VIDIOC_S_FMT, &f) < 0)
         return "camera " + path_ + " refused " + format.describe() + ": " + std::strerror(errno);
@@ -369,12 +350,7 @@ std::string V4l2Camera::startStream() {
     if (why.empty() && layer_.ioctl(fd_, VIDIOC_STREAMON, &type) < 0)
         why = "camera " + path_ + " does not start streaming: " + std::strerror(errno);
     if (!why.empty()) {
-        for (auto& b : buffers_) layer_.munmap(b.address, b.length);
-        buffers_.clear();
-        v4l2_requestbuffers none{};
-        none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        none.memory = V4L2_MEMORY_MMAP;
-        layer_.ioctl(fd_, VIDIOC_REQBUFS, &none);
+        releaseBuffers();
         return why;
     }
     stop_ = false;
@@ -388,13 +364,17 @@ void V4l2Camera::stopStream() {
     if (thread_.joinable()) thread_.join();
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     layer_.ioctl(fd_, VIDIOC_STREAMOFF, &type);  // fails harmlessly on a device that is gone
+    releaseBuffers();
+    streaming_ = false;
+}
+
+void V4l2Camera::releaseBuffers() {
     for (auto& b : buffers_) layer_.munmap(b.address, b.length);
     buffers_.clear();
     v4l2_requestbuffers none{};
     none.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     none.memory = V4L2_MEMORY_MMAP;
     layer_.ioctl(fd_, VIDIOC_REQBUFS, &none);
-    streaming_ = false;
 }
 
 void V4l2Camera::run() {

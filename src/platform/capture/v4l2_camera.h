@@ -53,6 +53,7 @@ private:
     std::string setFrameDuration(double frameDuration);
     std::string startStream();
     void stopStream();
+    void releaseBuffers();  // unmaps and gives the driver's buffers back
     void run();
     image::FramePtr convert(const uint8_t* data, size_t size, double time, std::string* error);
 
