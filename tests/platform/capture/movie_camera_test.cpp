@@ -14,6 +14,7 @@
 #include "platform/dispatch/clock.h"
 #include "platform/media/movie_writer.h"
 #include "support/test_env.h"
+#include "frame_collector.h"
 
 namespace capture {
 namespace {
@@ -46,36 +47,6 @@ std::string writeMovie(const char* name, int width, int height) {
     return path;
 }
 
-struct Playback {
-    std::shared_ptr<VideoFrameOutput> out = std::make_shared<VideoFrameOutput>();
-    Session session;
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<image::FramePtr> frames;
-    std::vector<double> lateness;  // delivery time - frame time
-    std::string error;
-
-    explicit Playback(std::shared_ptr<Camera> camera) {
-        out->setHandlers([this](const image::FramePtr& f) {
-            std::lock_guard l(m);
-            lateness.push_back(dispatch::monotonicNow() - f->time());
-            frames.push_back(f);
-            cv.notify_all();
-        });
-        session.setRuntimeErrorHandler([this](const std::string& why) {
-            std::lock_guard l(m);
-            error = why;
-            cv.notify_all();
-        });
-        session.addInput(std::move(camera));
-        session.addOutput(out);
-    }
-    bool waitFor(size_t n) {
-        std::unique_lock l(m);
-        return cv.wait_for(l, std::chrono::seconds(20), [&] { return frames.size() >= n || !error.empty(); });
-    }
-};
-
 TEST(MovieFileCamera, LosslessPlaysEveryFrameAtTheMoviesTimesAndLoops) {
     const auto path = writeMovie("lossless", 1280, 720);
     MovieFileCamera::Options options;
@@ -85,7 +56,7 @@ TEST(MovieFileCamera, LosslessPlaysEveryFrameAtTheMoviesTimesAndLoops) {
     auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
     ASSERT_NE(camera, nullptr) << error;
     EXPECT_DOUBLE_EQ(camera->activeFormat().maxRate(), 25);
-    Playback p(camera);
+    FrameCollector p(camera);
     ASSERT_TRUE(p.session.start());
     ASSERT_TRUE(p.waitFor(25));  // two and a half passes
     p.session.stop();
@@ -104,7 +75,7 @@ TEST(MovieFileCamera, RealTimeDeliversNoFrameBeforeItsTime) {
     auto camera = MovieFileCamera::open(path, Role::wide, {});
     ASSERT_NE(camera, nullptr);
     EXPECT_FALSE(camera->waitsForConsumer());
-    Playback p(camera);
+    FrameCollector p(camera);
     const double started = dispatch::monotonicNow();
     ASSERT_TRUE(p.session.start());
     ASSERT_TRUE(p.waitFor(6));
@@ -125,7 +96,7 @@ TEST(MovieFileCamera, MovieOfAnotherSizeIsScaledWithItsAspectKept) {
     options.lossless = true;
     auto camera = MovieFileCamera::open(path, Role::wide, options);
     ASSERT_NE(camera, nullptr);
-    Playback p(camera);
+    FrameCollector p(camera);
     ASSERT_TRUE(p.session.start());
     ASSERT_TRUE(p.waitFor(2));
     p.session.stop();
@@ -151,7 +122,7 @@ TEST(MovieFileCamera, UnreadableMovieIsAClearErrorAtOpenOrWhilePlaying) {
     options.lossless = true;
     auto camera = MovieFileCamera::open(path, Role::wide, options);
     ASSERT_NE(camera, nullptr);
-    Playback p(camera);
+    FrameCollector p(camera);
     std::atomic<bool> removed = false;
     p.out->setHandlers([&](const image::FramePtr&) {
         if (!removed.exchange(true)) std::filesystem::remove(path);

@@ -13,6 +13,7 @@
 #include "platform/capture/session.h"
 #include "platform/capture/v4l2_camera.h"
 #include "platform/capture/video_output.h"
+#include "frame_collector.h"
 
 namespace capture {
 namespace {
@@ -22,43 +23,6 @@ using PF = PixelFormat;
 std::shared_ptr<V4l2Camera> openFake(FakeV4l2Device& device, std::string* error = nullptr) {
     return V4l2Camera::open(device, "/dev/video0", Role::wide, 68, error);
 }
-
-// Collects the frames a session delivers, until a count or a runtime error.
-struct Collector {
-    std::shared_ptr<VideoFrameOutput> out = std::make_shared<VideoFrameOutput>();
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<image::FramePtr> frames;
-    std::string error;
-    Session session;
-
-    explicit Collector(std::shared_ptr<Camera> camera) {
-        out->setHandlers([this](const image::FramePtr& f) {
-            std::lock_guard l(m);
-            frames.push_back(f);
-            cv.notify_all();
-        });
-        session.setRuntimeErrorHandler([this](const std::string& why) {
-            std::lock_guard l(m);
-            error = why;
-            cv.notify_all();
-        });
-        session.addInput(std::move(camera));
-        session.addOutput(out);
-    }
-    size_t count() {
-        std::lock_guard l(m);
-        return frames.size();
-    }
-    std::string failure() {
-        std::lock_guard l(m);
-        return error;
-    }
-    bool waitFor(size_t count) {
-        std::unique_lock l(m);
-        return cv.wait_for(l, std::chrono::seconds(10), [&] { return frames.size() >= count || !error.empty(); });
-    }
-};
 
 TEST(V4l2Negotiation, ChoosesThePresetSizeAtTheHighestRateAndTheCheapestConversion) {
     struct Case {
@@ -200,7 +164,7 @@ TEST(V4l2Streaming, ConvertsEachPixelFormatToPresetNv12WithTheDriversTimeStamps)
         device.limitFrames(6);
         auto camera = openFake(device);
         ASSERT_NE(camera, nullptr);
-        Collector c(camera);
+        FrameCollector c(camera);
         ASSERT_TRUE(c.session.start());
         while (device.framesDequeued() < 6 && c.failure().empty()) std::this_thread::yield();
         c.session.stop();
@@ -230,7 +194,7 @@ TEST(V4l2Streaming, SmallerModeArrivesScaledIntoThePreset) {
     device.limitFrames(2);
     auto camera = openFake(device);
     ASSERT_NE(camera, nullptr);
-    Collector c(camera);
+    FrameCollector c(camera);
     ASSERT_TRUE(c.session.start());
     ASSERT_TRUE(c.waitFor(1));
     c.session.stop();
@@ -245,7 +209,7 @@ TEST(V4l2Streaming, UnplugMidStreamIsReportedAndEndsTheStream) {
     device.unplugAfter(4);
     auto camera = openFake(device);
     ASSERT_NE(camera, nullptr);
-    Collector c(camera);
+    FrameCollector c(camera);
     ASSERT_TRUE(c.session.start());
     {
         std::unique_lock l(c.m);
@@ -265,7 +229,7 @@ TEST(V4l2Streaming, RateChangeWhileStreamingRestartsTheStream) {
     FakeV4l2Device device({{PF::yuyv, 1280, 720, {30, 15}}});
     auto camera = openFake(device);
     ASSERT_NE(camera, nullptr);
-    Collector c(camera);
+    FrameCollector c(camera);
     ASSERT_TRUE(c.session.start());
     ASSERT_TRUE(c.waitFor(2));
     {
