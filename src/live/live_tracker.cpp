@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "live/entry_candidate.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
 
@@ -14,6 +15,7 @@ namespace live {
 namespace {
 
 constexpr double kObjectLostAfter = 0.5;
+constexpr double kFarAhead = 1.5 / 32;  // one and a half of the motion detector's columns
 constexpr double kCarLostAfter = 1.0;
 
 std::string debugLine(std::initializer_list<std::string> parts) {
@@ -40,6 +42,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
+    std::atomic<bool> searchEveryFrame{false};
 
     mutable std::mutex mutex;
     // --- guarded by mutex ---
@@ -50,6 +53,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool fromRight = false;
     bool midSnap = false;
     bool finishQueued = false;
+    bool trackFromRight = false;  // the side of the first hit, kept with the track
+    EntryCandidate candidates[2];  // object mode before the first hit: left, right
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
@@ -77,7 +82,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     FinishedTrack trackLocked() const {
         FinishedTrack t;
         t.points = trackingArray;
-        t.fromRight = fromRight;
+        t.fromRight = objectFound ? trackFromRight : fromRight;
         t.midSnap = midSnap;
         t.mode = config.mode;
         t.generation = generation;
@@ -105,6 +110,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             // The earliest hit starts the track's clock; rebase any later hits on it.
             const bool first = !objectFound;
             objectFound = true;
+            if (first) trackFromRight = fromRight;
             startTime = t;
             for (size_t i = 0; i < trackingArray.size(); ++i) trackingArray[i].time = hitTimes[i] - t;
             if (first && config.mode == trackingMode::object) {
@@ -127,8 +133,9 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     // The crop `elapsed` seconds after the first hit. Ends the measurement when the crop has
     // left the frame.
-    Rect predictLocked(double elapsed, bool& ended) {
+    Rect predictLocked(double elapsed, bool& ended, double* centre = nullptr) {
         const CropPrediction p = predictCropFor(trackingArray, config.mode, fromRight, config.distance, elapsed);
+        if (centre) *centre = p.centre;
         if (p.outside) {
             isTracking = false;
             ended = true;
@@ -164,6 +171,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         Rect crop;
         bool right, ended = false;
         uint64_t gen;
+        std::optional<double> expected;  // where the track's line puts the object in this frame
         {
             std::lock_guard lock(mutex);
             if (!isTracking) return;
@@ -175,9 +183,15 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             }
             if (!objectFound) {
                 fromRight = !fromRight;
-                cropRect = entryCrop(trackingMode::object, fromRight);
+                EntryCandidate& candidate = candidates[fromRight];
+                candidate.dropIfLost(t, kObjectLostAfter);
+                cropRect = candidate.crop(entryCrop(trackingMode::object, fromRight));
             }
-            if (trackingArray.size() >= 4) cropRect = predictLocked(t - startTime, ended);
+            if (trackingArray.size() >= 4) {
+                double centre;
+                cropRect = predictLocked(t - startTime, ended, &centre);
+                expected = centre;
+            }
             crop = cropRect;
             right = fromRight;
         }
@@ -199,13 +213,39 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             row = m.rightRow;
             hit = pos >= 0;
         }
+        const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0};
+        // Well ahead of the track's line is something else: a plain surface flickering in the light
+        // ahead of the object, say, which the detector reports as the leading edge. It is neither
+        // a point nor a sign of the object.
+        if (hit && expected) {
+            const double ahead = right ? *expected - framePosition(point) : framePosition(point) - *expected;
+            if (ahead > kFarAhead + 1e-9) hit = false;
+        }
         if (hit) {
-            addPointLocked(t, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0);
-            if (isTracking && reachesFarEdge(crop, pos, right)) {
+            // The leading edge in the crop's last column: the object reaches at least this far,
+            // but where its edge is the crop cannot tell (nor can the frame at its own edge).
+            const bool cutOff = right ? m.leftCol == 0 : m.rightCol == MotionDetection::kCropColumns - 1;
+            if (!objectFound) {
+                EntryCandidate& candidate = candidates[right];
+                if (cutOff) {
+                    candidate.cutOff(t, crop, right);
+                } else if (auto start = candidate.hit(t, point, right)) {
+                    candidates[0].clear();
+                    candidates[1].clear();
+                    for (const TimedPoint& p : *start) addPointLocked(p.time, p.point.box, p.point.crop, 0);
+                }
+            } else if (cutOff) {
+                // Seen, so not lost; until the track can predict, the crop moves on after it.
+                detectionTime = std::max(detectionTime, t);
+                if (trackingArray.size() < 4) cropRect = cropMovedOn(crop, right);
+            } else {
+                addPointLocked(t, point.box, crop, 0);
+            }
+            if (objectFound && isTracking && reachesFarEdge(crop, pos, right)) {
                 isTracking = false;
                 ended = true;
             }
-            if (!midSnap) {
+            if (objectFound && !cutOff && !midSnap) {
                 const double centre = crop.x + (pos + 1.0 / 24) * crop.width;
                 if (right ? centre < 0.45 : centre > 0.55) {
                     midSnap = true;
@@ -316,6 +356,8 @@ void LiveTracker::configure(const TrackerConfig& config) {
 
 void LiveTracker::setSensitivity(float s) { core_->detectMotion.setSensitivity(s); }
 
+void LiveTracker::setSearchEveryFrame(bool every) { core_->searchEveryFrame = every; }
+
 void LiveTracker::startMeasurement() {
     Core& c = *core_;
     c.detectMotion.restart();
@@ -331,6 +373,8 @@ void LiveTracker::startMeasurement() {
     c.queueCount = 0;
     c.trackingArray.clear();
     c.hitTimes.clear();
+    c.candidates[0].clear();
+    c.candidates[1].clear();
 }
 
 void LiveTracker::stopMeasurement() {
@@ -379,7 +423,7 @@ void LiveTracker::frame(const image::FramePtr& frame) {
         c.trackObject(frame);
         return;
     }
-    if (!found || !c.services.detectQueue) {
+    if (!found || !c.services.detectQueue || c.searchEveryFrame) {
         c.detectRequest(frame, gen);
         return;
     }

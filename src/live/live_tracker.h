@@ -61,6 +61,9 @@ public:
     // Main queue.
     void configure(const TrackerConfig& config);
     void setSensitivity(float s);
+    // A source that waits for its frames to be handled (a replay) has every frame searched, in
+    // order, on the frame queue: nothing is handed to the detect queue and nothing is dropped.
+    void setSearchEveryFrame(bool every);
     void startMeasurement();
     void stopMeasurement();  // drops an object-mode track; a car or human request in flight finishes it
     bool isTracking() const;

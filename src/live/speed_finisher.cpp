@@ -1,5 +1,7 @@
 #include "live/speed_finisher.h"
 
+#include "platform/core/log.h"
+
 namespace live {
 
 bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const FinishContext& context,
@@ -17,18 +19,23 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     in.setUp = context.setUp;
     in.frameRate = context.frameRate;
     auto result = computeSpeed(in, format_);
-    if (!result) {
+    if (result && result->refusal != Refusal::none)
+        qlog::line("refused: slope " + std::to_string(result->regression.slope) + ", uncertainty " +
+                   std::to_string(result->uncertainty) + ", points " + std::to_string(track.points.size()));
+    if (!result || result->refusal == Refusal::scattered) {
         if (ended)
-            sink.showTranslatableAlert(kTrackingProblemsTitle, kTrackingProblemsMessage, true);
+            sink.showTranslatableAlert(kTrackingProblemsTitle, result ? kScatteredTrackMessage : kTrackingProblemsMessage,
+                                       true);
         return false;
     }
+    // A speed of 0 or below (the wrong way, no distance) shows nothing and is no result to keep.
+    if (result->refusal != Refusal::none) return false;
     resultsArray = std::move(result->resultsArray);
     regression = result->regression;
     iKnee = result->iKnee;
     resultsText = result->resultsText;
     speed = result->speed;
 
-    if (result->speed <= 0) return true;
     sink.showSpeed(result->speedText, result->decimals);
     if (context.setUp.voice) sink.speak(result->speedText, context.setUp.voiceSpeed);
     if (!ended) return true;

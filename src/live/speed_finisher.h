@@ -31,6 +31,9 @@ inline constexpr const char* kNoResultsText = "No results to present.";
 inline constexpr const char* kTrackingProblemsTitle = "Tracking problems";
 inline constexpr const char* kTrackingProblemsMessage =
     "There are not enough tracked points to calculate the speed.\n\nSee the guide for info and tips.";
+inline constexpr const char* kScatteredTrackMessage =
+    "The tracked points do not line up as one object crossing the picture, so no speed is shown."
+    "\n\nSee the guide for info and tips.";
 
 struct FinishContext {
     double distance = 1.0;
@@ -46,7 +49,8 @@ public:
     SpeedFinisher(dispatch::MainQueue& main, NumberFormatter formatNumber) : restart_(main), format_(std::move(formatNumber)) {}
 
     // ended: a measurement just ended (else a re-evaluation of the last track). `startMeasurement`
-    // is what the automatic restart runs. True when the track gave a fit (the result fields hold it).
+    // is what the automatic restart runs. True when the track gave a speed to show (the result
+    // fields hold it); a track that gives none leaves the last result as it was.
     bool finishTracking(bool ended, const FinishedTrack& track, const FinishContext& context, FinishSink& sink,
                         const std::function<void()>& startMeasurement);
 

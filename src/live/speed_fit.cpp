@@ -33,6 +33,16 @@ bool finite(const Regression& r) {
     return std::isfinite(r.slope) && std::isfinite(r.yCross) && std::isfinite(r.error);
 }
 
+// The slope's standard error over the slope, for the points from .. to - 1 and their fit.
+double slopeUncertainty(const std::vector<ResultsPoint>& points, int from, int to, const Regression& fit) {
+    double mean = 0;
+    for (int i = from; i < to; ++i) mean += points[i].time;
+    mean /= to - from;
+    double spread = 0;
+    for (int i = from; i < to; ++i) spread += (points[i].time - mean) * (points[i].time - mean);
+    return std::sqrt(std::max(0.0, fit.error) / spread) / std::abs(fit.slope);
+}
+
 }  // namespace
 
 Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
@@ -101,6 +111,9 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     const double distance = track.fromRight && in.distanceR > 0 ? in.distanceR : in.distance;
     r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
     if (!std::isfinite(r.speed)) return std::nullopt;
+    r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, n, r.regression);
+    if (!(r.speed > 0)) r.refusal = Refusal::noSpeed;
+    else if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;
     r.decimals = speedDecimals(r.speed);
     r.speedText = formatNumber(r.decimals, r.speed);
 

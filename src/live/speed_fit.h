@@ -51,7 +51,19 @@ struct SpeedInput {
     double frameRate = 0;  // the rate the camera was granted; 0 = the rate the settings ask for
 };
 
+// Why a fit gives no speed to show.
+enum class Refusal {
+    none,
+    noSpeed,    // 0 or below: the object went the wrong way, or there is no distance
+    scattered,  // the points do not line up as one object crossing at one speed
+};
+
+// A speed whose standard error is more than this part of itself is not shown.
+inline constexpr double kMaxSpeedUncertainty = 0.05;
+
 struct SpeedResult {
+    Refusal refusal = Refusal::none;
+    double uncertainty = 0;  // standard error of the slope over the slope
     std::vector<ResultsPoint> resultsArray;
     Regression regression;
     int iKnee = 0;
@@ -62,7 +74,8 @@ struct SpeedResult {
     std::string resultsText;
 };
 
-// None when the track cannot give a speed: fewer than 5 points, or a fit that is not finite.
+// None when the track cannot be fitted: fewer than 5 points, or a fit that is not finite. A fit
+// that gives no speed worth showing comes with its refusal.
 std::optional<SpeedResult> computeSpeed(const SpeedInput& input, const NumberFormatter& formatNumber);
 
 }  // namespace live

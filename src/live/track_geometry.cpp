@@ -33,6 +33,7 @@ CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMod
         centre = slope * elapsed + intercept;
     }
     CropPrediction p;
+    p.centre = centre;
     double left = centre - zone.width / 2;
     if (!std::isfinite(left)) left = fromRight ? -1.0 : 2.0;
     // The motion detector's crop starts at a whole column of its 32.

@@ -10,6 +10,7 @@ namespace live {
 Rect entryCrop(trackingMode mode, bool fromRight);
 
 struct CropPrediction {
+    double centre = 0;  // where the track's line puts the object, in frame widths
     Rect crop;             // clamped into the frame
     double left = 0;       // the predicted left edge before clamping (on the grid in object mode)
     bool outside = false;  // the object has left the frame

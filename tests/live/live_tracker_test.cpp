@@ -219,6 +219,11 @@ TEST_F(TrackerTest, ObjectCrossingGivesItsSpeed) {
         auto result = computeSpeed(in, [](int, double v) { return std::to_string(v); });
         ASSERT_TRUE(result);
         EXPECT_NEAR(result->speed, c.metresPerSecond, 0.02 * c.metresPerSecond);
+
+        // Idle frames search both sides in turn; the track keeps the side it came from, so looking
+        // at it again (after the settings) gives the same speed, never its mirror image.
+        for (int i = 0; i < 3; ++i) feed(sceneFrame(t += 1 / c.fps));
+        EXPECT_EQ(tracker->currentTrack().fromRight, c.fromRight);
     }
 }
 
@@ -228,26 +233,30 @@ TEST_F(TrackerTest, ObjectModeFirstHitAndLoss) {
     double t = 0;
     warmUpObject(t, false);
     EXPECT_EQ(hides, 0);
-    // A one-frame flash in column 3, block row 4, of the left zone: the first hit.
+    // A flash in column 3, block row 4, of the left zone: the object may be coming in, but until
+    // it moves on it is no track, and the search still looks at both sides.
     feed(sceneFrame(t += 1.0 / 30, {gridBox(3, 3, 4, 4)}));
+    EXPECT_TRUE(tracker->currentTrack().points.empty());
+    EXPECT_EQ(hides, 0);
+    feed(sceneFrame(t += 1.0 / 30));  // the right zone
+    // Two columns on, in row 0: that hit and the first make the track.
+    feed(sceneFrame(t += 1.0 / 30, {gridBox(5, 5, 0, 0)}));
     auto track = tracker->currentTrack();
-    ASSERT_EQ(track.points.size(), 1u);
+    ASSERT_EQ(track.points.size(), 2u);
     EXPECT_EQ(track.points[0].time, 0);
     EXPECT_EQ(track.points[0].box.x, 0.25);
     EXPECT_EQ(track.points[0].box.y, 0);
     EXPECT_DOUBLE_EQ(track.points[0].box.width, 1.0 / 12);
     EXPECT_DOUBLE_EQ(framePosition(track.points[0]), 0.109375);
-    EXPECT_EQ(hides, 1);
-    const double hit = t;
-
-    // The crop stays on the left zone: a flash in row 0 of column 5.
-    feed(sceneFrame(t += 1.0 / 30, {gridBox(5, 5, 0, 0)}));
-    track = tracker->currentTrack();
-    ASSERT_EQ(track.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(track.points[1].time, 2.0 / 30);
     EXPECT_DOUBLE_EQ(track.points[1].box.y, 0.8);
     EXPECT_FALSE(track.fromRight);
+    EXPECT_EQ(hides, 1);
+
+    // The crop stays on the left zone now.
+    feed(sceneFrame(t += 1.0 / 30, {gridBox(6, 6, 0, 0)}));
+    ASSERT_EQ(tracker->currentTrack().points.size(), 3u);
     const double last = t;
-    (void)hit;
 
     // Exactly 0.5 s after the latest hit the object is not yet lost; just after, it is.
     feed(sceneFrame(last + 0.5));
@@ -255,8 +264,8 @@ TEST_F(TrackerTest, ObjectModeFirstHitAndLoss) {
     EXPECT_TRUE(tracker->isTracking());
     feed(sceneFrame(last + 0.5001));
     ASSERT_EQ(finished.size(), 1u);
-    EXPECT_EQ(finished[0].points.size(), 2u);
-    feed(sceneFrame(last + 0.6, {gridBox(6, 6, 0, 0)}));
+    EXPECT_EQ(finished[0].points.size(), 3u);
+    feed(sceneFrame(last + 0.6, {gridBox(7, 7, 0, 0)}));
     EXPECT_EQ(finished.size(), 1u);
 }
 

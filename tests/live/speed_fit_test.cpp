@@ -92,6 +92,32 @@ TEST(SpeedFitTest, TrackThatGivesNoSpeed) {
     EXPECT_FALSE(computeSpeed(input(notFinite), english));
 }
 
+// Whether a fitted track gives a speed to show: only when it moves on like one object crossing,
+// steadily enough for the fit to pin its speed down.
+TEST(SpeedFitTest, RefusesTracksThatDoNotMoveLikeOneCrossing) {
+    const std::vector<double> times = {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+    struct Case {
+        const char* name;
+        std::vector<double> positions;
+        double distance;
+        Refusal refusal;
+    } cases[] = {
+        {"steady crossing", {0.10, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80}, 10, Refusal::none},
+        {"one column of jitter", {0.10, 0.23, 0.30, 0.37, 0.50, 0.60, 0.73, 0.80}, 10, Refusal::none},
+        {"the wrong way", {0.80, 0.70, 0.60, 0.50, 0.40, 0.30, 0.20, 0.10}, 10, Refusal::noSpeed},
+        {"no distance", {0.10, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80}, 0, Refusal::noSpeed},
+        {"a spot that stays, then a jump", {0.14, 0.14, 0.14, 0.14, 0.14, 0.60, 0.70, 0.80}, 10, Refusal::scattered},
+        {"standing still", {0.14, 0.15, 0.14, 0.14, 0.15, 0.14, 0.15, 0.15}, 10, Refusal::scattered},
+        {"two things", {0.10, 0.60, 0.20, 0.70, 0.30, 0.80, 0.40, 0.90}, 10, Refusal::scattered},
+    };
+    for (const auto& c : cases) {
+        FinishedTrack t = track(times, c.positions);
+        auto r = computeSpeed(input(t, c.distance), english);
+        ASSERT_TRUE(r) << c.name;
+        EXPECT_EQ(r->refusal, c.refusal) << c.name << ", uncertainty " << r->uncertainty;
+    }
+}
+
 TEST(SpeedFitTest, CarModeDropsASlowStartWhenThatFitsBetter) {
     // Twelve points: a slow start for three points, then a steady 0.1 per 0.1 s.
     std::vector<double> times, pos;
@@ -235,10 +261,31 @@ TEST_F(FinisherTest, ReevaluationSpeaksButDoesNotLog) {
 }
 
 TEST_F(FinisherTest, NoSpeedShownForAnObjectGoingTheWrongWay) {
+    finisher.finishTracking(true, good, context(), sink, start);
+    const std::string text = finisher.resultsText;
     FinishedTrack backwards = track(kTimes, {0.5, 0.4, 0.3, 0.2, 0.1});
+    sink.calls.clear();
     finisher.finishTracking(true, backwards, context(), sink, start);
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide"}));
-    EXPECT_TRUE(finisher.resultsText.starts_with("Speed \t-50.4")) << "the text is updated all the same";
+    EXPECT_EQ(finisher.resultsText, text) << "no negative speed reaches the results";
+    EXPECT_EQ(finisher.resultsArray.size(), 5u);
+    EXPECT_DOUBLE_EQ(finisher.regression.slope, 1);
+}
+
+TEST_F(FinisherTest, AScatteredTrackSaysWhyAndLeavesTheLastResult) {
+    finisher.finishTracking(true, good, context(), sink, start);
+    const std::string text = finisher.resultsText;
+    FinishedTrack scattered = track({0, 0.1, 0.2, 0.3, 0.4, 0.5}, {0.14, 0.14, 0.14, 0.14, 0.6, 0.7});
+    sink.calls.clear();
+    EXPECT_FALSE(finisher.finishTracking(true, scattered, context(), sink, start));
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide", "alert Tracking problems"}));
+    EXPECT_EQ(sink.lastMessage, kScatteredTrackMessage);
+    EXPECT_EQ(finisher.resultsText, text);
+    EXPECT_DOUBLE_EQ(finisher.speed, 50.4);
+    // Looked at again after the settings: nothing shown, nothing said.
+    sink.calls.clear();
+    EXPECT_FALSE(finisher.finishTracking(false, scattered, context(), sink, start));
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide"}));
 }
 
 TEST_F(FinisherTest, AutomaticRestartIsCancellable) {

@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <QApplication>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -61,6 +62,12 @@ public:
     // there, nothing can fall due before this frame, so it goes on at once. With nothing due by
     // this frame's time, catching up only moves the clock, which needs no trip to the main thread.
     void frame(double time) {
+        if (!started_.load()) {
+            // The camera starts with the screen; START comes before the first frame is searched,
+            // so every run sees the movie from its first frame on.
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return started_.load() || released_; });
+        }
         if (main_.pending() == 0) return;
         std::unique_lock lock(mutex_);
         if (origin_ && main_.advanceIfNothingDue(mainTimeLocked(time))) return;
@@ -88,6 +95,12 @@ public:
         doneSeq_ = seq;
         changed_.notify_all();
     }
+    // Main: START has been pressed; frames may be searched.
+    void start() {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+    }
     // No frame waits any more (the end of the run).
     void release() {
         std::lock_guard lock(mutex_);
@@ -104,6 +117,7 @@ private:
     std::condition_variable changed_;
     uint64_t frameSeq_ = 0, doneSeq_ = 0;
     double frameTime_ = 0;
+    std::atomic<bool> started_{false};
     bool released_ = false;
 };
 
@@ -251,6 +265,7 @@ int run(const Options& options) {
             status = 1;
         } else {
             screen->startTracking();
+            lockstep.start();
             const double mainStart = main.now();
             double lastProgress = dispatch::monotonicNow();
             uint64_t delivered = 0;

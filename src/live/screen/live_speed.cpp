@@ -243,6 +243,9 @@ void LiveSpeed::viewDidLoad() {
     tracker_ = std::make_unique<LiveTracker>(std::move(ts), std::move(out));
 
     setupCamera();
+    // A movie replayed frame by frame waits for each frame: every one is searched, none dropped.
+    const auto camera = camera_.currentCamera();
+    tracker_->setSearchEveryFrame(camera && camera->waitsForConsumer());
     checkPhotoAccess();
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -85,6 +87,7 @@ protected:
         registry.registerScene<SetupStub>("LiveSetup");
     }
     void TearDown() override {
+        releaseFrames();
         navigator.reset();
         QApplication::processEvents();
         ui::setAlertPresenter(nullptr);
@@ -112,7 +115,29 @@ protected:
         s.deviceModel = "iPhone12,1";
         s.temporaryDir = dir / "tmp";
         fs::create_directories(dir / "tmp");
+        s.frameGate = [this](double) {
+            std::unique_lock lock(gateMutex);
+            gateOpen.wait(lock, [this] { return !framesHeld; });
+        };
         return s;
+    }
+
+    // Tests that compare a speed: no frame is searched before START, however long the machine
+    // takes to get there, so the block always comes in after it.
+    void holdFramesUntilStart() {
+        std::lock_guard lock(gateMutex);
+        framesHeld = true;
+    }
+    void start(LiveSpeed* screen) {
+        screen->startTracking();
+        releaseFrames();
+    }
+    void releaseFrames() {
+        {
+            std::lock_guard lock(gateMutex);
+            framesHeld = false;
+        }
+        gateOpen.notify_all();
     }
 
     LiveSpeed* open(capture::SyntheticScene s, live::LiveSet set, LiveSpeed::Services extra = {}) {
@@ -159,14 +184,18 @@ protected:
     ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
     std::shared_ptr<capture::SyntheticCamera> camera;
     std::unique_ptr<ui::Navigator> navigator;
+    std::mutex gateMutex;
+    std::condition_variable gateOpen;
+    bool framesHeld = false;
 };
 
 TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     live::LiveSet set;
     set.voice = true;
+    holdFramesUntilStart();
     LiveSpeed* screen = open(scene(600), set);
     EXPECT_EQ(screen->unitText()->text(), "m/s");
-    screen->startTracking();
+    start(screen);
     EXPECT_EQ(screen->startBtn()->text(), "STOP");
     ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
     screenshot(screen, "live_speed_searching.png");
@@ -200,9 +229,10 @@ TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
     set.speedBtn = 1;
     set.speedUnit = "km/h";
     set.unitCorr = 3.6;
+    holdFramesUntilStart();
     LiveSpeed* screen = open(scene(-700), set);
     ASSERT_TRUE(waitFor([&] { return photos.albumExists("Quorvex"); }));
-    screen->startTracking();
+    start(screen);
     ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
     const auto entry = logEntry(0);
     const std::string image = *entry.at("image").get<std::string>();
@@ -313,6 +343,11 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     auto& standard = store::UserDefaults::standard();
     standard.set(live::kDistDictKey, live::distDictText("20", "0", 0));
     standard.remove(live::kLiveLogKey);
+    // The clip plays in real time and loops: a busy machine drops frames and a crossing may be
+    // under way at START or be refused; the automatic restart waits for the next one.
+    live::LiveSet set;
+    set.autoReset = true;
+    live::writeLiveSet(standard, set);
     navigator = std::make_unique<ui::Navigator>(registry);
     navigator->resize(1280, 800);
     navigator->setRoot(new ui::Screen);
@@ -323,11 +358,12 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     EXPECT_NE(screen->camera().currentCamera()->name().find("demo.mov"), std::string::npos);
     EXPECT_NEAR(screen->camFov(), 2 * std::tan(M_PI / 6), 1e-12);
     screen->startTracking();
-    // The clip loops in real time; its ball needs about three seconds to cross.
-    ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 20));
+    // The ball needs about three seconds to cross, and comes again every four.
+    ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 60));
     EXPECT_NEAR(screen->results().speed, 8.0, 8.0 * 0.03);
     screenshot(screen, "live_speed_demo.png");
     navigator.reset();
+    standard.remove(live::kLiveSetKey);
     unsetenv("QUORVEX_AUDIO");
     settings::reloadPlatform();
 }

@@ -10,7 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include "clip_maker.h"
+#include "platform/image/convert.h"
+#include "platform/media/movie_writer.h"
 #include "support/test_env.h"
 
 namespace {
@@ -118,6 +123,10 @@ TEST(ReplayToolTest, AutoResetMeasuresEveryCrossingAndWithoutItOnlyTheFirst) {
     ToolRun once = replay(base);
     ASSERT_EQ(once.status, 0) << once.err;
     ASSERT_EQ(once.lines.size(), 1u);
+    // The run starts before the first frame: the same movie gives the same answer every time.
+    ToolRun again = replay(base);
+    ASSERT_EQ(again.lines.size(), 1u);
+    EXPECT_EQ(again.lines[0].dump(), once.lines[0].dump());
 
     auto args = base;
     args.push_back("--auto-reset");
@@ -128,6 +137,63 @@ TEST(ReplayToolTest, AutoResetMeasuresEveryCrossingAndWithoutItOnlyTheFirst) {
     EXPECT_FALSE(every.lines[0]["fromRight"].get<bool>());
     EXPECT_NEAR(every.lines[1]["speed"].get<double>(), 18, 18 * 0.03);
     EXPECT_TRUE(every.lines[1]["fromRight"].get<bool>());
+}
+
+// A real pickup (from Debian's darknet samples) driven across a real photo at a steady speed.
+bool writeCarClip(const fs::path& file, double pixelsPerSecond, std::string* error) {
+    const fs::path data = QUORVEX_DARKNET_DATA;
+    const cv::Mat dog = cv::imread((data / "dog.jpg").string()), scenery = cv::imread((data / "giraffe.jpg").string());
+    if (dog.empty() || scenery.empty()) {
+        *error = "no darknet sample pictures in " + data.string();
+        return false;
+    }
+    cv::Mat background, car;
+    cv::resize(scenery, background, {1280, 720});
+    cv::resize(dog(cv::Rect(455, 70, 245, 110)), car, {}, 2, 2);  // the pickup at the upper right
+    media::MovieWriter::Options options;
+    options.codec = media::MovieWriter::Codec::mjpeg;
+    options.quality = 90;
+    auto writer = media::MovieWriter::create(file.string(), options, error);
+    if (!writer) return false;
+    const double enter = 0.5;  // seconds before the car's front reaches the picture
+    const int frames = int(std::ceil((enter + (1280 + car.cols) / pixelsPerSecond + 0.5) * options.frameRate));
+    for (int i = 0; i < frames; ++i) {
+        const double t = i / options.frameRate;
+        cv::Mat picture = background.clone();
+        const int left = int(std::lround((t - enter) * pixelsPerSecond)) - car.cols;
+        const int x0 = std::max(0, left), x1 = std::min(1280, left + car.cols);
+        if (x1 > x0) car(cv::Rect(x0 - left, 0, x1 - x0, car.rows)).copyTo(picture(cv::Rect(x0, 330, x1 - x0, car.rows)));
+        cv::Mat bgra;
+        cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA);
+        image::BgraImage image{1280, 720, int(bgra.step), std::vector<uint8_t>(bgra.datastart, bgra.dataend), t};
+        auto frame = image::toNv12(image, image::YuvRange::full, error);
+        if (!frame || !writer->append(*frame, error)) return false;
+    }
+    return writer->finish(error);
+}
+
+// Car mode searches every frame of a replay with the detection model, none dropped while it is
+// busy, and two runs of one movie say the same.
+TEST(ReplayToolTest, CarModeMeasuresARealCarOnARealBackground) {
+    if (!fs::exists(fs::path(QUORVEX_TEST_MODEL_DIR) / "coco_ssd.pb"))
+        GTEST_SKIP() << "no converted detection model (scripts/fetch-model could not fetch it)";
+    for (double pixelsPerSecond : {700.0, 1000.0}) {
+        SCOPED_TRACE(pixelsPerSecond);
+        const fs::path clip = testenv::freshDir("car") / "car.mov";
+        std::string error;
+        ASSERT_TRUE(writeCarClip(clip, pixelsPerSecond, &error)) << error;
+        const std::vector<std::string> args = {"live", "--movie", clip.string(), "--distance", "10", "--hfov",
+                                               "60", "--mode", "car"};
+        const ToolRun first = replay(args);
+        ASSERT_EQ(first.status, 0) << first.err;
+        ASSERT_EQ(first.lines.size(), 1u) << first.err;
+        const double truth = pixelsPerSecond / 1280 * 10 * 2 * std::tan(M_PI / 6);
+        EXPECT_NEAR(first.lines[0]["speed"].get<double>(), truth, truth * 0.05);
+        EXPECT_EQ(first.err.find("busy"), std::string::npos) << "a frame was dropped";
+        const ToolRun second = replay(args);
+        ASSERT_EQ(second.lines.size(), 1u) << second.err;
+        EXPECT_EQ(second.lines[0].dump(), first.lines[0].dump());
+    }
 }
 
 TEST(ReplayToolTest, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
