@@ -143,6 +143,41 @@ TEST(SpeedFitTest, CarModeDropsASlowStartWhenThatFitsBetter) {
     EXPECT_EQ(computeSpeed(input(eight), english)->iKnee, 0);
 }
 
+TEST(SpeedFitTest, CarModeKeepsTheFirstFitWhenTheKneeIsOutOfBoundsOrNoBetter) {
+    // Nine points: the search covers points 1 to 3 (9 / 2 = 4), and a knee is used only below
+    // 2 x 9 / 5 = 3.
+    auto nine = [](int kneeAt) {
+        std::vector<double> times, pos;
+        for (int i = 0; i < 9; ++i) {
+            times.push_back(0.1 * i);
+            pos.push_back(i < kneeAt ? 0.1 + 0.005 * i : 0.1 + 0.005 * kneeAt + 0.1 * (i - kneeAt));
+        }
+        return track(times, pos, trackingMode::car);
+    };
+    EXPECT_EQ(computeSpeed(input(nine(2)), english)->iKnee, 2);
+    auto late = computeSpeed(input(nine(3)), english);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(findKnee(late->resultsArray, 1, 4).index, 3) << "found, but out of bounds";
+    EXPECT_EQ(late->iKnee, 0);
+
+    // A knee that stands out, but a refit from it that is no better: the last point is far off
+    // and weighs more among fewer points.
+    std::vector<double> times, pos;
+    for (int i = 0; i < 12; ++i) {
+        times.push_back(0.1 * i);
+        pos.push_back(0.1 + 0.1 * i + (i == 2 ? 0.06 : 0) + (i == 11 ? 0.3 : 0));
+    }
+    FinishedTrack noBetter = track(times, pos, trackingMode::car);
+    auto r = computeSpeed(input(noBetter), english);
+    ASSERT_TRUE(r);
+    const Knee k = findKnee(r->resultsArray, 1, 6);
+    ASSERT_GE(k.index, 1);
+    ASSERT_GT(k.distance, 0.02);
+    ASSERT_LT(k.index, 2 * 12 / 5);
+    ASSERT_GE(fitRange(r->resultsArray, k.index, 12).error, r->regression.error);
+    EXPECT_EQ(r->iKnee, 0);
+}
+
 TEST(SpeedFitTest, KneeSearchBounds) {
     std::vector<ResultsPoint> pts;
     for (int i = 0; i < 9; ++i) pts.push_back({0.1 * i, i == 2 ? 0.5 : 0.1 * i});
@@ -167,6 +202,11 @@ TEST(SpeedFitTest, NominalFrameRate) {
     carIn.newDevice = false;
     carIn.setUp.flicker = 1;
     EXPECT_TRUE(computeSpeed(carIn, english)->resultsText.ends_with("/15 fps"));
+    // The camera granted another rate than the one asked for: the text says what it runs at.
+    for (auto [granted, text] : {std::pair{24.0, "/24 fps"}, {29.97, "/30 fps"}, {60.0, "/60 fps"}}) {
+        in.frameRate = granted;
+        EXPECT_TRUE(computeSpeed(in, english)->resultsText.ends_with(text)) << granted;
+    }
 }
 
 // ---- finishTracking ----
