@@ -379,3 +379,46 @@ TEST_F(LiveSpeedTest, DestroyingTheScreenWhileFramesFlowIsClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// START pressed while the block is already crossing: whatever the screen makes of it is right or
+// nothing, the results get no wrong or negative speed, and looking at it again after the settings
+// shows nothing new.
+TEST_F(LiveSpeedTest, ACrossingUnderWayAtStartIsMeasuredRightOrIgnored) {
+    for (double startX : {300.0, 560.0, 900.0}) {
+        for (double speed : {600.0, -600.0}) {
+            SCOPED_TRACE(std::to_string(startX) + " px, " + std::to_string(speed) + " px/s");
+            defaults.remove(live::kLiveLogKey);
+            capture::SyntheticScene s = scene(speed);
+            s.startX = startX;
+            s.frameLimit = 150;
+            holdFramesUntilStart();
+            LiveSpeed* screen = open(s, {});
+            start(screen);
+            ASSERT_TRUE(waitFor([&] { return screen->camera().deliveredFrames() >= 150; }));
+            ASSERT_TRUE(waitFor([&] { return !screen->isTracking() || logSize() == 0; }));
+            QApplication::processEvents();
+            const std::string shown = screen->speedText()->text().toStdString();
+            const live::LiveResultsHandover results = screen->resultsHandover();
+            if (logSize() == 1) {
+                EXPECT_NEAR(screen->results().speed, truth(600), truth(600) * 0.03);
+                EXPECT_GT(results.regression.slope, 0);
+            } else {
+                EXPECT_EQ(logSize(), 0u);
+                EXPECT_EQ(shown, "00");
+                EXPECT_EQ(results.resultsText, live::kNoResultsText);
+                EXPECT_TRUE(results.resultsArray.empty());
+            }
+            screen->showSetup();
+            QApplication::processEvents();
+            navigator->pop();
+            QApplication::processEvents();
+            EXPECT_EQ(screen->speedText()->text().toStdString(), shown);
+            EXPECT_LE(logSize(), 1u);
+            navigator.reset();
+        }
+    }
+}
+
+}  // namespace
