@@ -52,7 +52,8 @@ std::string plainNumber(double v) {
 
 // Keeps the screen's main queue in step with the movie: before each frame is searched, the main
 // queue's clock moves to that frame's time and runs what is due, so the automatic restart and the
-// results come at the same frame in every run.
+// results come at the same frame in every run. No frame is searched before START, so every run
+// measures from the movie's first frame.
 class Lockstep {
 public:
     explicit Lockstep(dispatch::ManualMainQueue& main) : main_(main) {}
@@ -61,8 +62,9 @@ public:
     // there, nothing can fall due before this frame, so it goes on at once. With nothing due by
     // this frame's time, catching up only moves the clock, which needs no trip to the main thread.
     void frame(double time) {
-        if (main_.pending() == 0) return;
         std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return started_ || released_; });
+        if (main_.pending() == 0) return;
         if (origin_ && main_.advanceIfNothingDue(mainTimeLocked(time))) return;
         const uint64_t seq = ++frameSeq_;
         frameTime_ = time;
@@ -88,6 +90,12 @@ public:
         doneSeq_ = seq;
         changed_.notify_all();
     }
+    // Main: START is pressed; frames go on.
+    void start() {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+        changed_.notify_all();
+    }
     // No frame waits any more (the end of the run).
     void release() {
         std::lock_guard lock(mutex_);
@@ -104,6 +112,7 @@ private:
     std::condition_variable changed_;
     uint64_t frameSeq_ = 0, doneSeq_ = 0;
     double frameTime_ = 0;
+    bool started_ = false;
     bool released_ = false;
 };
 
@@ -251,6 +260,7 @@ int run(const Options& options) {
             status = 1;
         } else {
             screen->startTracking();
+            lockstep.start();
             const double mainStart = main.now();
             double lastProgress = dispatch::monotonicNow();
             uint64_t delivered = 0;
