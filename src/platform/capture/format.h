@@ -24,7 +24,10 @@ struct Format {
     int height = 0;
     PixelFormat pixelFormat = PixelFormat::nv12;
     std::vector<FrameRateRange> rates;  // fastest range first
-    double fieldOfView = 0;             // horizontal view angle, degrees
+    // Horizontal view angle, degrees, of the 1280 x 720 frame this mode arrives as at zoom 1, bars
+    // included: a mode narrower than 16:9 fills fewer columns, so the frame's angle is wider than
+    // the camera's own. A zoom z shows 1/z of its tangent width.
+    double fieldOfView = 0;
     double maxZoom = 1;                 // largest zoom factor this mode allows
     double minExposure = 0;             // seconds
     double maxExposure = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/capture/zoom.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/worker_pool.h"
 #include "platform/media/movie_probe.h"
@@ -37,7 +38,7 @@ MovieFileCamera::MovieFileCamera(std::string path, Role role, const Options& opt
     f.height = image::Frame::kHeight;
     f.pixelFormat = PixelFormat::nv12;
     f.rates = {{rate, rate}};
-    f.fieldOfView = options.fieldOfView;
+    f.fieldOfView = presetViewAngle(options.fieldOfView, probe.width, probe.height);
     f.maxZoom = 4;
     f.minExposure = f.maxExposure = 1 / rate;  // what the movie was taken with is unknown
     f.minISO = f.maxISO = 100;

@@ -15,7 +15,7 @@ namespace capture {
 class MovieFileCamera final : public Camera {
 public:
     struct Options {
-        double fieldOfView = 60;  // degrees: the movie's camera's horizontal view angle
+        double fieldOfView = 60;  // degrees: the horizontal view angle of the movie's own picture
         bool loop = true;
         // Wait for the consumer instead of real time and dropping: every frame arrives (replays, tests).
         bool lossless = false;

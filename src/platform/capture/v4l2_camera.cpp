@@ -12,6 +12,7 @@
 
 #include "platform/capture/mjpeg.h"
 #include "platform/capture/yuyv.h"
+#include "platform/capture/zoom.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/worker_pool.h"
@@ -170,7 +171,7 @@ bool V4l2Camera::readModes(double fieldOfView, std::string* error) {
                       [](const FrameRateRange& a, const FrameRateRange& b) { return a.maxRate > b.maxRate; });
             double slowest = f.rates.front().minRate;
             for (const auto& r : f.rates) slowest = std::min(slowest, r.minRate);
-            f.fieldOfView = fieldOfView;
+            f.fieldOfView = presetViewAngle(fieldOfView, width, height);
             f.maxZoom = 4;  // digital
             f.minExposure = exposure_.present ? std::max(1, exposure_.min) * 1e-4 : 1e-4;  // 100 us units
             f.maxExposure = exposure_.present ? std::max(exposure_.min, exposure_.max) * 1e-4 : 1 / slowest;

@@ -16,8 +16,8 @@ class V4l2Camera final : public Camera {
 public:
     // Opens the device and reads its modes. nullptr with a clear reason in *error when it cannot
     // be opened (*openErrno gets errno then), is no streaming capture device, or offers no mode we
-    // can convert (MJPEG, YUYV or NV12). `fieldOfView` (degrees) is stamped on every mode: drivers
-    // do not report it.
+    // can convert (MJPEG, YUYV or NV12). `fieldOfView` (degrees) is the horizontal view angle of
+    // every mode's picture, as drivers do not report it; each mode states it for the frame it arrives as.
     static std::shared_ptr<V4l2Camera> open(DeviceLayer& layer, const std::string& path, Role role,
                                             double fieldOfView, std::string* error = nullptr,
                                             int* openErrno = nullptr);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 namespace capture {
@@ -91,16 +92,25 @@ void resample(const Plane& src, double sx, double sy, double sw, double sh, uint
 ZoomGeometry zoomGeometry(int sourceWidth, int sourceHeight, double zoom) {
     if (!(zoom > 1)) zoom = 1;  // also NaN
     ZoomGeometry g;
+    // The place from the whole source, so rounding at one zoom cannot move the bars by a column.
+    const double scale = std::min(static_cast<double>(kW) / sourceWidth, static_cast<double>(kH) / sourceHeight);
+    g.destWidth = std::min(kW, evenRound(sourceWidth * scale));
+    g.destHeight = std::min(kH, evenRound(sourceHeight * scale));
+    g.destX = ((kW - g.destWidth) / 2) & ~1;
+    g.destY = ((kH - g.destHeight) / 2) & ~1;
     g.sourceWidth = sourceWidth / zoom;
     g.sourceHeight = sourceHeight / zoom;
     g.sourceX = (sourceWidth - g.sourceWidth) / 2;
     g.sourceY = (sourceHeight - g.sourceHeight) / 2;
-    const double scale = std::min(kW / g.sourceWidth, kH / g.sourceHeight);
-    g.destWidth = std::min(kW, evenRound(g.sourceWidth * scale));
-    g.destHeight = std::min(kH, evenRound(g.sourceHeight * scale));
-    g.destX = ((kW - g.destWidth) / 2) & ~1;
-    g.destY = ((kH - g.destHeight) / 2) & ~1;
     return g;
+}
+
+double presetViewAngle(double viewAngle, int sourceWidth, int sourceHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || !(viewAngle > 0)) return viewAngle;
+    const int pictureWidth = zoomGeometry(sourceWidth, sourceHeight, 1).destWidth;
+    if (pictureWidth >= kW) return viewAngle;  // no bars at the sides
+    const double halfTangent = std::tan(viewAngle * std::numbers::pi / 360) * kW / pictureWidth;
+    return std::atan(halfTangent) * 360 / std::numbers::pi;
 }
 
 image::FramePtr zoomToPreset(const image::FramePtr& frame, double zoom) {

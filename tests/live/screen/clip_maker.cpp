@@ -35,7 +35,8 @@ bool writeClip(const std::string& path, const ClipSpec& spec, std::string* error
     options.height = spec.height;
     const int kW = spec.width, kH = spec.height;
     const double scale = double(kW) / kFullWidth;  // clip pixels per full-frame pixel
-    const int kBlockWidth = int(120 * scale) & ~1, kBlockTop = int(300 * scale) & ~1,
+    // The block's top 60 full-frame pixels above the centre line, so every shape films the same path.
+    const int kBlockWidth = int(120 * scale) & ~1, kBlockTop = (kH / 2 - int(60 * scale)) & ~1,
               kBlockHeight = int(200 * scale) & ~1;
     const int cell = std::max(2, int(4 * scale));
     auto writer = media::MovieWriter::create(path, options, error);

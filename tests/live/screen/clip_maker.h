@@ -18,7 +18,9 @@ struct ClipSpec {
     double duration = 4;    // seconds
     std::vector<Crossing> crossings = {{0.3, 8}};
     bool mjpeg = true;      // else the writer's usual codec (H.264 where there is an encoder)
-    int width = 1280;       // another size is scaled to the camera's 1280 x 720 frames
+    // Another size is scaled to the camera's 1280 x 720 frames. The view angle spans the clip's
+    // width, and the block keeps its size and speed in metres.
+    int width = 1280;
     int height = 720;
 };
 

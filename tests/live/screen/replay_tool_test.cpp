@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +110,38 @@ INSTANTIATE_TEST_SUITE_P(Clips, FirstResultTest,
                                            SpeedCase{"left_mph", 14, "mph", 2.237, 15, 50},
                                            SpeedCase{"right_knot", -5, "knot", 1.944, 4, 70}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One scene filmed at several picture shapes, each with the same view angle across its width: the
+// narrower ones arrive between black bars and must still give the 16:9 speed. (A portrait picture
+// leaves the entry zones almost wholly in the bars; the movie camera's tests measure that shape.)
+TEST(ReplayToolTest, ThePictureShapeDoesNotChangeTheSpeed) {
+    struct Shape {
+        const char* name;
+        int width, height;
+    };
+    const Shape shapes[] = {{"16x9", 1280, 720}, {"4x3", 960, 720}, {"3x2", 1080, 720}};
+    const double truth = 8, distance = 10, viewAngle = 64;
+    std::optional<double> wideSpeed;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        livetest::ClipSpec spec;
+        spec.distance = distance;
+        spec.viewAngle = viewAngle;
+        spec.width = shape.width;
+        spec.height = shape.height;
+        spec.crossings = {{0.3, truth}};
+        spec.duration = 0.3 + 1400 / livetest::pixelsPerSecond(spec, truth) + 0.5;
+        const std::string clip = makeClip((std::string("shape_") + shape.name).c_str(), spec);
+        const ToolRun r = replay({"live", "--movie", clip, "--distance", std::to_string(distance), "--hfov",
+                                  std::to_string(viewAngle)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(r.lines.empty()) << r.err;
+        const double speed = r.lines.front()["speed"].get<double>();
+        EXPECT_NEAR(speed, truth, truth * 0.03);
+        if (!wideSpeed) wideSpeed = speed;
+        EXPECT_NEAR(speed, *wideSpeed, *wideSpeed * 0.01);
+    }
+}
 
 TEST(ReplayToolTest, AutoResetMeasuresEveryCrossingAndWithoutItOnlyTheFirst) {
     // 20 m/s and 18 m/s at 20 m: about 1.3 s for each crossing, the second from the right

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -5,6 +6,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -104,6 +106,103 @@ TEST(MovieFileCamera, MovieOfAnotherSizeIsScaledWithItsAspectKept) {
     ASSERT_TRUE(f.isPreset());
     EXPECT_EQ(f.luma()[360 * 1280 + 80], 0);                 // bar: 960 wide picture at x 160
     EXPECT_NEAR(f.luma()[360 * 1280 + 640], lumaOf(1), 3);
+}
+
+// A bright block on a dark ground, its centre crossing 0.4 of the picture's width per second,
+// its edges drawn with their exact coverage so the block's centre can be found to a fraction of a pixel.
+constexpr int kGround = 40, kBlock = 220, kCrossingFrames = 45;
+constexpr double kWidthsPerSecond = 0.4;
+
+std::string writeCrossingMovie(const std::string& name, int width, int height) {
+    const auto path = (testenv::freshDir(name.c_str()) / "clip.mov").string();
+    media::MovieWriter::Options options;
+    options.width = width;
+    options.height = height;
+    options.frameRate = 25;
+    options.codec = media::MovieWriter::Codec::mjpeg;
+    options.quality = 95;
+    std::string error;
+    auto writer = media::MovieWriter::create(path, options, &error);
+    EXPECT_NE(writer, nullptr) << error;
+    if (!writer) return path;
+    const double blockWidth = width / 8.0;
+    for (int i = 0; i < kCrossingFrames; ++i) {
+        const double t = i * kStep;
+        const double left = width * (0.12 + kWidthsPerSecond * t) - blockWidth / 2;
+        std::vector<uint8_t> row(static_cast<size_t>(width));
+        for (int x = 0; x < width; ++x) {
+            const double cover = std::clamp(std::min(x + 1.0, left + blockWidth) - std::max<double>(x, left), 0.0, 1.0);
+            row[static_cast<size_t>(x)] = static_cast<uint8_t>(std::lround(kGround + (kBlock - kGround) * cover));
+        }
+        std::vector<uint8_t> luma(static_cast<size_t>(width) * height, kGround);
+        for (int y = height * 3 / 8; y < height * 5 / 8; ++y)
+            std::copy(row.begin(), row.end(), luma.begin() + static_cast<ptrdiff_t>(y) * width);
+        std::vector<uint8_t> chroma(static_cast<size_t>(width) * height / 2, 128);
+        auto f = image::Frame::nv12(width, height, std::move(luma), width, std::move(chroma), width, t);
+        EXPECT_TRUE(writer->append(*f, &error)) << error;
+    }
+    EXPECT_TRUE(writer->finish(&error)) << error;
+    return path;
+}
+
+// The block's brightness above the ground, summed across the middle row of a delivered frame, and
+// its centre column.
+std::pair<double, double> blockMassAndCentre(const image::Frame& f) {
+    double mass = 0, moment = 0;
+    const uint8_t* row = f.luma() + static_cast<size_t>(image::Frame::kHeight / 2) * f.lumaRowBytes();
+    for (int x = 0; x < image::Frame::kWidth; ++x) {
+        const double w = std::max(0, row[x] - kGround - 8);  // the ground's coding noise counts as nothing
+        mass += w;
+        moment += w * (x + 0.5);
+    }
+    return {mass, mass > 0 ? moment / mass : 0};
+}
+
+// Films the crossing at each shape and zoom, measures the block's speed across the delivered frames and
+// turns it into metres with the view angle the camera states: it must be the speed of the scene.
+TEST(MovieFileCamera, FrameViewAngleGivesTheScenesSpeedAtEveryShapeAndZoom) {
+    struct Shape {
+        const char* name;
+        int width, height;
+    };
+    const Shape shapes[] = {
+        {"16x9", 640, 360}, {"4x3", 480, 360}, {"3x2", 540, 360}, {"portrait", 360, 640}, {"letterbox", 846, 360},
+    };
+    const double viewAngle = 64;  // across the movie's own picture
+    const double sceneSpeed = kWidthsPerSecond * 2 * std::tan(viewAngle * std::numbers::pi / 360);  // per metre away
+    for (const Shape& shape : shapes) {
+        const auto path = writeCrossingMovie(std::string("crossing_") + shape.name, shape.width, shape.height);
+        for (double zoom : {1.0, 2.0, 4.0}) {
+            SCOPED_TRACE(testing::Message() << shape.name << " zoom " << zoom);
+            MovieFileCamera::Options options;
+            options.lossless = true;
+            options.loop = false;
+            options.fieldOfView = viewAngle;
+            auto camera = MovieFileCamera::open(path, Role::wide, options);
+            ASSERT_NE(camera, nullptr);
+            ASSERT_TRUE(camera->lockForConfiguration()->setZoomFactor(zoom));
+            FrameCollector p(camera);
+            ASSERT_TRUE(p.session.start());
+            ASSERT_TRUE(p.waitFor(kCrossingFrames));
+            p.session.stop();
+
+            // Only frames that show the whole block: the bars and the zoom's crop cut off the rest.
+            std::vector<std::pair<double, double>> seen;  // time, centre column
+            double fullMass = 0;
+            for (const auto& f : p.frames) fullMass = std::max(fullMass, blockMassAndCentre(*f).first);
+            for (const auto& f : p.frames)
+                if (auto [mass, centre] = blockMassAndCentre(*f); mass > fullMass * 0.98)
+                    seen.emplace_back(f->time(), centre);
+            ASSERT_GE(seen.size(), 5u);
+            double st = 0, sx = 0, stt = 0, stx = 0;
+            for (auto [t, x] : seen) st += t, sx += x, stt += t * t, stx += t * x;
+            const double n = static_cast<double>(seen.size());
+            const double columnsPerSecond = (n * stx - st * sx) / (n * stt - st * st);
+
+            const double frameWidth = 2 * std::tan(camera->activeFormat().fieldOfView * std::numbers::pi / 360) / zoom;
+            EXPECT_NEAR(columnsPerSecond / image::Frame::kWidth * frameWidth, sceneSpeed, sceneSpeed * 0.005);
+        }
+    }
 }
 
 TEST(MovieFileCamera, UnreadableMovieIsAClearErrorAtOpenOrWhilePlaying) {

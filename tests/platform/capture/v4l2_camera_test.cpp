@@ -30,17 +30,18 @@ TEST(V4l2Negotiation, ChoosesThePresetSizeAtTheHighestRateAndTheCheapestConversi
         std::vector<FakeMode> modes;
         std::string fourcc;
         int width, height, rate;
+        double fieldOfView;  // of the preset frame: the 68 degrees of the picture, widened by any bars
     };
     const Case cases[] = {
         {"MJPEG is faster at 1280x720",
          {{PF::yuyv, 1280, 720, {10, 5}}, {PF::mjpeg, 1280, 720, {15, 30}}, {PF::yuyv, 640, 480, {30}}},
-         "mjpeg", 1280, 720, 30},
+         "mjpeg", 1280, 720, 30, 68},
         {"equal rates: YUYV needs no decoding",
-         {{PF::mjpeg, 1280, 720, {30}}, {PF::yuyv, 1280, 720, {30}}}, "yuyv", 1280, 720, 30},
+         {{PF::mjpeg, 1280, 720, {30}}, {PF::yuyv, 1280, 720, {30}}}, "yuyv", 1280, 720, 30, 68},
         {"no preset: the smallest larger mode", {{PF::mjpeg, 640, 480, {30}}, {PF::mjpeg, 2560, 1440, {30}},
-                                                 {PF::mjpeg, 1920, 1080, {30}}}, "mjpeg", 1920, 1080, 30},
+                                                 {PF::mjpeg, 1920, 1080, {30}}}, "mjpeg", 1920, 1080, 30, 68},
         {"only smaller modes: the largest", {{PF::yuyv, 320, 240, {30}}, {PF::yuyv, 640, 480, {30}}}, "yuyv", 640,
-         480, 30},
+         480, 30, 83.93292},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -55,7 +56,7 @@ TEST(V4l2Negotiation, ChoosesThePresetSizeAtTheHighestRateAndTheCheapestConversi
         const Format active = camera->activeFormat();
         EXPECT_EQ(active.width, k.width);
         EXPECT_DOUBLE_EQ(camera->activeMinFrameDuration(), 1.0 / k.rate);
-        EXPECT_EQ(active.fieldOfView, 68);
+        EXPECT_NEAR(active.fieldOfView, k.fieldOfView, 1e-4);
         EXPECT_EQ(camera->formats().size(), k.modes.size());
     }
 }

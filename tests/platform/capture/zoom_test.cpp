@@ -1,4 +1,6 @@
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 
 #include "platform/capture/zoom.h"
 
@@ -31,6 +33,41 @@ TEST(ZoomGeometry, CropsTheCentreAndFitsWithAspectKept) {
         EXPECT_EQ(g.destY, k.expect.destY);
         EXPECT_EQ(g.destWidth, k.expect.destWidth);
         EXPECT_EQ(g.destHeight, k.expect.destHeight);
+    }
+}
+
+// For each shape at each zoom: the bars stay where zoom 1 put them, and the frame spans the view angle
+// stated for it at zoom 1, divided by the zoom in tangent width (what the speed fit assumes).
+TEST(ZoomGeometry, PresetFrameViewAngleHoldsAtEveryZoom) {
+    struct Case {
+        const char* name;
+        int w, h;
+        double angle;  // of the preset frame at zoom 1, for a source picture 64 degrees wide
+    };
+    const Case cases[] = {
+        {"16:9", 1280, 720, 64},
+        {"4:3 pillarbox", 640, 480, 79.59936},
+        {"3:2 pillarbox", 1080, 720, 73.04625},
+        {"portrait pillarbox, 406 columns", 1080, 1920, 126.17474},
+        {"letterbox", 1920, 800, 64},
+    };
+    const double tangent = 2 * std::tan(64 * std::numbers::pi / 360);  // source width per metre of distance
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_NEAR(presetViewAngle(64, k.w, k.h), k.angle, 1e-4);
+        const double frameTangent = 2 * std::tan(presetViewAngle(64, k.w, k.h) * std::numbers::pi / 360);
+        const auto atOne = zoomGeometry(k.w, k.h, 1);
+        for (double zoom : {1.0, 1.7, 2.0, 4.0}) {
+            SCOPED_TRACE(testing::Message() << "zoom " << zoom);
+            const auto g = zoomGeometry(k.w, k.h, zoom);
+            EXPECT_EQ(g.destX, atOne.destX);
+            EXPECT_EQ(g.destWidth, atOne.destWidth);
+            EXPECT_EQ(g.destY, atOne.destY);
+            EXPECT_EQ(g.destHeight, atOne.destHeight);
+            // Source pixels per frame column, times the frame's 1280 columns, in metres per metre.
+            const double seen = g.sourceWidth / g.destWidth * 1280 * tangent / k.w;
+            EXPECT_NEAR(seen, frameTangent / zoom, 1e-9);
+        }
     }
 }
 
