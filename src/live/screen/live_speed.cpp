@@ -19,6 +19,7 @@
 #include "live/screen/live_log.h"
 #include "live/screen/preview_view.h"
 #include "live/screen/snapshot.h"
+#include "live/screen_logic/speed_figures.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/main_queue.h"
@@ -394,12 +395,7 @@ void LiveSpeed::showTranslatableAlert(const std::string& title, const std::strin
 
 void LiveSpeed::showSpeed(const std::string& speedText, int decimals) {
     const int p = speedText_->font().pixelSize() > 0 ? speedText_->font().pixelSize() : 110;
-    const size_t tail = decimals >= 1 ? size_t(decimals) + 1 : 0;
-    std::string whole = speedText, fraction;
-    if (tail > 0 && speedText.size() > tail) {
-        whole = speedText.substr(0, speedText.size() - tail);
-        fraction = speedText.substr(speedText.size() - tail);
-    }
+    const auto [whole, fraction] = splitSpeedFigures(speedText, decimals);
     QString html = QStringLiteral("<span style=\"font-size:%1px; font-weight:100; letter-spacing:-3px\">%2</span>")
                        .arg(p)
                        .arg(htmlEscaped(whole));
