@@ -434,23 +434,22 @@ bool LiveSpeed::saveSnapshot(const std::string& speedText, const std::string& tr
     auto jpeg = snapshotJpeg(imprinted, speedLine, &error);
     if (!jpeg) return fail("Could not compress image");
 
-    // The log entry follows the library's answer, on the main queue, even when the screen has gone
-    // by then; only the alert needs the screen.
+    // Logged at once, so the result stays in the log even when the program ends before the album
+    // has the picture; the album's answer names the picture in that entry, on the main queue, even
+    // when the screen has gone by then. Only the alert needs the screen.
     store::UserDefaults* defaults = services_.defaults;
-    const auto wallClock = services_.wallClock;
-    const std::string unit = setUp_.speedUnit;
+    const LiveLogEntry entry = makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, "", trackingText);
+    appendLiveLog(*defaults, entry);
     auto alert = lifetime_.wrap([this](const std::string& message) {
         showTranslatableAlert("Failed to save image", message, true);
     });
-    services_.photos->saveJpeg(
-        kAlbumTitle, std::move(*jpeg),
-        [defaults, wallClock, unit, speedText, trackingText, alert](services::SavedPhoto saved) {
-            dispatch::mainQueue().post([=]() mutable {
-                const std::string name = saved.ok ? saved.file.filename().string() : std::string();
-                appendLiveLog(*defaults, makeLiveLogEntry(wallClock(), speedText, unit, name, trackingText));
-                if (!saved.ok) alert(saved.error);
-            });
+    services_.photos->saveJpeg(kAlbumTitle, std::move(*jpeg), [defaults, entry, alert](services::SavedPhoto saved) {
+        dispatch::mainQueue().post([=]() mutable {
+            if (!saved.ok) alert(saved.error);
+            else if (!nameLiveLogImage(*defaults, entry, saved.file.filename().string()))
+                qlog::line("snapshot " + saved.file.filename().string() + ": its log entry is gone");
         });
+    });
     return true;
 }
 

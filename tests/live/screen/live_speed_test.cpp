@@ -9,7 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <QPixmap>
 #include <cstdlib>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "live/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
 #include "platform/capture/synthetic_camera.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/image/codec.h"
 #include "platform/services/photo_library.h"
 #include "platform/services/speaker.h"
@@ -73,6 +77,64 @@ void screenshot(QWidget* widget, const char* name) {
     EXPECT_TRUE(picture.save(QString::fromStdString((fs::path(dir) / name).string())));
 }
 
+// An album that keeps each picture handed to it until the test lets it finish; a picture still
+// pending when the album goes is lost, as when the program quits.
+class HeldPhotoLibrary final : public services::PhotoLibrary {
+public:
+    services::PhotoAccess access() const override { return services::PhotoAccess::authorized; }
+    void requestAccess(std::function<void(services::PhotoAccess)> done) override { done(access()); }
+    bool albumExists(const std::string&) const override { return true; }
+    void createAlbum(const std::string&, std::function<void(bool)> done) override { done(true); }
+    void saveJpeg(const std::string&, std::vector<unsigned char>,
+                  std::function<void(services::SavedPhoto)> done) override {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(done));
+    }
+    size_t pending() const {
+        std::lock_guard lock(mutex_);
+        return pending_.size();
+    }
+    // Answers the oldest picture as the album would (from the caller's thread).
+    void finish(services::SavedPhoto answer) {
+        std::function<void(services::SavedPhoto)> done;
+        {
+            std::lock_guard lock(mutex_);
+            done = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+        }
+        done(std::move(answer));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::function<void(services::SavedPhoto)>> pending_;
+};
+
+// Holds every frame until opened: the scene's frames then wait for START, however busy the machine.
+class FrameGate {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    // For the screen's services; the gate lives as long as the screen uses it.
+    static std::function<void(double)> holding(const std::shared_ptr<FrameGate>& gate) {
+        return [gate](double) { gate->wait(); };
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 std::vector<uint8_t> readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -121,6 +183,8 @@ protected:
         camera = capture::SyntheticCamera::make(s);
         LiveSpeed::Services sv = services();
         if (extra.loadModel) sv.loadModel = extra.loadModel;
+        if (extra.photos) sv.photos = extra.photos;
+        if (extra.frameGate) sv.frameGate = extra.frameGate;
         navigator = std::make_unique<ui::Navigator>(registry);
         navigator->resize(1280, 800);
         navigator->setRoot(new ui::Screen);
@@ -164,9 +228,13 @@ protected:
 TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     live::LiveSet set;
     set.voice = true;
-    LiveSpeed* screen = open(scene(600), set);
+    auto gate = std::make_shared<FrameGate>();
+    LiveSpeed::Services extra;
+    extra.frameGate = FrameGate::holding(gate);
+    LiveSpeed* screen = open(scene(600), set, extra);
     EXPECT_EQ(screen->unitText()->text(), "m/s");
     screen->startTracking();
+    gate->open();
     EXPECT_EQ(screen->startBtn()->text(), "STOP");
     ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
     screenshot(screen, "live_speed_searching.png");
@@ -200,13 +268,19 @@ TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
     set.speedBtn = 1;
     set.speedUnit = "km/h";
     set.unitCorr = 3.6;
-    LiveSpeed* screen = open(scene(-700), set);
-    ASSERT_TRUE(waitFor([&] { return photos.albumExists("Quorvex"); }));
+    auto gate = std::make_shared<FrameGate>();
+    LiveSpeed::Services extra;
+    extra.frameGate = FrameGate::holding(gate);
+    LiveSpeed* screen = open(scene(-700), set, extra);
+    const bool album = waitFor([&] { return photos.albumExists("Quorvex"); });
     screen->startTracking();
-    ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
+    gate->open();
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(waitFor([&] { return logSize() == 1 && !logEntry(0).at("image").get<std::string>()->empty(); }))
+        << "no result, or its picture is not named";
+    EXPECT_EQ(logSize(), 1u);
     const auto entry = logEntry(0);
     const std::string image = *entry.at("image").get<std::string>();
-    ASSERT_FALSE(image.empty());
     const auto jpeg = readAll(dir / "Pictures" / "Quorvex" / image);
     EXPECT_EQ(image::jpegDescription(jpeg), *entry.at("speed").get<std::string>() + " km/h");
     EXPECT_NEAR(screen->results().speed, truth(700) * 3.6, truth(700) * 3.6 * 0.03);
@@ -340,6 +414,70 @@ TEST_F(LiveSpeedTest, DestroyingTheScreenWhileFramesFlowIsClean) {
     EXPECT_FALSE(camera->isStreaming());
     QApplication::processEvents();
     EXPECT_EQ(logSize(), 0u);
+}
+
+// With snapshots on the result is logged as it is shown; the album's answer names the picture in
+// that same entry, so a picture still on its way when the program quits costs only the name.
+TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLater) {
+    enum class Then { quit, saved, failed, logCleared };
+    const struct {
+        const char* name;
+        Then then;
+        size_t entries;
+        const char* image;
+        bool alert;
+    } cases[] = {
+        {"the program quits before the album has the picture", Then::quit, 1, "", false},
+        {"the album stores it", Then::saved, 1, "IMG_20260101_120000.jpg", false},
+        {"the album fails", Then::failed, 1, "", true},
+        {"the log is cleared before the album answers", Then::logCleared, 0, "", false},
+    };
+    live::LiveSet set;
+    set.snapShot = true;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        defaults.remove(live::kLiveLogKey);
+        const size_t alertsBefore = alerts.presented().size();
+        auto album = std::make_unique<HeldPhotoLibrary>();
+        auto gate = std::make_shared<FrameGate>();
+        LiveSpeed::Services extra;
+        extra.photos = album.get();
+        extra.frameGate = FrameGate::holding(gate);
+        LiveSpeed* screen = open(scene(600), set, extra);
+        screen->startTracking();
+        gate->open();
+        ASSERT_TRUE(waitFor([&] { return album->pending() == 1; })) << "no snapshot";
+        switch (k.then) {
+            case Then::quit:
+                navigator.reset();
+                album.reset();
+                break;
+            case Then::saved: album->finish({true, dir / "Pictures" / "Quorvex" / k.image, ""}); break;
+            case Then::failed: album->finish({false, {}, "The disk is full."}); break;
+            case Then::logCleared:
+                defaults.remove(live::kLiveLogKey);
+                album->finish({true, dir / "Pictures" / "Quorvex" / "IMG_20260101_120000.jpg", ""});
+                break;
+        }
+        // Whatever the album's answer posted to the main queue has run once this has.
+        bool settled = false;
+        dispatch::mainQueue().post([&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        QApplication::processEvents();  // the alert comes one turn later
+
+        ASSERT_EQ(logSize(), k.entries);
+        if (k.entries > 0) {
+            const auto entry = logEntry(0);
+            EXPECT_EQ(*entry.at("image").get<std::string>(), k.image);
+            EXPECT_FALSE(entry.at("speed").get<std::string>()->empty());
+        }
+        EXPECT_EQ(alerts.presented().size(), alertsBefore + (k.alert ? 1 : 0));
+        if (k.alert) {
+            EXPECT_EQ(alerts.presented().back().alert.title, "Failed to save image");
+        }
+        navigator.reset();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace
