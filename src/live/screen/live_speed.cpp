@@ -20,6 +20,7 @@
 #include "live/screen/preview_view.h"
 #include "live/screen/snapshot.h"
 #include "live/screen_logic/speed_figures.h"
+#include "platform/capture/camera_settings.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/main_queue.h"
@@ -40,6 +41,7 @@ namespace live {
 namespace {
 
 constexpr double kPreviewInterval = 1.0 / 20;  // seconds of real time between preview pictures
+constexpr const char* kCameraProblemTitle = "Camera problem";
 constexpr const char* kAccessDeniedTitle = "Access to Photos denied";
 constexpr const char* kAccessDeniedMessage =
     "Quorvex is not allowed to use the Photos library. \nGo to the Settings app, scroll (way) down to Quorvex and "
@@ -56,20 +58,7 @@ std::string demoClipPath() {
 }
 
 capture::DiscoveredCameras platformCameras() {
-    const auto p = settings::platform();
-    capture::CameraSettings s;
-    const settings::CameraSource source = p->cameraSource();
-    if (source.kind == settings::CameraSource::Kind::device) s.wideDevice = source.path.string();
-    if (source.kind == settings::CameraSource::Kind::movieFile) s.movieFile = source.path.string();
-    s.ultraWideDevice = p->cameraDevice(settings::CameraRole::ultraWide).string();
-    s.teleDevice = p->cameraDevice(settings::CameraRole::tele).string();
-    s.wideFieldOfView = p->fieldOfView(settings::CameraRole::wide);
-    s.ultraWideFieldOfView = p->fieldOfView(settings::CameraRole::ultraWide);
-    s.teleFieldOfView = p->fieldOfView(settings::CameraRole::tele);
-    s.movieFieldOfView = source.kind == settings::CameraSource::Kind::movieFile ? s.wideFieldOfView
-                                                                                 : p->demoClipFieldOfView();
-    s.demoClip = demoClipPath();
-    return capture::discoverCameras(s);
+    return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
 }
 
 LiveSpeed::Services programServices() {
@@ -249,9 +238,24 @@ void LiveSpeed::viewDidLoad() {
 
 void LiveSpeed::setupCamera() {
     if (!services_.discoverCameras) return;
+    // Failures come from the capture thread too: they are handled on the main queue, and not at
+    // all once the screen is gone.
+    auto failed = lifetime_.wrap([this](const std::string& message) { cameraFailed(message); });
     camera_.setup(
         services_.discoverCameras(), [this](const image::FramePtr& frame) { onFrame(frame); },
-        [this](double frameTime) { tracker_->frameDropped(frameTime); });
+        [this](double frameTime) { tracker_->frameDropped(frameTime); },
+        [failed](const std::string& message) {
+            dispatch::mainQueue().post([failed, message]() mutable { failed(message); });
+        });
+}
+
+void LiveSpeed::cameraFailed(const std::string& message) {
+    qlog::line(std::string(kCameraProblemTitle) + ": " + message);
+    finisher_.autoRestart().disarm();  // a restart would wait for frames that never come
+    stopMeasurement();
+    QString sentence = QString::fromStdString(message);  // the capture layer words it for the log
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    kit::showTranslatableAlert(this, QString::fromUtf8(kCameraProblemTitle), sentence, true);
 }
 
 void LiveSpeed::viewWillAppear() {

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <QPixmap>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "live/dist_dict.h"
@@ -26,14 +29,20 @@
 #include "live/screens/live_setup.h"
 #include "live/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
+#include "clip_maker.h"
+#include "platform/capture/discovery.h"
+#include "platform/capture/fake_v4l2_device.h"
 #include "platform/capture/synthetic_camera.h"
+#include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/image/codec.h"
 #include "platform/services/photo_library.h"
 #include "platform/services/speaker.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/user_defaults.h"
+#include "platform/ui/alert_dialog.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
 #include "support/test_env.h"
 
@@ -72,6 +81,24 @@ private:
 void screenshot(QWidget* widget, const char* name) {
     const QPixmap picture = widget->grab();
     ASSERT_FALSE(picture.isNull());
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    EXPECT_TRUE(picture.save(QString::fromStdString((fs::path(dir) / name).string())));
+}
+
+// The same with an alert over it, as the program's presenter shows it.
+void screenshotWithAlert(QWidget* widget, const ui::Alert& alert, const char* name) {
+    ui::QtAlertPresenter presenter;
+    presenter.present(widget, alert);
+    ui::AlertDialog* dialog = presenter.shownAlert(widget->window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->adjustSize();
+    QPixmap picture = widget->grab();
+    const QPixmap box = dialog->grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 100));
+    painter.drawPixmap((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2, box);
+    painter.end();
     const char* dir = std::getenv("SCREENSHOT_DIR");
     if (dir == nullptr || *dir == '\0') return;
     EXPECT_TRUE(picture.save(QString::fromStdString((fs::path(dir) / name).string())));
@@ -184,6 +211,7 @@ protected:
         LiveSpeed::Services sv = services();
         if (extra.loadModel) sv.loadModel = extra.loadModel;
         if (extra.photos) sv.photos = extra.photos;
+        if (extra.discoverCameras) sv.discoverCameras = extra.discoverCameras;
         if (extra.frameGate) sv.frameGate = extra.frameGate;
         navigator = std::make_unique<ui::Navigator>(registry);
         navigator->resize(1280, 800);
@@ -474,6 +502,94 @@ TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLat
         EXPECT_EQ(alerts.presented().size(), alertsBefore + (k.alert ? 1 : 0));
         if (k.alert) {
             EXPECT_EQ(alerts.presented().back().alert.title, "Failed to save image");
+        }
+        navigator.reset();
+        QApplication::processEvents();
+    }
+}
+
+// A camera that fails while measuring: an alert names it and what failed, the log has it, and the
+// measurement ends with the automatic restart disarmed, instead of waiting for frames forever.
+TEST_F(LiveSpeedTest, ACameraFailingWhileMeasuringIsAnnouncedAndEndsTheMeasurement) {
+    live::LiveSet set;
+    set.autoReset = true;
+    auto gate = std::make_shared<FrameGate>();
+    LiveSpeed::Services extra;
+    extra.frameGate = FrameGate::holding(gate);
+    LiveSpeed* screen = open(scene(600), set, extra);
+    qlog::Capture log;
+    screen->startTracking();
+    camera->failAfter(5, "camera /dev/video0 was disconnected");  // long before the block comes
+    gate->open();
+    ASSERT_TRUE(screen->isAutostarting());
+    ASSERT_TRUE(waitFor([&] { return !alerts.presented().empty(); })) << "nothing said";
+    const ui::Alert& alert = alerts.presented().back().alert;
+    EXPECT_EQ(alert.title, "Camera problem");
+    ASSERT_TRUE(alert.message);
+    EXPECT_EQ(alert.message->text, "Camera /dev/video0 was disconnected");
+    EXPECT_TRUE(log.contains("camera /dev/video0 was disconnected"));
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_FALSE(screen->isAutostarting());
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+    EXPECT_EQ(logSize(), 0u);
+}
+
+// The program's discovery with a camera device or a movie configured that cannot be opened: the
+// screen says which, why, and what it shows instead.
+TEST_F(LiveSpeedTest, AConfiguredCameraOrMovieThatCannotBeOpenedIsAnnounced) {
+    const fs::path demo = dir / "demo.mov";
+    livetest::ClipSpec clip;
+    clip.duration = 1;
+    std::string error;
+    ASSERT_TRUE(livetest::writeClip(demo.string(), clip, &error)) << error;
+    const fs::path noise = dir / "noise.mov";
+    {
+        std::mt19937 random(7);
+        std::ofstream out(noise, std::ios::binary);
+        for (int i = 0; i < 64 * 1024; ++i) out.put(char(random() & 0xFF));
+    }
+    const struct {
+        const char* name;
+        std::string device, movie;
+        std::string named;     // in the message: the source
+        const char* reason;    // in the message: what failed
+        const char* instead;   // in the message: what the screen shows now
+        bool picture;
+    } cases[] = {
+        {"a camera device that is not there", "/dev/video0", "", "/dev/video0", "No such file or directory",
+         "The demo clip plays instead.", true},
+        {"a movie of random bytes", "", noise.string(), noise.string(), "cannot be read",
+         "There is no camera picture.", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        capture::FakeV4l2Device device({{capture::PixelFormat::yuyv, 1280, 720, {30}}});
+        device.failOpen(ENOENT);
+        capture::CameraSettings configured;
+        configured.wideDevice = k.device;
+        configured.movieFile = k.movie;
+        configured.demoClip = demo.string();
+        LiveSpeed::Services extra;
+        extra.discoverCameras = [&] { return capture::discoverCameras(configured, device); };
+        const size_t alertsBefore = alerts.presented().size();
+        qlog::Capture log;
+        LiveSpeed* screen = open(scene(600), {}, extra);
+        ASSERT_TRUE(waitFor([&] { return alerts.presented().size() > alertsBefore; })) << "nothing said";
+        const ui::Alert& alert = alerts.presented().back().alert;
+        EXPECT_EQ(alert.title, "Camera problem");
+        ASSERT_TRUE(alert.message);
+        const std::string message = alert.message->text.toStdString();
+        EXPECT_NE(message.find(k.named), std::string::npos) << message;
+        EXPECT_NE(message.find(k.reason), std::string::npos) << message;
+        EXPECT_NE(message.find(k.instead), std::string::npos) << message;
+        EXPECT_TRUE(log.contains(k.named));
+        EXPECT_EQ(screen->camera().hasCamera(), k.picture);
+        if (k.picture) {
+            EXPECT_NE(screen->camera().currentCamera()->name().find("demo.mov"), std::string::npos);
+            ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
+            screenshotWithAlert(screen, alert, "live_speed_camera_problem.png");
+        } else {
+            screenshotWithAlert(screen, alert, "live_speed_movie_problem.png");
         }
         navigator.reset();
         QApplication::processEvents();
