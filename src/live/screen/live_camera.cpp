@@ -6,6 +6,20 @@
 
 namespace live {
 
+namespace {
+
+// What the screen says of the cameras the discovery missed, and what it shows instead.
+std::string discoveryProblem(const capture::DiscoveredCameras& found, bool hasBase) {
+    std::string message;
+    for (const auto& problem : found.problems) message += problem + "\n";
+    if (!hasBase) message += "There is no camera picture.";
+    else if (found.demoClip) message += "The demo clip plays instead.";
+    else message.pop_back();
+    return message;
+}
+
+}  // namespace
+
 double fovFactor(double viewAngleDegrees, double zoom) {
     const double factor = 2 * std::tan(viewAngleDegrees * M_PI / 360);
     return zoom > 0 ? factor / zoom : factor;
@@ -18,11 +32,16 @@ LiveCamera::LiveCamera()
 LiveCamera::~LiveCamera() { stop(); }
 
 bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFrameOutput::FrameHandler frames,
-                       capture::VideoFrameOutput::DropHandler drops) {
+                       capture::VideoFrameOutput::DropHandler drops, FailureHandler failures) {
+    failures_ = std::move(failures);
+    auto report = [this](const std::string& message) {
+        if (failures_) failures_(message);
+    };
     for (const auto& problem : found.problems) qlog::line("camera: " + problem);
     baseCam_ = found.find(capture::Role::wide);
     wideCam_ = found.find(capture::Role::ultraWide);
     teleCam_ = found.find(capture::Role::tele);
+    if (!found.problems.empty()) report(discoveryProblem(found, baseCam_ != nullptr));
     if (!baseCam_) {
         wideCam_ = teleCam_ = nullptr;
         qlog::line("Hittar inte kameran");
@@ -31,6 +50,7 @@ bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFr
     std::string error;
     if (!avSession_.addInput(baseCam_, &error)) {
         qlog::line("camera input: " + error);
+        report(error);
         baseCam_ = nullptr;
         return false;
     }
@@ -39,9 +59,16 @@ bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFr
     video_->setHandlers(std::move(frames), std::move(drops));
     avSession_.addOutput(video_);
     avSession_.addOutput(photoOutput_);
+    // The capture thread gets its own copy: it must not wait for the session it runs in.
+    avSession_.setRuntimeErrorHandler([failures = failures_](const std::string& why) {
+        if (failures) failures(why);
+    });
     camFov_ = fovFactor(baseCam_->activeFormat().fieldOfView, 1);
     frameRate_ = 1 / baseCam_->activeMinFrameDuration();
-    if (!avSession_.start(&error)) qlog::line("capture: " + error);
+    if (!avSession_.start(&error)) {
+        qlog::line("capture: " + error);
+        report(error);
+    }
     return true;
 }
 
@@ -67,7 +94,10 @@ double LiveCamera::selectLens(int cameraLens) {
             qlog::line("camera input: " + error);
             if (currentCamera_) avSession_.addInput(currentCamera_);
         }
-        if (!avSession_.commitConfiguration(&error)) qlog::line("capture: " + error);
+        if (!avSession_.commitConfiguration(&error)) {
+            qlog::line("capture: " + error);
+            if (failures_) failures_(error);
+        }
         if (!added) return camFov_;
         currentCamera_ = wanted;
         exposure_ = std::make_unique<CameraExposure>(currentCamera_);

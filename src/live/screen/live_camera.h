@@ -2,6 +2,7 @@
 // Live Speed's capture: the back cameras by role, one session with the video-frame output and a
 // photo output, the lens and zoom choice, the field-of-view factor and the frame rate.
 // Set-up calls come from the main queue; frames go to the handler on the output's serial queue.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,11 +23,17 @@ public:
     LiveCamera();
     ~LiveCamera();  // stops the session and joins the frame queue
 
+    // A capture failure in words that name the camera or movie and what went wrong. It comes from
+    // the capture thread or the caller's; after a failure while running no frame comes.
+    using FailureHandler = std::function<void(const std::string& message)>;
+
     // setupCamera: takes the cameras found, builds the session and starts it. False (with a
     // debug line) without a base camera or when its input cannot be made; the screen then has no
-    // picture. The handlers run on the frame queue.
+    // picture. The frame and drop handlers run on the frame queue. `failures` hears of cameras
+    // that were configured but not found (and what plays instead), a session that does not start,
+    // and every failure while running.
     bool setup(const capture::DiscoveredCameras& found, capture::VideoFrameOutput::FrameHandler frames,
-               capture::VideoFrameOutput::DropHandler drops);
+               capture::VideoFrameOutput::DropHandler drops, FailureHandler failures = {});
 
     // Lens 0 ultra-wide, 1 normal, 2 tele (digital zoom 2 on the base camera without a tele
     // camera). Sets camFov and returns it.
@@ -50,6 +57,7 @@ public:
 private:
     std::shared_ptr<capture::Camera> baseCam_, wideCam_, teleCam_, currentCamera_;
     std::unique_ptr<CameraExposure> exposure_;
+    FailureHandler failures_;
     double camFov_ = 1.4;
     double frameRate_ = 0;
     // The session last: it stops (and joins) before the outputs and cameras go.

@@ -30,4 +30,21 @@ void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
     defaults.set(kLiveLogKey, std::move(log));
 }
 
+bool nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName) {
+    auto log = defaults.array(kLiveLogKey);
+    if (!log) return false;
+    LiveLogEntry named = entry;
+    named.image.clear();
+    const store::Dictionary unnamed = toDictionary(named);
+    for (store::Value& element : *log) {
+        const store::Dictionary* stored = element.get<store::Dictionary>();
+        if (!stored || *stored != unnamed) continue;
+        named.image = imageName;
+        element = toDictionary(named);
+        defaults.set(kLiveLogKey, std::move(*log));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace live

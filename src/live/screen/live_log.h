@@ -33,4 +33,9 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
 // new log. Main queue only: the read and the write are one step there.
 void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry);
 
+// Puts the snapshot's file name into the stored entry that equals `entry` in every text (its
+// image still empty), the oldest such entry when there are several. False, with the log left as
+// it is, when there is none (the log was cleared meanwhile). Main queue only.
+bool nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName);
+
 }  // namespace live

@@ -19,6 +19,8 @@
 #include "live/screen/live_log.h"
 #include "live/screen/preview_view.h"
 #include "live/screen/snapshot.h"
+#include "live/screen_logic/speed_figures.h"
+#include "platform/capture/camera_settings.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/main_queue.h"
@@ -39,6 +41,7 @@ namespace live {
 namespace {
 
 constexpr double kPreviewInterval = 1.0 / 20;  // seconds of real time between preview pictures
+constexpr const char* kCameraProblemTitle = "Camera problem";
 constexpr const char* kAccessDeniedTitle = "Access to Photos denied";
 constexpr const char* kAccessDeniedMessage =
     "Quorvex is not allowed to use the Photos library. \nGo to the Settings app, scroll (way) down to Quorvex and "
@@ -55,20 +58,7 @@ std::string demoClipPath() {
 }
 
 capture::DiscoveredCameras platformCameras() {
-    const auto p = settings::platform();
-    capture::CameraSettings s;
-    const settings::CameraSource source = p->cameraSource();
-    if (source.kind == settings::CameraSource::Kind::device) s.wideDevice = source.path.string();
-    if (source.kind == settings::CameraSource::Kind::movieFile) s.movieFile = source.path.string();
-    s.ultraWideDevice = p->cameraDevice(settings::CameraRole::ultraWide).string();
-    s.teleDevice = p->cameraDevice(settings::CameraRole::tele).string();
-    s.wideFieldOfView = p->fieldOfView(settings::CameraRole::wide);
-    s.ultraWideFieldOfView = p->fieldOfView(settings::CameraRole::ultraWide);
-    s.teleFieldOfView = p->fieldOfView(settings::CameraRole::tele);
-    s.movieFieldOfView = source.kind == settings::CameraSource::Kind::movieFile ? s.wideFieldOfView
-                                                                                 : p->demoClipFieldOfView();
-    s.demoClip = demoClipPath();
-    return capture::discoverCameras(s);
+    return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
 }
 
 LiveSpeed::Services programServices() {
@@ -251,9 +241,24 @@ void LiveSpeed::viewDidLoad() {
 
 void LiveSpeed::setupCamera() {
     if (!services_.discoverCameras) return;
+    // Failures come from the capture thread too: they are handled on the main queue, and not at
+    // all once the screen is gone.
+    auto failed = lifetime_.wrap([this](const std::string& message) { cameraFailed(message); });
     camera_.setup(
         services_.discoverCameras(), [this](const image::FramePtr& frame) { onFrame(frame); },
-        [this](double frameTime) { tracker_->frameDropped(frameTime); });
+        [this](double frameTime) { tracker_->frameDropped(frameTime); },
+        [failed](const std::string& message) {
+            dispatch::mainQueue().post([failed, message]() mutable { failed(message); });
+        });
+}
+
+void LiveSpeed::cameraFailed(const std::string& message) {
+    qlog::line(std::string(kCameraProblemTitle) + ": " + message);
+    finisher_.autoRestart().disarm();  // a restart would wait for frames that never come
+    stopMeasurement();
+    QString sentence = QString::fromStdString(message);  // the capture layer words it for the log
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    kit::showTranslatableAlert(this, QString::fromUtf8(kCameraProblemTitle), sentence, true);
 }
 
 void LiveSpeed::viewWillAppear() {
@@ -397,12 +402,7 @@ void LiveSpeed::showTranslatableAlert(const std::string& title, const std::strin
 
 void LiveSpeed::showSpeed(const std::string& speedText, int decimals) {
     const int p = speedText_->font().pixelSize() > 0 ? speedText_->font().pixelSize() : 110;
-    const size_t tail = decimals >= 1 ? size_t(decimals) + 1 : 0;
-    std::string whole = speedText, fraction;
-    if (tail > 0 && speedText.size() > tail) {
-        whole = speedText.substr(0, speedText.size() - tail);
-        fraction = speedText.substr(speedText.size() - tail);
-    }
+    const auto [whole, fraction] = splitSpeedFigures(speedText, decimals);
     QString html = QStringLiteral("<span style=\"font-size:%1px; font-weight:100; letter-spacing:-3px\">%2</span>")
                        .arg(p)
                        .arg(htmlEscaped(whole));
@@ -441,23 +441,22 @@ bool LiveSpeed::saveSnapshot(const std::string& speedText, const std::string& tr
     auto jpeg = snapshotJpeg(imprinted, speedLine, &error);
     if (!jpeg) return fail("Could not compress image");
 
-    // The log entry follows the library's answer, on the main queue, even when the screen has gone
-    // by then; only the alert needs the screen.
+    // Logged at once, so the result stays in the log even when the program ends before the album
+    // has the picture; the album's answer names the picture in that entry, on the main queue, even
+    // when the screen has gone by then. Only the alert needs the screen.
     store::UserDefaults* defaults = services_.defaults;
-    const auto wallClock = services_.wallClock;
-    const std::string unit = setUp_.speedUnit;
+    const LiveLogEntry entry = makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, "", trackingText);
+    appendLiveLog(*defaults, entry);
     auto alert = lifetime_.wrap([this](const std::string& message) {
         showTranslatableAlert("Failed to save image", message, true);
     });
-    services_.photos->saveJpeg(
-        kAlbumTitle, std::move(*jpeg),
-        [defaults, wallClock, unit, speedText, trackingText, alert](services::SavedPhoto saved) {
-            dispatch::mainQueue().post([=]() mutable {
-                const std::string name = saved.ok ? saved.file.filename().string() : std::string();
-                appendLiveLog(*defaults, makeLiveLogEntry(wallClock(), speedText, unit, name, trackingText));
-                if (!saved.ok) alert(saved.error);
-            });
+    services_.photos->saveJpeg(kAlbumTitle, std::move(*jpeg), [defaults, entry, alert](services::SavedPhoto saved) {
+        dispatch::mainQueue().post([=]() mutable {
+            if (!saved.ok) alert(saved.error);
+            else if (!nameLiveLogImage(*defaults, entry, saved.file.filename().string()))
+                qlog::line("snapshot " + saved.file.filename().string() + ": its log entry is gone");
         });
+    });
     return true;
 }
 

@@ -128,6 +128,7 @@ private:
 
     void buildView();
     void setupCamera();
+    void cameraFailed(const std::string& message);  // main queue
     void finishTracking(bool ended, const FinishedTrack& track);
     void stopMeasurement();
     void onFrame(const image::FramePtr& frame);

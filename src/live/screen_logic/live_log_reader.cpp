@@ -1,5 +1,7 @@
 #include "live/screen_logic/live_log_reader.h"
 
+#include "platform/text/characters.h"
+
 namespace live {
 
 std::vector<LiveLogRecord> readLiveLog(const std::optional<store::Value>& stored) {
@@ -23,25 +25,10 @@ const std::string& entryText(const LiveLogRecord& entry, const std::string& key)
     return it == entry.end() ? empty : it->second;
 }
 
-namespace {
-
-// The text without its last `count` characters (UTF-8 code points); empty when it is shorter.
-std::string dropLastCharacters(const std::string& text, int count) {
-    size_t end = text.size();
-    while (count > 0 && end > 0) {
-        --end;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        --count;
-    }
-    return count > 0 ? std::string() : text.substr(0, end);
-}
-
-}  // namespace
-
 std::string logViewText(const std::vector<LiveLogRecord>& entries, bool decimalComma) {
     std::string out;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        out += dropLastCharacters(entryText(*it, "day"), 4) + " " + entryText(*it, "hour") + "  " +
+        out += text::dropLastCharacters(entryText(*it, "day"), 4) + " " + entryText(*it, "hour") + "  " +
                entryText(*it, "speed") + " " + entryText(*it, "speedUnit") + "\n";
     }
     if (decimalComma)

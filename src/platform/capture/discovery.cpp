@@ -50,8 +50,12 @@ DiscoveredCameras discoverCameras(const CameraSettings& s, DeviceLayer& layer) {
             return found;
         }
         std::string why;
-        if (auto camera = MovieFileCamera::open(s.demoClip, Role::wide, movie, &why)) found.cameras.push_back(camera);
-        else found.problems.push_back(why);
+        if (auto camera = MovieFileCamera::open(s.demoClip, Role::wide, movie, &why)) {
+            found.cameras.push_back(camera);
+            found.demoClip = true;
+        } else {
+            found.problems.push_back(why);
+        }
         return found;
     }
 

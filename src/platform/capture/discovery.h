@@ -13,7 +13,8 @@ namespace capture {
 
 struct DiscoveredCameras {
     std::vector<std::shared_ptr<Camera>> cameras;  // at most one per role
-    std::vector<std::string> problems;             // why a configured camera is missing, for the log
+    std::vector<std::string> problems;             // why a configured camera is missing
+    bool demoClip = false;                         // the base camera is the built-in demo clip
 
     std::shared_ptr<Camera> find(Role role) const;
 };

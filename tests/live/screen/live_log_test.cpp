@@ -9,6 +9,7 @@ namespace {
 using live::appendLiveLog;
 using live::kLiveLogKey;
 using live::makeLiveLogEntry;
+using live::nameLiveLogImage;
 
 class LiveLogTest : public ::testing::Test {
 protected:
@@ -60,6 +61,29 @@ TEST_F(LiveLogTest, DamagedElementsStayAndAnotherTypeStartsANewLog) {
     log = defaults.array(kLiveLogKey);
     ASSERT_TRUE(log);
     ASSERT_EQ(log->size(), 1u);
+}
+
+// The picture's name reaches the entry of its own result, wherever that stands by now; twin
+// entries are named in the order they were logged; without its entry the log stays as it is.
+TEST_F(LiveLogTest, ASnapshotsNameGoesIntoTheEntryOfItsResult) {
+    const auto first = makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "0.3");
+    const auto later = makeLiveLogEntry(1.7e9 + 5, "61.0", "km/h", "", "0.2");
+    appendLiveLog(defaults, first);
+    appendLiveLog(defaults, later);
+    appendLiveLog(defaults, first);  // a twin: the same second and speed
+    auto image = [&](size_t i) {
+        return *(*defaults.array(kLiveLogKey))[i].get<store::Dictionary>()->at("image").get<std::string>();
+    };
+    EXPECT_TRUE(nameLiveLogImage(defaults, first, "IMG_1.jpg"));
+    EXPECT_TRUE(nameLiveLogImage(defaults, first, "IMG_2.jpg"));
+    EXPECT_FALSE(nameLiveLogImage(defaults, first, "IMG_3.jpg"));
+    EXPECT_EQ(image(0), "IMG_1.jpg");
+    EXPECT_EQ(image(1), "");
+    EXPECT_EQ(image(2), "IMG_2.jpg");
+
+    defaults.remove(kLiveLogKey);
+    EXPECT_FALSE(nameLiveLogImage(defaults, later, "IMG_4.jpg"));
+    EXPECT_FALSE(defaults.object(kLiveLogKey).has_value());
 }
 
 }  // namespace

@@ -4,16 +4,20 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <QPixmap>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 #include "live/dist_dict.h"
@@ -25,13 +29,20 @@
 #include "live/screens/live_setup.h"
 #include "live/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
+#include "clip_maker.h"
+#include "platform/capture/discovery.h"
+#include "platform/capture/fake_v4l2_device.h"
 #include "platform/capture/synthetic_camera.h"
+#include "platform/core/log.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/image/codec.h"
 #include "platform/services/photo_library.h"
 #include "platform/services/speaker.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/user_defaults.h"
+#include "platform/ui/alert_dialog.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
 #include "support/test_env.h"
 
@@ -75,6 +86,58 @@ void screenshot(QWidget* widget, const char* name) {
     EXPECT_TRUE(picture.save(QString::fromStdString((fs::path(dir) / name).string())));
 }
 
+// The same with an alert over it, as the program's presenter shows it.
+void screenshotWithAlert(QWidget* widget, const ui::Alert& alert, const char* name) {
+    ui::QtAlertPresenter presenter;
+    presenter.present(widget, alert);
+    ui::AlertDialog* dialog = presenter.shownAlert(widget->window());
+    ASSERT_NE(dialog, nullptr);
+    dialog->adjustSize();
+    QPixmap picture = widget->grab();
+    const QPixmap box = dialog->grab();
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 100));
+    painter.drawPixmap((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2, box);
+    painter.end();
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    EXPECT_TRUE(picture.save(QString::fromStdString((fs::path(dir) / name).string())));
+}
+
+// An album that keeps each picture handed to it until the test lets it finish; a picture still
+// pending when the album goes is lost, as when the program quits.
+class HeldPhotoLibrary final : public services::PhotoLibrary {
+public:
+    services::PhotoAccess access() const override { return services::PhotoAccess::authorized; }
+    void requestAccess(std::function<void(services::PhotoAccess)> done) override { done(access()); }
+    bool albumExists(const std::string&) const override { return true; }
+    void createAlbum(const std::string&, std::function<void(bool)> done) override { done(true); }
+    void saveJpeg(const std::string&, std::vector<unsigned char>,
+                  std::function<void(services::SavedPhoto)> done) override {
+        std::lock_guard lock(mutex_);
+        pending_.push_back(std::move(done));
+    }
+    size_t pending() const {
+        std::lock_guard lock(mutex_);
+        return pending_.size();
+    }
+    // Answers the oldest picture as the album would (from the caller's thread).
+    void finish(services::SavedPhoto answer) {
+        std::function<void(services::SavedPhoto)> done;
+        {
+            std::lock_guard lock(mutex_);
+            done = std::move(pending_.front());
+            pending_.erase(pending_.begin());
+        }
+        done(std::move(answer));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::function<void(services::SavedPhoto)>> pending_;
+};
+
+// Holds every frame until opened: the scene's frames then wait for START, however busy the machine.
 std::vector<uint8_t> readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -140,12 +203,16 @@ protected:
         gateOpen.notify_all();
     }
 
+
     LiveSpeed* open(capture::SyntheticScene s, live::LiveSet set, LiveSpeed::Services extra = {}) {
         live::writeLiveSet(defaults, set);
         defaults.set(live::kDistDictKey, live::distDictText("10", "0", 0));
         camera = capture::SyntheticCamera::make(s);
         LiveSpeed::Services sv = services();
         if (extra.loadModel) sv.loadModel = extra.loadModel;
+        if (extra.photos) sv.photos = extra.photos;
+        if (extra.discoverCameras) sv.discoverCameras = extra.discoverCameras;
+        if (extra.frameGate) sv.frameGate = extra.frameGate;
         navigator = std::make_unique<ui::Navigator>(registry);
         navigator->resize(1280, 800);
         navigator->setRoot(new ui::Screen);
@@ -231,12 +298,14 @@ TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
     set.unitCorr = 3.6;
     holdFramesUntilStart();
     LiveSpeed* screen = open(scene(-700), set);
-    ASSERT_TRUE(waitFor([&] { return photos.albumExists("Quorvex"); }));
+    const bool album = waitFor([&] { return photos.albumExists("Quorvex"); });
     start(screen);
-    ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(waitFor([&] { return logSize() == 1 && !logEntry(0).at("image").get<std::string>()->empty(); }))
+        << "no result, or its picture is not named";
+    EXPECT_EQ(logSize(), 1u);
     const auto entry = logEntry(0);
     const std::string image = *entry.at("image").get<std::string>();
-    ASSERT_FALSE(image.empty());
     const auto jpeg = readAll(dir / "Pictures" / "Quorvex" / image);
     EXPECT_EQ(image::jpegDescription(jpeg), *entry.at("speed").get<std::string>() + " km/h");
     EXPECT_NEAR(screen->results().speed, truth(700) * 3.6, truth(700) * 3.6 * 0.03);
@@ -376,6 +445,154 @@ TEST_F(LiveSpeedTest, DestroyingTheScreenWhileFramesFlowIsClean) {
     EXPECT_FALSE(camera->isStreaming());
     QApplication::processEvents();
     EXPECT_EQ(logSize(), 0u);
+}
+
+// With snapshots on the result is logged as it is shown; the album's answer names the picture in
+// that same entry, so a picture still on its way when the program quits costs only the name.
+TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLater) {
+    enum class Then { quit, saved, failed, logCleared };
+    const struct {
+        const char* name;
+        Then then;
+        size_t entries;
+        const char* image;
+        bool alert;
+    } cases[] = {
+        {"the program quits before the album has the picture", Then::quit, 1, "", false},
+        {"the album stores it", Then::saved, 1, "IMG_20260101_120000.jpg", false},
+        {"the album fails", Then::failed, 1, "", true},
+        {"the log is cleared before the album answers", Then::logCleared, 0, "", false},
+    };
+    live::LiveSet set;
+    set.snapShot = true;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        defaults.remove(live::kLiveLogKey);
+        const size_t alertsBefore = alerts.presented().size();
+        auto album = std::make_unique<HeldPhotoLibrary>();
+        holdFramesUntilStart();
+        LiveSpeed::Services extra;
+        extra.photos = album.get();
+        LiveSpeed* screen = open(scene(600), set, extra);
+        start(screen);
+        ASSERT_TRUE(waitFor([&] { return album->pending() == 1; })) << "no snapshot";
+        switch (k.then) {
+            case Then::quit:
+                navigator.reset();
+                album.reset();
+                break;
+            case Then::saved: album->finish({true, dir / "Pictures" / "Quorvex" / k.image, ""}); break;
+            case Then::failed: album->finish({false, {}, "The disk is full."}); break;
+            case Then::logCleared:
+                defaults.remove(live::kLiveLogKey);
+                album->finish({true, dir / "Pictures" / "Quorvex" / "IMG_20260101_120000.jpg", ""});
+                break;
+        }
+        // Whatever the album's answer posted to the main queue has run once this has.
+        bool settled = false;
+        dispatch::mainQueue().post([&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        QApplication::processEvents();  // the alert comes one turn later
+
+        ASSERT_EQ(logSize(), k.entries);
+        if (k.entries > 0) {
+            const auto entry = logEntry(0);
+            EXPECT_EQ(*entry.at("image").get<std::string>(), k.image);
+            EXPECT_FALSE(entry.at("speed").get<std::string>()->empty());
+        }
+        EXPECT_EQ(alerts.presented().size(), alertsBefore + (k.alert ? 1 : 0));
+        if (k.alert) {
+            EXPECT_EQ(alerts.presented().back().alert.title, "Failed to save image");
+        }
+        navigator.reset();
+        QApplication::processEvents();
+    }
+}
+
+// A camera that fails while measuring: an alert names it and what failed, the log has it, and the
+// measurement ends with the automatic restart disarmed, instead of waiting for frames forever.
+TEST_F(LiveSpeedTest, ACameraFailingWhileMeasuringIsAnnouncedAndEndsTheMeasurement) {
+    live::LiveSet set;
+    set.autoReset = true;
+    holdFramesUntilStart();
+    LiveSpeed* screen = open(scene(600), set);
+    qlog::Capture log;
+    screen->startTracking();
+    camera->failAfter(5, "camera /dev/video0 was disconnected");  // long before the block comes
+    releaseFrames();
+    ASSERT_TRUE(screen->isAutostarting());
+    ASSERT_TRUE(waitFor([&] { return !alerts.presented().empty(); })) << "nothing said";
+    const ui::Alert& alert = alerts.presented().back().alert;
+    EXPECT_EQ(alert.title, "Camera problem");
+    ASSERT_TRUE(alert.message);
+    EXPECT_EQ(alert.message->text, "Camera /dev/video0 was disconnected");
+    EXPECT_TRUE(log.contains("camera /dev/video0 was disconnected"));
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_FALSE(screen->isAutostarting());
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+    EXPECT_EQ(logSize(), 0u);
+}
+
+// The program's discovery with a camera device or a movie configured that cannot be opened: the
+// screen says which, why, and what it shows instead.
+TEST_F(LiveSpeedTest, AConfiguredCameraOrMovieThatCannotBeOpenedIsAnnounced) {
+    const fs::path demo = dir / "demo.mov";
+    livetest::ClipSpec clip;
+    clip.duration = 1;
+    std::string error;
+    ASSERT_TRUE(livetest::writeClip(demo.string(), clip, &error)) << error;
+    const fs::path noise = dir / "noise.mov";
+    {
+        std::mt19937 random(7);
+        std::ofstream out(noise, std::ios::binary);
+        for (int i = 0; i < 64 * 1024; ++i) out.put(char(random() & 0xFF));
+    }
+    const struct {
+        const char* name;
+        std::string device, movie;
+        std::string named;     // in the message: the source
+        const char* reason;    // in the message: what failed
+        const char* instead;   // in the message: what the screen shows now
+        bool picture;
+    } cases[] = {
+        {"a camera device that is not there", "/dev/video0", "", "/dev/video0", "No such file or directory",
+         "The demo clip plays instead.", true},
+        {"a movie of random bytes", "", noise.string(), noise.string(), "cannot be read",
+         "There is no camera picture.", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        capture::FakeV4l2Device device({{capture::PixelFormat::yuyv, 1280, 720, {30}}});
+        device.failOpen(ENOENT);
+        capture::CameraSettings configured;
+        configured.wideDevice = k.device;
+        configured.movieFile = k.movie;
+        configured.demoClip = demo.string();
+        LiveSpeed::Services extra;
+        extra.discoverCameras = [&] { return capture::discoverCameras(configured, device); };
+        const size_t alertsBefore = alerts.presented().size();
+        qlog::Capture log;
+        LiveSpeed* screen = open(scene(600), {}, extra);
+        ASSERT_TRUE(waitFor([&] { return alerts.presented().size() > alertsBefore; })) << "nothing said";
+        const ui::Alert& alert = alerts.presented().back().alert;
+        EXPECT_EQ(alert.title, "Camera problem");
+        ASSERT_TRUE(alert.message);
+        const std::string message = alert.message->text.toStdString();
+        EXPECT_NE(message.find(k.named), std::string::npos) << message;
+        EXPECT_NE(message.find(k.reason), std::string::npos) << message;
+        EXPECT_NE(message.find(k.instead), std::string::npos) << message;
+        EXPECT_TRUE(log.contains(k.named));
+        EXPECT_EQ(screen->camera().hasCamera(), k.picture);
+        if (k.picture) {
+            EXPECT_NE(screen->camera().currentCamera()->name().find("demo.mov"), std::string::npos);
+            ASSERT_TRUE(waitFor([&] { return !screen->cameraView()->picture().isNull(); }));
+            screenshotWithAlert(screen, alert, "live_speed_camera_problem.png");
+        } else {
+            screenshotWithAlert(screen, alert, "live_speed_movie_problem.png");
+        }
+        navigator.reset();
+        QApplication::processEvents();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// Cutting UTF-8 texts by characters (code points), never inside one: digits and marks of many
+// locales take more than one byte.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// The byte offset where the last `count` characters begin; none when the text has fewer.
+std::optional<size_t> lastCharactersStart(std::string_view text, size_t count);
+
+// The text without its last `count` characters; empty when it has fewer.
+std::string dropLastCharacters(std::string_view text, size_t count);
+
+}  // namespace text
