@@ -1,5 +1,7 @@
 #include "live/speed_finisher.h"
 
+#include "live/distance_range.h"
+
 namespace live {
 
 bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const FinishContext& context,
@@ -18,7 +20,9 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     in.frameRate = context.frameRate;
     auto result = computeSpeed(in, format_);
     if (!result) {
-        if (ended)
+        if (ended && !isUsableDistance(trackDistance(in)))
+            sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
+        else if (ended)
             sink.showTranslatableAlert(kTrackingProblemsTitle, kTrackingProblemsMessage, true);
         return false;
     }

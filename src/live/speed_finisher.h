@@ -31,6 +31,8 @@ inline constexpr const char* kNoResultsText = "No results to present.";
 inline constexpr const char* kTrackingProblemsTitle = "Tracking problems";
 inline constexpr const char* kTrackingProblemsMessage =
     "There are not enough tracked points to calculate the speed.\n\nSee the guide for info and tips.";
+inline constexpr const char* kNoDistanceTitle = "No distance set";
+inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 
 struct FinishContext {
     double distance = 1.0;

@@ -62,7 +62,12 @@ struct SpeedResult {
     std::string resultsText;
 };
 
-// None when the track cannot give a speed: fewer than 5 points, or a fit that is not finite.
+// The distance in metres the track's speed is measured at: the right distance for an object
+// from the right when there is one, else the distance.
+double trackDistance(const SpeedInput& input);
+
+// None when the track cannot give a speed: fewer than 5 points, a fit that is not finite, or no
+// usable distance for its direction.
 std::optional<SpeedResult> computeSpeed(const SpeedInput& input, const NumberFormatter& formatNumber);
 
 }  // namespace live
