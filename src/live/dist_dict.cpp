@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "live/distance_range.h"
 #include "platform/text/leading_number.h"
 #include "platform/text/plain_number.h"
 
@@ -88,8 +89,12 @@ std::optional<DistDictFields> readDistDictLeading(const std::optional<store::Val
 void applyDistDictLive(const std::optional<store::Value>& stored, double& distance, double& distanceR) {
     auto f = readDistDictLive(stored);
     if (!f) return;
-    if (f->distance) distance = *f->distance * f->metresPerUnit;
-    if (f->distanceR) distanceR = *f->distanceR * f->metresPerUnit;
+    auto metres = [&](double value) {
+        const double m = value * f->metresPerUnit;
+        return isUsableDistance(m) ? m : 0.0;
+    };
+    if (f->distance) distance = metres(*f->distance);
+    if (f->distanceR) distanceR = metres(*f->distanceR);
 }
 
 store::Dictionary distDictText(const std::string& distanceField, const std::string& distanceRField,
@@ -109,6 +114,8 @@ store::Dictionary distDictNumber(float distance, float distanceR, int unitIndex)
         {"unit", store::Value(unit)},
     };
 }
+
+double textLayoutMetresPerUnit(int unitIndex) { return unitIndex == 1 ? kFeetPerUnit : 1.0; }
 
 int distDictUnitIndex(const std::optional<store::Value>& stored) {
     auto f = readDistDictLive(stored);

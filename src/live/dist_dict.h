@@ -26,7 +26,8 @@ struct DistDictFields {
 std::optional<DistDictFields> readDistDictLive(const std::optional<store::Value>& stored);
 
 // Applies a record to Live Speed's distances, in metres. A key the record lacks leaves its
-// distance as it was (it is already in metres and is not converted again).
+// distance as it was (it is already in metres and is not converted again). A distance that is
+// not usable (see distance_range.h) reads as 0: no distance, and no right distance.
 void applyDistDictLive(const std::optional<store::Value>& stored, double& distance, double& distanceR);
 
 // The other modes' reading: a text counts by the finite decimal number at its start ("12.5 m"
@@ -40,6 +41,9 @@ store::Dictionary distDictText(const std::string& distanceField, const std::stri
                                int unitIndex);
 // Number layout: unit = 1 - 0.695 x unitIndex in single precision.
 store::Dictionary distDictNumber(float distance, float distanceR, int unitIndex);
+
+// Metres per unit of the text layout's unit index: feet (1) 0.305, anything else 1.
+double textLayoutMetresPerUnit(int unitIndex);
 
 // The unit segment of a stored record (0 metres, 1 feet); 0 without a record.
 int distDictUnitIndex(const std::optional<store::Value>& stored);

@@ -1,5 +1,6 @@
 #include "live/speed_finisher.h"
 
+#include "live/distance_range.h"
 #include "platform/core/log.h"
 
 namespace live {
@@ -23,12 +24,14 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
         qlog::line("refused: slope " + std::to_string(result->regression.slope) + ", uncertainty " +
                    std::to_string(result->uncertainty) + ", points " + std::to_string(track.points.size()));
     if (!result || result->refusal == Refusal::scattered) {
-        if (ended)
+        if (ended && !result && !isUsableDistance(trackDistance(in)))
+            sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
+        else if (ended)
             sink.showTranslatableAlert(kTrackingProblemsTitle, result ? kScatteredTrackMessage : kTrackingProblemsMessage,
                                        true);
         return false;
     }
-    // A speed of 0 or below (the wrong way, no distance) shows nothing and is no result to keep.
+    // A speed of 0 or below (the object went the wrong way) shows nothing and is no result to keep.
     if (result->refusal != Refusal::none) return false;
     resultsArray = std::move(result->resultsArray);
     regression = result->regression;

@@ -34,6 +34,8 @@ inline constexpr const char* kTrackingProblemsMessage =
 inline constexpr const char* kScatteredTrackMessage =
     "The tracked points do not line up as one object crossing the picture, so no speed is shown."
     "\n\nSee the guide for info and tips.";
+inline constexpr const char* kNoDistanceTitle = "No distance set";
+inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 
 struct FinishContext {
     double distance = 1.0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "live/distance_range.h"
+
 namespace live {
 
 namespace {
@@ -78,6 +80,10 @@ int speedDecimals(double speed) {
     return 3;
 }
 
+double trackDistance(const SpeedInput& in) {
+    return in.track->fromRight && in.distanceR > 0 ? in.distanceR : in.distance;
+}
+
 std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormatter& formatNumber) {
     const FinishedTrack& track = *in.track;
     const int n = static_cast<int>(track.points.size());
@@ -108,7 +114,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         }
     }
 
-    const double distance = track.fromRight && in.distanceR > 0 ? in.distanceR : in.distance;
+    const double distance = trackDistance(in);
+    if (!isUsableDistance(distance)) return std::nullopt;  // a speed from no distance is a made-up one
     r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
     if (!std::isfinite(r.speed)) return std::nullopt;
     r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, n, r.regression);

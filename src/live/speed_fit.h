@@ -54,7 +54,7 @@ struct SpeedInput {
 // Why a fit gives no speed to show.
 enum class Refusal {
     none,
-    noSpeed,    // 0 or below: the object went the wrong way, or there is no distance
+    noSpeed,    // 0 or below: the object went the wrong way
     scattered,  // the points do not line up as one object crossing at one speed
 };
 
@@ -74,8 +74,13 @@ struct SpeedResult {
     std::string resultsText;
 };
 
-// None when the track cannot be fitted: fewer than 5 points, or a fit that is not finite. A fit
-// that gives no speed worth showing comes with its refusal.
+// The distance in metres the track's speed is measured at: the right distance for an object
+// from the right when there is one, else the distance.
+double trackDistance(const SpeedInput& input);
+
+// None when the track cannot give a speed: fewer than 5 points, a fit that is not finite, or no
+// usable distance for its direction. A fit that gives no speed worth showing comes with its
+// refusal.
 std::optional<SpeedResult> computeSpeed(const SpeedInput& input, const NumberFormatter& formatNumber);
 
 }  // namespace live

@@ -192,6 +192,39 @@ TEST(DistDictTest, RightDistanceIsReadAlongside) {
     EXPECT_EQ(distanceR, 8);
 }
 
+TEST(DistDictTest, LiveSpeedReadsAnUnusableDistanceAsNone) {
+    const float kNaNf = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        Value record;
+    } cases[] = {
+        {"0", textRecord("0", "0", "0")},
+        {"negative", textRecord("-5", "-5", "0")},
+        {"not a number", textRecord("abc", "abc", "0")},
+        {"a million metres", textRecord("1000000", "1000000", "0")},
+        {"just above 10 km", textRecord("10000.5", "10000.5", "0")},
+        {"32809 ft", textRecord("32809", "32809", "1")},
+        {"nan", textRecord("nan", "nan", "0")},
+        {"number layout, not finite", Value(live::distDictNumber(kNaNf, std::numeric_limits<float>::infinity(), 0))},
+        {"number layout, above 10 km", Value(live::distDictNumber(2e4f, -3, 0))},
+        {"number layout feet, above 10 km", Value(live::distDictNumber(40000, 40000, 1))},
+    };
+    for (const auto& c : cases) {
+        double distance = 7, distanceR = 3;
+        live::applyDistDictLive(c.record, distance, distanceR);
+        EXPECT_EQ(distance, 0) << c.name;
+        EXPECT_EQ(distanceR, 0) << c.name;
+    }
+    // The limits themselves are distances.
+    double distance = 0, distanceR = 0;
+    live::applyDistDictLive(textRecord("10000", "32786", "0"), distance, distanceR);
+    EXPECT_EQ(distance, 10000);
+    EXPECT_EQ(distanceR, 0);
+    live::applyDistDictLive(textRecord("32786", "10", "1"), distance, distanceR);
+    EXPECT_NEAR(distance, 32786 * 0.305, 1e-6);
+    EXPECT_NEAR(distanceR, 3.05, 1e-9);
+}
+
 TEST(DistDictTest, WritersKeepTheirLayouts) {
     Dictionary t = live::distDictText("12,5", "", 1);
     EXPECT_EQ(*t["distance"].get<std::string>(), "12.5");

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "live/speed_finisher.h"
 #include "live/speed_fit.h"
@@ -105,7 +106,6 @@ TEST(SpeedFitTest, RefusesTracksThatDoNotMoveLikeOneCrossing) {
         {"steady crossing", {0.10, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80}, 10, Refusal::none},
         {"one column of jitter", {0.10, 0.23, 0.30, 0.37, 0.50, 0.60, 0.73, 0.80}, 10, Refusal::none},
         {"the wrong way", {0.80, 0.70, 0.60, 0.50, 0.40, 0.30, 0.20, 0.10}, 10, Refusal::noSpeed},
-        {"no distance", {0.10, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80}, 0, Refusal::noSpeed},
         {"a spot that stays, then a jump", {0.14, 0.14, 0.14, 0.14, 0.14, 0.60, 0.70, 0.80}, 10, Refusal::scattered},
         {"standing still", {0.14, 0.15, 0.14, 0.14, 0.15, 0.14, 0.15, 0.15}, 10, Refusal::scattered},
         {"two things", {0.10, 0.60, 0.20, 0.70, 0.30, 0.80, 0.40, 0.90}, 10, Refusal::scattered},
@@ -116,6 +116,21 @@ TEST(SpeedFitTest, RefusesTracksThatDoNotMoveLikeOneCrossing) {
         ASSERT_TRUE(r) << c.name;
         EXPECT_EQ(r->refusal, c.refusal) << c.name << ", uncertainty " << r->uncertainty;
     }
+}
+
+TEST(SpeedFitTest, NoSpeedWithoutAUsableDistance) {
+    FinishedTrack t = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
+    for (double distance : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity(), 10000.5, 1e6})
+        EXPECT_FALSE(computeSpeed(input(t, distance), english)) << distance;
+    EXPECT_NEAR(computeSpeed(input(t, 10000), english)->speed, 50400, 1e-6);
+
+    // An object from the right is measured at the right distance when there is one.
+    FinishedTrack fromRight = track(kTimes, {0.9, 0.8, 0.7, 0.6, 0.5}, trackingMode::object, true);
+    SpeedInput in = input(fromRight, 0);
+    in.distanceR = 10;
+    EXPECT_NEAR(computeSpeed(in, english)->speed, 50.4, 1e-9);
+    in.distanceR = 0;
+    EXPECT_FALSE(computeSpeed(in, english));
 }
 
 TEST(SpeedFitTest, CarModeDropsASlowStartWhenThatFitsBetter) {
@@ -265,6 +280,26 @@ TEST_F(FinisherTest, TooFewPointsAlertsOnlyAfterAMeasurement) {
     sink.calls.clear();
     finisher.finishTracking(false, four, context(), sink, start);
     EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide"}));
+}
+
+TEST_F(FinisherTest, NoDistanceAlertsAndShowsOrLogsNothing) {
+    finisher.finishTracking(true, good, context(), sink, start);
+    const std::string text = finisher.resultsText;
+    FinishedTrack four = track({0, 0.1, 0.2, 0.3}, {0.1, 0.2, 0.3, 0.4});
+    for (double distance : {0.0, -5.0, 1e6}) {
+        FinishContext ctx = context();
+        ctx.distance = distance;
+        for (const FinishedTrack* t : {&good, &four}) {
+            sink.calls.clear();
+            EXPECT_FALSE(finisher.finishTracking(true, *t, ctx, sink, start));
+            EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide", "alert No distance set"})) << distance;
+            EXPECT_EQ(sink.lastMessage, "Set the distance or measure the object size in Settings");
+            sink.calls.clear();
+            finisher.finishTracking(false, *t, ctx, sink, start);
+            EXPECT_EQ(sink.calls, (std::vector<std::string>{"title START", "hide"})) << distance;
+        }
+    }
+    EXPECT_EQ(finisher.resultsText, text) << "the previous result stays";
 }
 
 TEST_F(FinisherTest, SnapshotOnlyAboveTheThreshold) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "live/dist_dict.h"
+#include "live/distance_range.h"
 #include "live/live_set.h"
 #include "live/screen/live_speed.h"
 #include "platform/capture/movie_file_camera.h"
@@ -160,8 +161,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
             o.movie = v;
             haveMovie = true;
         } else if (a == "--distance") {
-            if (!readNumber(v, o.distance) || o.distance <= 0)
-                return fail("--distance must be a number of metres above 0, not \"" + v + "\"");
+            if (!readNumber(v, o.distance) || !live::isUsableDistance(o.distance))
+                return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + v + "\"");
             haveDistance = true;
         } else if (a == "--hfov") {
             if (!readNumber(v, o.hfov) || o.hfov <= 0 || o.hfov >= 180)

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "live/dist_dict.h"
+#include "live/distance_range.h"
 #include "platform/text/plain_number.h"
 
 namespace live {
@@ -56,6 +58,29 @@ double readSnapSpeed(std::string_view typed) {
     for (char& c : text)
         if (c == ',') c = '.';
     return text::readDouble(text).value_or(0.0);
+}
+
+std::optional<std::string> acceptedDistanceText(std::string_view typed, int unitIndex, bool rightField) {
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!typed.empty() && blank(typed.front())) typed.remove_prefix(1);
+    while (!typed.empty() && blank(typed.back())) typed.remove_suffix(1);
+    std::string text(typed);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    if (text.empty()) return text;
+    const auto value = text::readDouble(text);
+    if (!value) return std::nullopt;
+    if (rightField && *value == 0) return text;
+    if (!isUsableDistance(*value * textLayoutMetresPerUnit(unitIndex))) return std::nullopt;
+    return text;
+}
+
+DistanceRow distanceRowToStore(const DistanceRow& typed, const DistanceRow& loaded) {
+    const auto distance = acceptedDistanceText(typed.distance, typed.unit, false);
+    const auto distanceR = acceptedDistanceText(typed.distanceR, typed.unit, true);
+    if (distance && distanceR) return {*distance, *distanceR, typed.unit};
+    if (typed.unit != loaded.unit) return loaded;
+    return {distance.value_or(loaded.distance), distanceR.value_or(loaded.distanceR), typed.unit};
 }
 
 std::string snapSpeedCaption(int speedUnit) {

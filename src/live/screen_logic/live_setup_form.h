@@ -33,6 +33,25 @@ std::string snapSpeedText(double value);
 // The field's text as a number, with "," or "." as the decimal mark; 0 when it is not one.
 double readSnapSpeed(std::string_view text);
 
+// The distance fields. A field is accepted when its text (blanks around it ignored, "," or "." as
+// the decimal mark) is a distance above 0 and at most 10 km in the chosen unit; the left field
+// also when it is empty (stored as "10.0"), the right one also when it is empty or 0 (none).
+// Gives the text the record stores, none when the field is refused.
+std::optional<std::string> acceptedDistanceText(std::string_view typed, int unitIndex, bool rightField);
+inline constexpr const char* kDistanceRefused = "Enter a distance above 0 and at most 10 km";
+inline constexpr const char* kDistanceRRefused = "Leave empty or enter a distance above 0 and at most 10 km";
+
+// The distance row as the record gets it: the two fields' texts and the unit segment.
+struct DistanceRow {
+    std::string distance, distanceR;
+    int unit = 0;
+    bool operator==(const DistanceRow&) const = default;
+};
+// What leaving the screen stores: the row as typed when both fields are accepted; a refused
+// field keeps the text it was loaded with. Those texts are lengths in the loaded unit, so with a
+// refused field and another unit selected the whole row stays as loaded.
+DistanceRow distanceRowToStore(const DistanceRow& typed, const DistanceRow& loaded);
+
 // "Only above speed (km/h)".
 std::string snapSpeedCaption(int speedUnit);
 // On a device too slow for the car and human modes at 30 fps: the tracking row's caption; none

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "live/dist_dict.h"
+#include "live/distance_range.h"
 #include "platform/text/plain_number.h"
 
 namespace live {
@@ -47,8 +48,10 @@ double readSizeText(std::string_view typed) {
 std::optional<store::Dictionary> measuredDistDict(double distance, int unitIndex) {
     if (!std::isfinite(distance)) return std::nullopt;
     const std::string stored = text::writeFixed(distance, 2);
-    if (!(text::readDouble(stored).value_or(0.0) > 0)) return std::nullopt;
-    return distDictText(stored, "0", unitIndex == 1 ? 1 : 0);
+    const int unit = unitIndex == 1 ? 1 : 0;
+    const double metres = text::readDouble(stored).value_or(0.0) * textLayoutMetresPerUnit(unit);
+    if (!isUsableDistance(metres)) return std::nullopt;
+    return distDictText(stored, "0", unit);
 }
 
 }  // namespace live

@@ -40,8 +40,8 @@ std::optional<double> measuredDistance(double recWidth, double shownWidth, doubl
 double readSizeText(std::string_view text);
 
 // The distance record after a measurement: the distance with two decimals and "." whatever the
-// locale, right distance "0", the unit index. None when the distance is not finite or would be
-// stored as 0.
+// locale, right distance "0", the unit index. None when the distance is not finite or, as
+// stored, is not usable (0, or above 10 km).
 std::optional<store::Dictionary> measuredDistDict(double distance, int unitIndex);
 
 }  // namespace live

@@ -1,6 +1,7 @@
 #include "live/screens/live_setup.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,16 @@ namespace {
 constexpr int kCaptionWidth = 230;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* warningLabel(const char* text, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    label->setVisible(false);
+    return label;
+}
 
 }  // namespace
 
@@ -76,9 +87,11 @@ void LiveSetup::viewDidLoad() {
     scroll->setWidget(content);
 
     // Distance: left-to-right field, right-to-left field and (in feet regions) the unit.
+    // Under each field, the reason it is refused.
     auto* distBox = new QWidget;
-    auto* distLayout = new QHBoxLayout(distBox);
+    auto* distLayout = new QGridLayout(distBox);
     distLayout->setContentsMargins(0, 0, 0, 0);
+    distLayout->setVerticalSpacing(1);
     distField = new QLineEdit(distBox);
     distField->setPlaceholderText(QStringLiteral("distance"));
     distFieldR = new QLineEdit(distBox);
@@ -86,9 +99,18 @@ void LiveSetup::viewDidLoad() {
     distUnitBtn = new ui::SegmentedControl({QStringLiteral("m"), QStringLiteral("ft")}, distBox);
     distUnitBtn->setSelectedSegmentIndex(0);
     distUnitBtn->setVisible(false);
-    distLayout->addWidget(distField);
-    distLayout->addWidget(distFieldR);
-    distLayout->addWidget(distUnitBtn);
+    distWarning = warningLabel(kDistanceRefused, distBox);
+    distWarningR = warningLabel(kDistanceRRefused, distBox);
+    distLayout->addWidget(distField, 0, 0);
+    distLayout->addWidget(distFieldR, 0, 1);
+    distLayout->addWidget(distUnitBtn, 0, 2);
+    distLayout->addWidget(distWarning, 1, 0);
+    distLayout->addWidget(distWarningR, 1, 1);
+    distLayout->setColumnStretch(0, 1);
+    distLayout->setColumnStretch(1, 1);
+    connect(distField, &QLineEdit::textChanged, this, &LiveSetup::checkDistances);
+    connect(distFieldR, &QLineEdit::textChanged, this, &LiveSetup::checkDistances);
+    connect(distUnitBtn, &ui::SegmentedControl::valueChanged, this, &LiveSetup::checkDistances);
     QLabel* caption = nullptr;
     addRow(table, QStringLiteral("Distance (m)"), &caption, distBox, 2);
     distanceLabel = caption;
@@ -186,6 +208,19 @@ void LiveSetup::viewWillAppear() {
         distFieldR->setText(right ? q(distDictFieldText(stored, "distanceR")) : QString());
         distUnitBtn->setSelectedSegmentIndex(fields->feet ? 1 : 0);
     }
+    loadedDistances_ = typedDistances();
+    checkDistances();
+}
+
+DistanceRow LiveSetup::typedDistances() const {
+    return {distField->text().toStdString(), distFieldR->text().toStdString(),
+            distUnitBtn->selectedSegmentIndex() == 1 ? 1 : 0};
+}
+
+void LiveSetup::checkDistances() {
+    const DistanceRow typed = typedDistances();
+    distWarning->setVisible(!acceptedDistanceText(typed.distance, typed.unit, false));
+    distWarningR->setVisible(!acceptedDistanceText(typed.distanceR, typed.unit, true));
 }
 
 void LiveSetup::changeUnit() { snapSpeedLabel->setText(q(snapSpeedCaption(speedUnitBtn->selectedSegmentIndex()))); }
@@ -232,9 +267,8 @@ void LiveSetup::goBack() {
 
     store::UserDefaults& defaults = screenDefaults();
     writeLiveSet(defaults, setUp_);
-    defaults.set(kDistDictKey, store::Value(distDictText(distField->text().toStdString(),
-                                                         distFieldR->text().toStdString(),
-                                                         distUnitBtn->selectedSegmentIndex() == 1 ? 1 : 0)));
+    const DistanceRow row = distanceRowToStore(typedDistances(), loadedDistances_);
+    defaults.set(kDistDictKey, store::Value(distDictText(row.distance, row.distanceR, row.unit)));
     popSelf();
 }
 

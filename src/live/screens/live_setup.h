@@ -7,6 +7,7 @@
 
 #include "live/live_set.h"
 #include "live/screen/handovers.h"
+#include "live/screen_logic/live_setup_form.h"
 #include "platform/ui/screen.h"
 
 class QCheckBox;
@@ -34,6 +35,7 @@ public:
     QPointer<QLineEdit> distField, distFieldR;
     QPointer<ui::SegmentedControl> distUnitBtn;
     QPointer<QLabel> distanceLabel;
+    QPointer<QLabel> distWarning, distWarningR;  // shown while the field above is refused
     QPointer<ui::SegmentedControl> speedUnitBtn, trackingBtn, lensBtn, flickerBtn;
     QPointer<QLabel> trackingLabel, snapSpeedLabel, sensLabel;
     QPointer<QCheckBox> autoresetBtn, voiceBtn, snapBtn;
@@ -60,11 +62,14 @@ private:
     void changeSens();
     void changeTracking();
     void reloadRows();
+    DistanceRow typedDistances() const;
+    void checkDistances();
     QWidget* addRow(QVBoxLayout* table, const QString& caption, QLabel** captionLabel, QWidget* control,
                     int infoTag, int rowTag = 0);
 
     Handover handover_;
     LiveSet setUp_;
+    DistanceRow loadedDistances_;  // what a refused field stores instead of its text
     struct Row {
         QPointer<QWidget> widget;
         int tag = 0;

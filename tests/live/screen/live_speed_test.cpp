@@ -206,7 +206,7 @@ protected:
 
     LiveSpeed* open(capture::SyntheticScene s, live::LiveSet set, LiveSpeed::Services extra = {}) {
         live::writeLiveSet(defaults, set);
-        defaults.set(live::kDistDictKey, live::distDictText("10", "0", 0));
+        defaults.set(live::kDistDictKey, distRecord);
         camera = capture::SyntheticCamera::make(s);
         LiveSpeed::Services sv = services();
         if (extra.loadModel) sv.loadModel = extra.loadModel;
@@ -243,6 +243,14 @@ protected:
     // Metres per second of the scene's block at 10 m with a 60 degree view.
     static double truth(double pixelsPerSecond) { return pixelsPerSecond / 1280 * 2 * std::tan(M_PI / 6) * 10; }
 
+    // The first alert presented with this title, none when there was none.
+    const ui::Alert* alerted(const char* title) const {
+        for (const auto& r : alerts.presented())
+            if (r.alert.title == title) return &r.alert;
+        return nullptr;
+    }
+
+    store::Dictionary distRecord = live::distDictText("10", "0", 0);  // what open() stores
     fs::path dir = testenv::freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     store::UserDefaults defaults{dir / "defaults.json"};
     services::FolderPhotoLibrary photos{dir / "Pictures"};
@@ -287,6 +295,24 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     EXPECT_EQ(mid->width, 1280);
 
     screenshot(screen, "live_speed_result.png");
+}
+
+// A million metres is no distance: the track ends with the alert, and no speed is shown, spoken or logged.
+TEST_F(LiveSpeedTest, ARecordWithoutAUsableDistanceGivesNoSpeed) {
+    distRecord = live::distDictText("1000000", "0", 0);
+    live::LiveSet set;
+    LiveSpeed* screen = open(scene(600), set);
+    EXPECT_EQ(screen->distance(), 0);
+    screen->startTracking();
+    // A guard only: the lossless camera waits for the screen however slow the machine is.
+    ASSERT_TRUE(waitFor([&] { return alerted("No distance set") != nullptr; }, 60)) << "the measurement did not end";
+    EXPECT_EQ(alerted("No distance set")->message->text, "Set the distance or measure the object size in Settings");
+    EXPECT_FALSE(alerted("Tracking problems"));
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+    EXPECT_EQ(screen->speedText()->text(), "00");
+    EXPECT_EQ(screen->results().speed, 0);
+    EXPECT_EQ(logSize(), 0u);
+    EXPECT_TRUE(speaker.spoken.empty());
 }
 
 TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {

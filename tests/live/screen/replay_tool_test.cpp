@@ -258,6 +258,12 @@ TEST(ReplayToolTest, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
         EXPECT_TRUE(r.lines.empty());
         EXPECT_NE(r.err.find("quorvex-replay: "), std::string::npos) << r.err;
     }
+    // The screen would read more than 10 km as no distance and measure nothing.
+    for (const char* distance : {"-3", "10000.5", "1e6"}) {
+        const ToolRun r = replay({"live", "--movie", junk.string(), "--distance", distance, "--hfov", "60"});
+        EXPECT_NE(r.err.find("--distance must be a number of metres above 0 and at most 10000"), std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+
 namespace live {
+
+void PrintTo(const DistanceRow& r, std::ostream* os) {
+    *os << "{\"" << r.distance << "\", \"" << r.distanceR << "\", " << r.unit << "}";
+}
+
 namespace {
 
 TEST(LiveSetupForm, SnapshotLimitText) {
@@ -13,6 +21,55 @@ TEST(LiveSetupForm, SnapshotLimitText) {
         {"12.5", 12.5}, {"12,5", 12.5}, {"20", 20}, {"", 0}, {"abc", 0}, {"12.5 km/h", 0}, {"1,2.3", 0}, {"inf", 0},
     };
     for (const auto& [text, value] : typed) EXPECT_DOUBLE_EQ(readSnapSpeed(text), value) << text;
+}
+
+TEST(LiveSetupForm, DistanceFieldsTakeOnlyAUsableDistance) {
+    struct Case {
+        const char* typed;
+        int unit;  // 0 metres, 1 feet
+        std::optional<std::string> left, right;  // the stored text, none when refused
+    };
+    const std::optional<std::string> refused;
+    const Case cases[] = {
+        {"0", 0, refused, "0"},  // the right field's 0 means none
+        {"-5", 0, refused, refused},
+        {"abc", 0, refused, refused},
+        {"1e6", 0, refused, refused},
+        {"1000000", 0, refused, refused},
+        {"10000.5", 0, refused, refused},
+        {"10000", 0, "10000", "10000"},
+        {"32809", 1, refused, refused},  // 10006.7 m
+        {"32786", 1, "32786", "32786"},  // 9999.7 m
+        {"10000", 1, "10000", "10000"},
+        {"inf", 0, refused, refused},
+        {"nan", 0, refused, refused},
+        {"1e999", 0, refused, refused},
+        {"12,5", 0, "12.5", "12.5"},
+        {"  7 ", 0, "7", "7"},
+        {"12.5 m", 0, refused, refused},
+        {"", 0, "", ""},  // stored as "10.0" and "0.0"
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(acceptedDistanceText(c.typed, c.unit, false), c.left) << "'" << c.typed << "' unit " << c.unit;
+        EXPECT_EQ(acceptedDistanceText(c.typed, c.unit, true), c.right) << "'" << c.typed << "' unit " << c.unit;
+    }
+}
+
+TEST(LiveSetupForm, ARefusedDistanceKeepsTheLoadedOne) {
+    const DistanceRow loaded{"25", "", 0};
+    const struct {
+        DistanceRow typed, stored;
+    } cases[] = {
+        {{"12,5", "8", 0}, {"12.5", "8", 0}},
+        {{"abc", "8", 0}, {"25", "8", 0}},
+        {{"12.5", "-5", 0}, {"12.5", "", 0}},
+        {{"1000000", "1e6", 0}, {"25", "", 0}},
+        {{"30000", "", 1}, {"30000", "", 1}},  // 9150 m
+        // Another unit with a refused field: the loaded texts are metres, so the row stays.
+        {{"0", "20", 1}, loaded},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(distanceRowToStore(c.typed, loaded), c.stored) << c.typed.distance << " / " << c.typed.distanceR;
 }
 
 TEST(LiveSetupForm, ControlsRoundTrip) {

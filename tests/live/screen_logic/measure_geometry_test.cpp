@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 namespace live {
 namespace {
@@ -86,6 +87,14 @@ TEST(MeasureGeometry, StoredRecordIsLocaleFree) {
     EXPECT_EQ(texts(*measuredDistDict(1280 * 1.8 / 100 / 1.4, 0)), (std::vector<std::string>{"16.46", "0", "0"}));
     EXPECT_EQ(texts(*measuredDistDict(12345.678, 1)), (std::vector<std::string>{"12345.68", "0", "1"}));
     for (double refused : {0.0, 0.004, -3.0, kNaN, kInf}) EXPECT_FALSE(measuredDistDict(refused, 0)) << refused;
+
+    // At most 10 km, in metres whatever the unit (a foot is 0.305 m in the record).
+    const std::tuple<double, int, bool> limits[] = {
+        {10000, 0, true}, {10000.004, 0, true}, {10000.01, 0, false}, {1e6, 0, false},
+        {32786, 1, true}, {32787, 1, false},    {32809, 1, false},
+    };
+    for (const auto& [distance, unit, stored] : limits)
+        EXPECT_EQ(measuredDistDict(distance, unit).has_value(), stored) << distance << " unit " << unit;
 }
 
 }  // namespace

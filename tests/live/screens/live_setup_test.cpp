@@ -138,6 +138,64 @@ TEST_F(LiveSetupTest, EveryControlIsStoredAndShownAgain) {
     EXPECT_EQ(third->distUnitBtn->selectedSegmentIndex(), 1);
 }
 
+TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
+    struct Case {
+        const char* typed;
+        bool right;  // typed into the right-distance field
+        int unit;    // of the stored record and the unit control
+        const char* stored;  // what the field's key holds after leaving
+    } cases[] = {
+        {"0", false, 0, "25"},        {"-5", false, 0, "25"},      {"abc", false, 0, "25"},
+        {"1e6", false, 0, "25"},      {"10000.5", false, 0, "25"}, {"32809", false, 1, "25"},
+        {"inf", false, 0, "25"},      {"nan", false, 0, "25"},     {"12,5", false, 0, "12.5"},
+        {"  7 ", false, 0, "7"},      {"10000", false, 0, "10000"}, {"", false, 0, "10.0"},
+        {"-5", true, 0, "8"},         {"abc", true, 0, "8"},       {"32809", true, 1, "8"},
+        {"0", true, 0, "0"},          {"", true, 0, "0.0"},        {"12,5", true, 0, "12.5"},
+    };
+    for (const auto& c : cases) {
+        defaults->set(kDistDictKey, store::Value(distDictText("25", "8", c.unit)));
+        LiveSetup* s = open();
+        EXPECT_FALSE(s->distWarning->isVisibleTo(s)) << c.typed;
+        EXPECT_FALSE(s->distWarningR->isVisibleTo(s)) << c.typed;
+        (c.right ? s->distFieldR : s->distField)->setText(c.typed);
+        const bool refused = std::string(c.stored) == (c.right ? "8" : "25");
+        EXPECT_EQ((c.right ? s->distWarningR : s->distWarning)->isVisibleTo(s), refused) << c.typed;
+        EXPECT_FALSE((c.right ? s->distWarning : s->distWarningR)->isVisibleTo(s)) << c.typed;
+        s->goBack();
+        settle();
+        const std::string unit = std::to_string(c.unit);
+        EXPECT_EQ(storedDistDict(), (c.right ? std::vector<std::string>{"25", c.stored, unit}
+                                             : std::vector<std::string>{c.stored, "8", unit}))
+            << "'" << c.typed << "'";
+    }
+
+    // Both fields refused at once: a picture to look at, then the right field mended alone.
+    LiveSetup* s = open();
+    s->distField->setText("1000000");
+    s->distFieldR->setText("-5");
+    EXPECT_EQ(s->distWarning->text(), "Enter a distance above 0 and at most 10 km");
+    EXPECT_EQ(s->distWarningR->text(), "Leave empty or enter a distance above 0 and at most 10 km");
+    grab("live_setup_refused_distance.png");
+    s->distFieldR->setText("");
+    EXPECT_FALSE(s->distWarningR->isVisibleTo(s));
+    EXPECT_TRUE(s->distWarning->isVisibleTo(s));
+    s->goBack();
+    settle();
+    EXPECT_EQ(storedDistDict(), (std::vector<std::string>{"25", "0.0", "0"}));
+}
+
+TEST_F(LiveSetupTest, SwitchingTheUnitChecksTheDistanceAgain) {
+    defaults->set(kDistDictKey, store::Value(distDictText("20000", "", 1)));  // 6.1 km
+    LiveSetup* s = open();
+    EXPECT_FALSE(s->distWarning->isVisibleTo(s));
+    s->distUnitBtn->setSelectedSegmentIndex(0);
+    emit s->distUnitBtn->valueChanged(0);
+    EXPECT_TRUE(s->distWarning->isVisibleTo(s)) << "20000 m is more than 10 km";
+    s->goBack();
+    settle();
+    EXPECT_EQ(storedDistDict(), (std::vector<std::string>{"20000", "0.0", "1"})) << "the record as it was";
+}
+
 TEST_F(LiveSetupTest, LeavingOtherwiseStoresNothing) {
     LiveSetup* s = open();
     s->snapSpeedField->setText("30");
