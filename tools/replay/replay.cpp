@@ -194,8 +194,8 @@ int run(const Options& options) {
         // Said as the movie's own reading says it, when that fails too.
         std::string why;
         const auto probe = media::MovieProbe::read(options.movie, &why);
-        if (!probe || probe->videoTracks == 0) error = probe ? "it holds no video" : why;
-        std::fprintf(stderr, "quorvex-replay: cannot read the movie %s: %s\n", options.movie.c_str(), error.c_str());
+        if (!probe || probe->videoTracks == 0) error = probe ? "\"" + options.movie + "\" holds no video" : why;
+        std::fprintf(stderr, "quorvex-replay: cannot read the movie: %s\n", error.c_str());  // the reason names the file
         return 1;
     }
     const media::MovieProbe& probe = camera->probe();

@@ -16,7 +16,7 @@ std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, 
     std::string why;
     const auto probe = media::MovieProbe::read(path, &why);
     if (!probe) {
-        if (error) *error = "movie " + path + " cannot be read: " + why;
+        if (error) *error = "the movie cannot be read: " + why;  // the reason names the file
         return nullptr;
     }
     if (probe->videoTracks == 0 || probe->width <= 0 || probe->height <= 0) {
@@ -73,7 +73,7 @@ void MovieFileCamera::run() {
         reading.decoderThreads = options_.decoderThreads;
         auto reader = media::MovieReader::open(path_, reading, &why);
         if (!reader) {
-            fail("movie " + path_ + " cannot be read: " + why, false);
+            fail("the movie cannot be read: " + why, false);  // the reason names the file
             return;
         }
         std::optional<double> first, last, previous;
