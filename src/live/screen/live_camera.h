@@ -47,6 +47,7 @@ public:
     bool hasWide() const { return wideCam_ != nullptr; }
     bool hasTele() const { return teleCam_ != nullptr; }
     bool hasCamera() const { return baseCam_ != nullptr; }
+    bool running() const { return avSession_.isRunning(); }  // frames come
     double camFov() const { return camFov_; }
     double frameRate() const { return frameRate_; }
     std::shared_ptr<capture::Camera> currentCamera() const { return currentCamera_; }

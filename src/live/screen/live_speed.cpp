@@ -254,8 +254,13 @@ void LiveSpeed::setupCamera() {
 
 void LiveSpeed::cameraFailed(const std::string& message) {
     qlog::line(std::string(kCameraProblemTitle) + ": " + message);
+    cameraProblem_ = message;
     finisher_.autoRestart().disarm();  // a restart would wait for frames that never come
     stopMeasurement();
+    showCameraProblem(message);
+}
+
+void LiveSpeed::showCameraProblem(const std::string& message) {
     QString sentence = QString::fromStdString(message);  // the capture layer words it for the log
     if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
     kit::showTranslatableAlert(this, QString::fromUtf8(kCameraProblemTitle), sentence, true);
@@ -326,6 +331,12 @@ void LiveSpeed::onFrame(const image::FramePtr& frame) {
 void LiveSpeed::startTracking() {
     if (!tracker_) return;
     AutoRestart& restart = finisher_.autoRestart();
+    const bool starting = setUp_.autoReset ? !restart.armed() : !tracker_->isTracking();
+    if (starting && !camera_.running()) {
+        // No frame would come, and the measurement would never end: say why instead.
+        showCameraProblem(cameraProblem_.empty() ? "there is no camera picture" : cameraProblem_);
+        return;
+    }
     if (setUp_.autoReset) {
         if (!restart.armed()) {
             restart.arm();

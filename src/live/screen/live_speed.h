@@ -129,6 +129,8 @@ private:
     void buildView();
     void setupCamera();
     void cameraFailed(const std::string& message);  // main queue
+    void showCameraProblem(const std::string& message);
+    std::string cameraProblem_;  // the last failure of the capture, in its own words
     void finishTracking(bool ended, const FinishedTrack& track);
     void stopMeasurement();
     void onFrame(const image::FramePtr& frame);

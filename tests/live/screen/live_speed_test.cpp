@@ -557,6 +557,14 @@ TEST_F(LiveSpeedTest, ACameraFailingWhileMeasuringIsAnnouncedAndEndsTheMeasureme
     EXPECT_FALSE(screen->isAutostarting());
     EXPECT_EQ(screen->startBtn()->text(), "START");
     EXPECT_EQ(logSize(), 0u);
+
+    // START again: no frame can come, so it says why instead of measuring for ever.
+    const size_t said = alerts.presented().size();
+    screen->startTracking();
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+    ASSERT_TRUE(waitFor([&] { return alerts.presented().size() > said; }));
+    EXPECT_EQ(alerts.presented().back().alert.message->text, "Camera /dev/video0 was disconnected");
 }
 
 // The program's discovery with a camera device or a movie configured that cannot be opened: the
