@@ -119,7 +119,7 @@ TEST(ReplayToolTest, ThePictureShapeDoesNotChangeTheSpeed) {
         const char* name;
         int width, height;
     };
-    const Shape shapes[] = {{"16x9", 1280, 720}, {"4x3", 960, 720}, {"3x2", 1080, 720}};
+    const Shape shapes[] = {{"16x9", 1280, 720}, {"4x3", 960, 720}, {"3x2", 1080, 720}, {"9x16", 720, 1280}};
     const double truth = 8, distance = 10, viewAngle = 64;
     std::optional<double> wideSpeed;
     for (const Shape& shape : shapes) {
