@@ -35,17 +35,16 @@ std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_
 std::string frameProblem(const Frame& f) {
     if (!f.hasPixels()) return "the frame has no pixels";
     const int w = f.width(), h = f.height();
-    if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0)
-        return "the frame size " + sizeText(w, h) + " is not an even size";
+    if (w <= 0 || h <= 0) return "the frame size " + sizeText(w, h) + " is empty";
     if (f.lumaRowBytes() < w)
         return "the luma row length " + std::to_string(f.lumaRowBytes()) + " is shorter than the width " +
                std::to_string(w);
-    if (f.chromaRowBytes() < w)
-        return "the chroma row length " + std::to_string(f.chromaRowBytes()) +
-               " is shorter than the width " + std::to_string(w);
+    if (f.chromaRowBytes() < 2 * static_cast<int64_t>(f.chromaWidth()))
+        return "the chroma row length " + std::to_string(f.chromaRowBytes()) + " is shorter than its " +
+               std::to_string(2 * static_cast<int64_t>(f.chromaWidth())) + " bytes of Cb,Cr pairs";
     if (f.lumaBytes() < static_cast<size_t>(f.lumaRowBytes()) * static_cast<size_t>(h))
         return "the luma plane is shorter than its rows";
-    if (f.chromaBytes() < static_cast<size_t>(f.chromaRowBytes()) * static_cast<size_t>(h / 2))
+    if (f.chromaBytes() < static_cast<size_t>(f.chromaRowBytes()) * static_cast<size_t>(f.chromaHeight()))
         return "the chroma plane is shorter than its rows";
     return {};
 }
@@ -98,12 +97,14 @@ bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* err
         uint8_t* o = out.row(y);
         for (int x = 0; x < w; x += 2) {
             const int r = rCr[cRow[x + 1]], g = gCb[cRow[x]] + gCr[cRow[x + 1]], b = bCb[cRow[x]];
-            const int l0 = yTab[yRow[x]], l1 = yTab[yRow[x + 1]];
+            const int l0 = yTab[yRow[x]];
             uint8_t* px = o + 4 * x;
             px[0] = clamp8((l0 + b) >> 16);
             px[1] = clamp8((l0 + g) >> 16);
             px[2] = clamp8((l0 + r) >> 16);
             px[3] = 255;
+            if (x + 1 == w) break;  // an odd width: the last pair covers one pixel
+            const int l1 = yTab[yRow[x + 1]];
             px[4] = clamp8((l1 + b) >> 16);
             px[5] = clamp8((l1 + g) >> 16);
             px[6] = clamp8((l1 + r) >> 16);

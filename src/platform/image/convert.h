@@ -15,7 +15,7 @@ enum class YuvRange { video, full };
 // Why this frame cannot be read as a width x height NV12 picture, or empty when it can: no
 // pixels, another size, a row length shorter than the width, or planes shorter than their rows.
 std::string frameProblem(const Frame& frame, int width, int height);
-// The same for a frame of any even size.
+// The same for a frame of any size.
 std::string frameProblem(const Frame& frame);
 
 // The whole frame as BGRA (alpha 255), its time carried over. nullopt with *error set for a bad frame.
