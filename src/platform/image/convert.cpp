@@ -32,6 +32,14 @@ std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_
 
 }  // namespace
 
+RgbFactors rgbFactors(YuvRange range, int fractionBits) {
+    const Levels lv = levels(range);
+    const double one = std::ldexp(1.0, fractionBits);
+    auto fixed = [&](double v) { return static_cast<int>(std::lround(v * lv.cScale * one)); };
+    return {static_cast<int>(std::lround(lv.yScale * one)), lv.yOffset, fixed(2 * (1 - kKr)),
+            fixed(2 * (1 - kKb) * kKb / kKg), fixed(2 * (1 - kKr) * kKr / kKg), fixed(2 * (1 - kKb))};
+}
+
 std::string frameProblem(const Frame& f) {
     if (!f.hasPixels()) return "the frame has no pixels";
     const int w = f.width(), h = f.height();
@@ -72,24 +80,16 @@ bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* err
     }
     out.time = frame.time();
 
-    // Fixed point, 16 fraction bits: full-range value = kY (Y - yOffset) + k.. (C - 128).
-    const Levels lv = levels(range);
-    constexpr double one = 65536.0;
-    const int kY = static_cast<int>(std::lround(lv.yScale * one));
-    const int kRCr = static_cast<int>(std::lround(2 * (1 - kKr) * lv.cScale * one));
-    const int kBCb = static_cast<int>(std::lround(2 * (1 - kKb) * lv.cScale * one));
-    const int kGCb = static_cast<int>(std::lround(2 * (1 - kKb) * kKb / kKg * lv.cScale * one));
-    const int kGCr = static_cast<int>(std::lround(2 * (1 - kKr) * kKr / kKg * lv.cScale * one));
-    const int yOff = lv.yOffset;
-
-    // Per-code tables: one lookup per sample instead of a multiplication.
+    // Fixed point, 16 fraction bits, in per-code tables: one lookup per sample instead of a
+    // multiplication.
+    const RgbFactors k = rgbFactors(range, 16);
     int yTab[256], rCr[256], gCb[256], gCr[256], bCb[256];
     for (int v = 0; v < 256; ++v) {
-        yTab[v] = kY * (v - yOff) + 32768;
-        rCr[v] = kRCr * (v - 128);
-        gCb[v] = -kGCb * (v - 128);
-        gCr[v] = -kGCr * (v - 128);
-        bCb[v] = kBCb * (v - 128);
+        yTab[v] = k.y * (v - k.yOffset) + 32768;
+        rCr[v] = k.rCr * (v - 128);
+        gCb[v] = -k.gCb * (v - 128);
+        gCr[v] = -k.gCr * (v - 128);
+        bCb[v] = k.bCb * (v - 128);
     }
     for (int y = 0; y < h; ++y) {
         const uint8_t* yRow = frame.luma() + static_cast<size_t>(frame.lumaRowBytes()) * y;

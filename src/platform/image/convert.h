@@ -23,6 +23,14 @@ std::optional<BgraImage> toBgra(const Frame& frame, YuvRange range, std::string*
 // Into `out`, reusing its buffer when it already has the frame's size (no allocation per frame).
 bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* error = nullptr);
 
+// toBgra's YCbCr -> RGB factors in fixed point with `fractionBits` fraction bits (14 keeps each
+// within 16 bits), for a converter that must give the same values. With l = y (Y - yOffset):
+// R = l + rCr (Cr - 128), G = l - gCb (Cb - 128) - gCr (Cr - 128), B = l + bCb (Cb - 128).
+struct RgbFactors {
+    int y, yOffset, rCr, gCb, gCr, bCb;
+};
+RgbFactors rgbFactors(YuvRange range, int fractionBits);
+
 // The picture as NV12 (chroma from the mean of each 2 x 2 block), its time carried over. Needs an
 // even width and height and rows of whole pixels; nullptr with *error set otherwise.
 FramePtr toNv12(const BgraImage& image, YuvRange range, std::string* error = nullptr);
