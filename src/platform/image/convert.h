@@ -23,8 +23,8 @@ std::optional<BgraImage> toBgra(const Frame& frame, YuvRange range, std::string*
 // Into `out`, reusing its buffer when it already has the frame's size (no allocation per frame).
 bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* error = nullptr);
 
-// toBgra's YCbCr -> RGB factors in fixed point with `fractionBits` fraction bits (14 keeps each
-// within 16 bits), for a converter that must give the same values. With l = y (Y - yOffset):
+// toBgra's YCbCr -> RGB factors in fixed point with `fractionBits` fraction bits (at most 16), for
+// a converter that must give the same values. With l = y (Y - yOffset):
 // R = l + rCr (Cr - 128), G = l - gCb (Cb - 128) - gCr (Cr - 128), B = l + bCb (Cb - 128).
 struct RgbFactors {
     int y, yOffset, rCr, gCb, gCr, bCb;
