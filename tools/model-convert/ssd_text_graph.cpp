@@ -23,6 +23,11 @@ const tf::NodeDef& need(const NodeMap& nodes, const std::string& name) {
     return *it->second;
 }
 
+const std::string& firstInput(const tf::NodeDef& node) {
+    if (node.input_size() == 0) throw ConvertError(node.name() + " has no input");
+    return node.input(0);
+}
+
 std::string predictor(int layer, const char* part) {
     return "BoxPredictor_" + std::to_string(layer) + "/" + part;
 }
@@ -109,8 +114,8 @@ SsdLayout readSsdLayout(const tf::GraphDef& frozen) {
 
     // The anchors the graph decodes against: [1, N, 4] as (ymin, xmin, ymax, xmax), normalised.
     const tf::NodeDef& tile = need(nodes, "Postprocessor/Tile");
-    const std::vector<int64_t> shape = constShape(frozen, tile.input(0));
-    const std::vector<float> anchors = constFloats(frozen, tile.input(0));
+    const std::vector<int64_t> shape = constShape(frozen, firstInput(tile));
+    const std::vector<float> anchors = constFloats(frozen, firstInput(tile));
     if (shape.size() != 3 || shape[0] != 1 || shape[2] != 4 || int64_t(anchors.size()) != shape[1] * 4)
         throw ConvertError("the anchors are not a [1, N, 4] table");
 
@@ -168,12 +173,14 @@ tf::GraphDef makeSsdTextGraph(const tf::GraphDef& frozen, const SsdLayout& layou
         if (need(nodes, input).op() != "Const") scaleInput = input;
     if (scaleInput.empty()) throw ConvertError("Preprocessor/mul has no picture input");
 
-    const auto resolve = [&](std::string input) {
-        while (true) {
+    const auto resolve = [&](const std::string& from) {
+        std::string input = from;
+        for (size_t hops = 0; hops <= nodes.size(); ++hops) {
             const tf::NodeDef& node = need(nodes, input);
             if (node.op() != "Identity") return input;
-            input = node.input(0);
+            input = firstInput(node);
         }
+        throw ConvertError("the Identity nodes from " + from + " form a loop");
     };
 
     std::set<std::string> keep;

@@ -66,6 +66,13 @@ const tf::NodeDef& constNode(const tf::GraphDef& graph, const std::string& name)
     throw ConvertError("no constant named " + name);
 }
 
+const tf::TensorProto& valueOf(const tf::NodeDef& constant) {
+    const auto value = constant.attr().find("value");
+    if (value == constant.attr().end() || !value->second.has_tensor())
+        throw ConvertError("constant " + constant.name() + " has no value");
+    return value->second.tensor();
+}
+
 struct ManifestWeight {
     std::string name;
     std::vector<int64_t> shape;
@@ -165,7 +172,7 @@ tf::GraphDef readTfjsModel(const std::filesystem::path& modelDir) {
         if (offset != data.size()) throw ConvertError("the weight shards hold more bytes than the manifest names");
     }
     for (const auto& [name, node] : consts) {
-        const tf::TensorProto& t = node->attr().at("value").tensor();
+        const tf::TensorProto& t = valueOf(*node);
         if (t.tensor_content().empty() && t.float_val_size() == 0 && t.int_val_size() == 0) {
             size_t count = 1;
             for (const auto& dim : t.tensor_shape().dim()) count *= static_cast<size_t>(dim.size());
@@ -177,7 +184,7 @@ tf::GraphDef readTfjsModel(const std::filesystem::path& modelDir) {
 
 std::vector<int64_t> constShape(const tf::GraphDef& graph, const std::string& name) {
     std::vector<int64_t> shape;
-    for (const auto& dim : constNode(graph, name).attr().at("value").tensor().tensor_shape().dim())
+    for (const auto& dim : valueOf(constNode(graph, name)).tensor_shape().dim())
         shape.push_back(dim.size());
     return shape;
 }
@@ -185,7 +192,7 @@ std::vector<int64_t> constShape(const tf::GraphDef& graph, const std::string& na
 namespace {
 template <typename T>
 std::vector<T> constValues(const tf::GraphDef& graph, const std::string& name, tf::DataType type) {
-    const tf::TensorProto& t = constNode(graph, name).attr().at("value").tensor();
+    const tf::TensorProto& t = valueOf(constNode(graph, name));
     if (t.dtype() != type) throw ConvertError("constant " + name + " has another type");
     std::vector<T> values;
     if (!t.tensor_content().empty()) {

@@ -121,7 +121,7 @@ image::FramePtr zoomToPreset(const image::FramePtr& frame, double zoom) {
     std::vector<uint8_t> chroma(static_cast<size_t>(kW) * (kH / 2), 128);
     resample({frame->luma(), frame->lumaRowBytes(), frame->width(), frame->height(), 1}, g.sourceX, g.sourceY,
              g.sourceWidth, g.sourceHeight, luma.data(), kW, g.destX, g.destY, g.destWidth, g.destHeight);
-    resample({frame->chroma(), frame->chromaRowBytes(), frame->width() / 2, frame->height() / 2, 2}, g.sourceX / 2,
+    resample({frame->chroma(), frame->chromaRowBytes(), frame->chromaWidth(), frame->chromaHeight(), 2}, g.sourceX / 2,
              g.sourceY / 2, g.sourceWidth / 2, g.sourceHeight / 2, chroma.data(), kW, g.destX / 2, g.destY / 2,
              g.destWidth / 2, g.destHeight / 2);
     return image::Frame::nv12(kW, kH, std::move(luma), kW, std::move(chroma), kW, frame->time(), frame->metadata());

@@ -32,20 +32,27 @@ std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_
 
 }  // namespace
 
+RgbFactors rgbFactors(YuvRange range, int fractionBits) {
+    const Levels lv = levels(range);
+    const double one = std::ldexp(1.0, fractionBits);
+    auto fixed = [&](double v) { return static_cast<int>(std::lround(v * lv.cScale * one)); };
+    return {static_cast<int>(std::lround(lv.yScale * one)), lv.yOffset, fixed(2 * (1 - kKr)),
+            fixed(2 * (1 - kKb) * kKb / kKg), fixed(2 * (1 - kKr) * kKr / kKg), fixed(2 * (1 - kKb))};
+}
+
 std::string frameProblem(const Frame& f) {
     if (!f.hasPixels()) return "the frame has no pixels";
     const int w = f.width(), h = f.height();
-    if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0)
-        return "the frame size " + sizeText(w, h) + " is not an even size";
+    if (w <= 0 || h <= 0) return "the frame size " + sizeText(w, h) + " is empty";
     if (f.lumaRowBytes() < w)
         return "the luma row length " + std::to_string(f.lumaRowBytes()) + " is shorter than the width " +
                std::to_string(w);
-    if (f.chromaRowBytes() < w)
-        return "the chroma row length " + std::to_string(f.chromaRowBytes()) +
-               " is shorter than the width " + std::to_string(w);
+    if (f.chromaRowBytes() < 2 * static_cast<int64_t>(f.chromaWidth()))
+        return "the chroma row length " + std::to_string(f.chromaRowBytes()) + " is shorter than its " +
+               std::to_string(2 * static_cast<int64_t>(f.chromaWidth())) + " bytes of Cb,Cr pairs";
     if (f.lumaBytes() < static_cast<size_t>(f.lumaRowBytes()) * static_cast<size_t>(h))
         return "the luma plane is shorter than its rows";
-    if (f.chromaBytes() < static_cast<size_t>(f.chromaRowBytes()) * static_cast<size_t>(h / 2))
+    if (f.chromaBytes() < static_cast<size_t>(f.chromaRowBytes()) * static_cast<size_t>(f.chromaHeight()))
         return "the chroma plane is shorter than its rows";
     return {};
 }
@@ -73,24 +80,16 @@ bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* err
     }
     out.time = frame.time();
 
-    // Fixed point, 16 fraction bits: full-range value = kY (Y - yOffset) + k.. (C - 128).
-    const Levels lv = levels(range);
-    constexpr double one = 65536.0;
-    const int kY = static_cast<int>(std::lround(lv.yScale * one));
-    const int kRCr = static_cast<int>(std::lround(2 * (1 - kKr) * lv.cScale * one));
-    const int kBCb = static_cast<int>(std::lround(2 * (1 - kKb) * lv.cScale * one));
-    const int kGCb = static_cast<int>(std::lround(2 * (1 - kKb) * kKb / kKg * lv.cScale * one));
-    const int kGCr = static_cast<int>(std::lround(2 * (1 - kKr) * kKr / kKg * lv.cScale * one));
-    const int yOff = lv.yOffset;
-
-    // Per-code tables: one lookup per sample instead of a multiplication.
+    // Fixed point, 16 fraction bits, in per-code tables: one lookup per sample instead of a
+    // multiplication.
+    const RgbFactors k = rgbFactors(range, 16);
     int yTab[256], rCr[256], gCb[256], gCr[256], bCb[256];
     for (int v = 0; v < 256; ++v) {
-        yTab[v] = kY * (v - yOff) + 32768;
-        rCr[v] = kRCr * (v - 128);
-        gCb[v] = -kGCb * (v - 128);
-        gCr[v] = -kGCr * (v - 128);
-        bCb[v] = kBCb * (v - 128);
+        yTab[v] = k.y * (v - k.yOffset) + 32768;
+        rCr[v] = k.rCr * (v - 128);
+        gCb[v] = -k.gCb * (v - 128);
+        gCr[v] = -k.gCr * (v - 128);
+        bCb[v] = k.bCb * (v - 128);
     }
     for (int y = 0; y < h; ++y) {
         const uint8_t* yRow = frame.luma() + static_cast<size_t>(frame.lumaRowBytes()) * y;
@@ -98,12 +97,14 @@ bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* err
         uint8_t* o = out.row(y);
         for (int x = 0; x < w; x += 2) {
             const int r = rCr[cRow[x + 1]], g = gCb[cRow[x]] + gCr[cRow[x + 1]], b = bCb[cRow[x]];
-            const int l0 = yTab[yRow[x]], l1 = yTab[yRow[x + 1]];
+            const int l0 = yTab[yRow[x]];
             uint8_t* px = o + 4 * x;
             px[0] = clamp8((l0 + b) >> 16);
             px[1] = clamp8((l0 + g) >> 16);
             px[2] = clamp8((l0 + r) >> 16);
             px[3] = 255;
+            if (x + 1 == w) break;  // an odd width: the last pair covers one pixel
+            const int l1 = yTab[yRow[x + 1]];
             px[4] = clamp8((l1 + b) >> 16);
             px[5] = clamp8((l1 + g) >> 16);
             px[6] = clamp8((l1 + r) >> 16);

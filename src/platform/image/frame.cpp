@@ -4,10 +4,11 @@ namespace image {
 
 FramePtr Frame::nv12(int width, int height, std::vector<uint8_t> luma, int lumaRowBytes,
                      std::vector<uint8_t> chroma, int chromaRowBytes, double time, FrameMetadata metadata) {
-    if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0) return nullptr;
-    if (lumaRowBytes < width || chromaRowBytes < width) return nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
+    const int chromaWidth = width / 2 + width % 2, chromaHeight = height / 2 + height % 2;
+    if (lumaRowBytes < width || chromaRowBytes < 2 * static_cast<int64_t>(chromaWidth)) return nullptr;
     if (luma.size() < static_cast<size_t>(lumaRowBytes) * height) return nullptr;
-    if (chroma.size() < static_cast<size_t>(chromaRowBytes) * (height / 2)) return nullptr;
+    if (chroma.size() < static_cast<size_t>(chromaRowBytes) * chromaHeight) return nullptr;
     auto f = std::shared_ptr<Frame>(new Frame);
     f->width_ = width;
     f->height_ = height;

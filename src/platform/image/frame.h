@@ -1,6 +1,7 @@
 #pragma once
 // A camera frame: immutable, shared, NV12 (a luma plane and an interleaved Cb/Cr plane at half
-// resolution), each plane with its own row length in bytes. Holding the pointer keeps the pixels.
+// resolution, rounded up: of an odd size the last column and row have chroma of their own), each
+// plane with its own row length in bytes. Holding the pointer keeps the pixels.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,7 @@ public:
     static constexpr int kHeight = 720;
 
     // Takes over the planes. Returns null when the sizes do not describe an NV12 picture:
-    // odd or non-positive size, row length shorter than the width, or planes too short.
+    // non-positive size, row length shorter than the plane's row, or planes too short.
     static FramePtr nv12(int width, int height, std::vector<uint8_t> luma, int lumaRowBytes,
                          std::vector<uint8_t> chroma, int chromaRowBytes, double time,
                          FrameMetadata metadata = {});
@@ -37,8 +38,10 @@ public:
     int height() const { return height_; }
     const uint8_t* luma() const { return luma_ ? luma_->data() : nullptr; }
     int lumaRowBytes() const { return lumaRowBytes_; }
-    const uint8_t* chroma() const { return chroma_ ? chroma_->data() : nullptr; }  // Cb,Cr pairs; height/2 rows
+    const uint8_t* chroma() const { return chroma_ ? chroma_->data() : nullptr; }  // Cb,Cr pairs
     int chromaRowBytes() const { return chromaRowBytes_; }
+    int chromaWidth() const { return width_ / 2 + width_ % 2; }     // Cb,Cr pairs in a row
+    int chromaHeight() const { return height_ / 2 + height_ % 2; }  // rows of the chroma plane
     size_t lumaBytes() const { return luma_ ? luma_->size() : 0; }  // bytes held by each plane
     size_t chromaBytes() const { return chroma_ ? chroma_->size() : 0; }
     double time() const { return time_; }  // presentation time, seconds on the monotonic clock

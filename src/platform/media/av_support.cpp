@@ -117,6 +117,8 @@ int64_t frameTicks(const AVFrame* frame) {
 }
 
 namespace {
+int halfUp(int n) { return n / 2 + n % 2; }  // chroma samples across n pixels of 4:2:0
+
 // The "J" formats are the plain ones in full range; swscale wants the plain format and the range.
 AVPixelFormat plainFormat(AVPixelFormat f, bool& full) {
     switch (f) {
@@ -143,8 +145,7 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
     if (dst == AV_PIX_FMT_NV12) {
         // What decoders mostly give: the samples only move (and change range), in one pass rather
         // than a swscale copy followed by a table pass over the whole picture.
-        if (srcFmt == AV_PIX_FMT_YUV420P && src->width > 0 && src->height > 0 && src->width % 2 == 0 &&
-            src->height % 2 == 0) {
+        if (srcFmt == AV_PIX_FMT_YUV420P && src->width > 0 && src->height > 0) {
             uint8_t luma[256], chroma[256];
             if (remap) rangeTables(wantFull, luma, chroma);
             planarToNv12(src, remap ? luma : nullptr, remap ? chroma : nullptr, planes, strides);
@@ -198,9 +199,9 @@ void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const plane
         uint8_t* row = planes[0] + size_t(strides[0]) * y;
         for (int x = 0; x < width; ++x) row[x] = luma[row[x]];
     }
-    for (int y = 0; y < height / 2; ++y) {
+    for (int y = 0; y < halfUp(height); ++y) {
         uint8_t* row = planes[1] + size_t(strides[1]) * y;
-        for (int x = 0; x < width; ++x) row[x] = chroma[row[x]];
+        for (int x = 0; x < 2 * halfUp(width); ++x) row[x] = chroma[row[x]];
     }
 }
 
@@ -216,17 +217,18 @@ void Scaler::planarToNv12(const AVFrame* src, const uint8_t* lumaTable, const ui
             std::memcpy(out, in, size_t(w));
         }
     }
-    for (int y = 0; y < h / 2; ++y) {
+    // 4:2:0 planes of an odd size are rounded up: the last column and row have chroma of their own.
+    for (int y = 0; y < halfUp(h); ++y) {
         const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * y;
         const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * y;
         uint8_t* out = planes[1] + size_t(strides[1]) * y;
         if (chromaTable) {
-            for (int x = 0; x < w / 2; ++x) {
+            for (int x = 0; x < halfUp(w); ++x) {
                 out[2 * x] = chromaTable[u[x]];
                 out[2 * x + 1] = chromaTable[v[x]];
             }
         } else {
-            for (int x = 0; x < w / 2; ++x) {
+            for (int x = 0; x < halfUp(w); ++x) {
                 out[2 * x] = u[x];
                 out[2 * x + 1] = v[x];
             }

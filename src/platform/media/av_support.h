@@ -47,7 +47,8 @@ int64_t frameTicks(const AVFrame* frame);
 // Converts decoded frames to BGRA or NV12 with the right source range and matrix.
 class Scaler {
 public:
-    // `dst` must be AV_PIX_FMT_BGRA or AV_PIX_FMT_NV12; `dstFullRange` matters for NV12 only.
+    // `dst` must be AV_PIX_FMT_BGRA or AV_PIX_FMT_NV12; `dstFullRange` matters for NV12 only. An NV12
+    // chroma plane has half the rows and pairs, rounded up, for the picture's odd size too.
     bool convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, uint8_t* const planes[2],
                  const int strides[2], std::string& error);
 

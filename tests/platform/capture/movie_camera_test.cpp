@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "platform/capture/movie_file_camera.h"
+#include "platform/capture/zoom.h"
 #include "platform/capture/session.h"
 #include "platform/capture/video_output.h"
 #include "platform/dispatch/clock.h"
 #include "platform/media/movie_writer.h"
+#include "platform/media/movie_fixtures.h"
 #include "support/test_env.h"
 #include "frame_collector.h"
 
@@ -201,6 +203,44 @@ TEST(MovieFileCamera, FrameViewAngleGivesTheScenesSpeedAtEveryShapeAndZoom) {
 
             const double frameWidth = 2 * std::tan(camera->activeFormat().fieldOfView * std::numbers::pi / 360) / zoom;
             EXPECT_NEAR(columnsPerSecond / image::Frame::kWidth * frameWidth, sceneSpeed, sceneSpeed * 0.005);
+        }
+    }
+}
+
+// Odd sizes too: every frame arrives at its time, scaled into the preset up to the picture's last
+// column and row with the movie's own colour.
+TEST(MovieFileCamera, OddSizedMovieArrivesFrameByFrameInThePreset) {
+    constexpr int kCount = 6;
+    for (auto [width, height] : {std::pair{853, 480}, std::pair{641, 361}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const auto path = (testenv::freshDir("odd") / "clip.mov").string();
+        fixtures::writeSizedMovie(path, width, height, kCount, fixtures::Subsampling::yuv420);
+        MovieFileCamera::Options options;
+        options.lossless = true;
+        options.loop = false;
+        options.startTime = 1000;
+        std::string error;
+        auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
+        ASSERT_NE(camera, nullptr) << error;
+        FrameCollector p(camera);
+        ASSERT_TRUE(p.session.start());
+        p.waitFor(kCount);
+        p.session.stop();
+        EXPECT_EQ(p.error, "");
+        ASSERT_EQ(p.frames.size(), size_t(kCount));
+        const ZoomGeometry g = zoomGeometry(width, height, 1);
+        for (int k = 0; k < kCount; ++k) {
+            const image::Frame& f = *p.frames[size_t(k)];
+            ASSERT_TRUE(f.isPreset());
+            EXPECT_NEAR(f.time(), 1000 + k / 30.0, 1e-6) << k;
+            EXPECT_EQ(fixtures::indexOf(f), k);
+            for (int y : {g.destY, g.destY + g.destHeight / 2, g.destY + g.destHeight - 1}) {
+                const uint8_t* row = f.chroma() + size_t(y / 2) * f.chromaRowBytes();
+                for (int x : {g.destX, g.destX + g.destWidth / 2, g.destX + g.destWidth - 1}) {
+                    EXPECT_NEAR(row[x & ~1], fixtures::kCb, 2) << k << " at " << x << "," << y;
+                    EXPECT_NEAR(row[x | 1], fixtures::kCr, 2) << k << " at " << x << "," << y;
+                }
+            }
         }
     }
 }

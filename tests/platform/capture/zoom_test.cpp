@@ -98,6 +98,26 @@ TEST(ZoomToPreset, ScalesTheCentreAndPadsWithBlack) {
     EXPECT_NEAR(boxed->luma()[100 * 1280 + 160 + 480], 320 / 5, 1);
 }
 
+// An odd size has a chroma pair for its last column and a chroma row for its last row; the scaled
+// picture's edges take their colour from them.
+TEST(ZoomToPreset, AnOddSizeKeepsTheChromaOfItsLastColumnAndRow) {
+    const int w = 641, h = 361, pairs = 321, rows = 181, rowBytes = 2 * pairs;
+    std::vector<uint8_t> luma(static_cast<size_t>(w) * h, 100), chroma(static_cast<size_t>(rowBytes) * rows, 128);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < pairs; ++x)
+            if (x == pairs - 1 || y == rows - 1) chroma[static_cast<size_t>(y) * rowBytes + 2 * x] = 200;
+    const auto frame = image::Frame::nv12(w, h, std::move(luma), w, std::move(chroma), rowBytes, 1);
+    ASSERT_TRUE(frame);
+    const auto z = zoomToPreset(frame, 1);
+    ASSERT_TRUE(z && z->isPreset());
+    ASSERT_EQ(zoomGeometry(w, h, 1).destWidth, 1278);
+    auto cb = [&](int pair, int row) { return int(z->chroma()[static_cast<size_t>(row) * 1280 + 2 * pair]); };
+    EXPECT_NEAR(cb(638, 180), 182, 2);  // last pair of the picture: 3/4 of the way into the last source pair
+    EXPECT_NEAR(cb(320, 359), 182, 2);  // last row likewise
+    EXPECT_EQ(cb(320, 180), 128);
+    EXPECT_EQ(cb(639, 180), 128);       // the bar beside the picture
+}
+
 TEST(ZoomToPreset, LeavesAPresetFrameAndAFrameWithoutPixelsAlone) {
     const auto f = ramp(1280, 720, 1);
     EXPECT_EQ(zoomToPreset(f, 1), f);

@@ -113,6 +113,32 @@ TEST(Convert, ReadsPlanesWithPaddedRowsAndReusesTheOutput) {
             for (int k = 0; k < 3; ++k) ASSERT_EQ(out.row(y)[4 * x + k], 128);
 }
 
+// An odd size: the last column and the last row have chroma pairs of their own.
+TEST(Convert, OddSizesUseTheChromaOfTheirLastColumnAndRow) {
+    const uint8_t cb[2][2] = {{128, 60}, {200, 90}}, cr[2][2] = {{128, 200}, {60, 240}};
+    const int w = 3, h = 3, chromaRow = 5;  // two pairs a row and one byte of padding
+    std::vector<uint8_t> chroma(size_t(chromaRow) * 2, 0);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            chroma[size_t(y) * chromaRow + 2 * x] = cb[y][x];
+            chroma[size_t(y) * chromaRow + 2 * x + 1] = cr[y][x];
+        }
+    const auto frame = image::Frame::nv12(w, h, std::vector<uint8_t>(size_t(w) * h, 100), w, chroma, chromaRow, 0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(image::frameProblem(*frame), "");
+    const auto out = image::toBgra(*frame, YuvRange::full);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->width, w);
+    ASSERT_EQ(out->height, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto expected = image::toBgra(*uniformFrame(2, 2, 100, cb[y / 2][x / 2], cr[y / 2][x / 2]), YuvRange::full);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(out->row(y)[4 * x + k], expected->row(0)[k]) << x << "," << y << " " << k;
+        }
+    // Too short a chroma row for the last pair is no frame.
+    EXPECT_FALSE(image::Frame::nv12(w, h, std::vector<uint8_t>(size_t(w) * h), w, std::vector<uint8_t>(6), 3, 0));
+}
+
 TEST(Convert, BadInputGivesAClearError) {
     std::string error;
     EXPECT_FALSE(image::toBgra(*image::Frame::withoutPixels(1.0), YuvRange::full, &error));

@@ -18,21 +18,18 @@ constexpr int kBits = 8;
 constexpr int kBarRows = 32;
 }  // namespace
 
+namespace {
+uint8_t codedLuma(int index, int x, int y, int width) {
+    if (y >= kBarRows) return uint8_t(60 + (x * 7 + y * 3) % 120);  // some texture below the code
+    const int bit = std::min(x / (width / kBits), kBits - 1);
+    return (index >> bit) & 1 ? 220 : 30;
+}
+}  // namespace
+
 image::FramePtr codedFrame(int index, double time, int width, int height) {
     std::vector<uint8_t> luma(size_t(width) * height), chroma(size_t(width) * (height / 2), 128);
-    const int bar = width / kBits;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t v;
-            if (y < kBarRows) {
-                const int bit = std::min(x / bar, kBits - 1);
-                v = (index >> bit) & 1 ? 220 : 30;
-            } else {
-                v = uint8_t(60 + (x * 7 + y * 3) % 120);  // some texture below the code
-            }
-            luma[size_t(y) * width + x] = v;
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) luma[size_t(y) * width + x] = codedLuma(index, x, y, width);
     return image::Frame::nv12(width, height, std::move(luma), width, std::move(chroma), width, time);
 }
 
@@ -169,6 +166,50 @@ void writeWithFfmpeg(const std::string& path, std::vector<AVCodecID> ids) {
 
 void writeTwoTrackMovie(const std::string& path) { writeWithFfmpeg(path, {AV_CODEC_ID_MJPEG, AV_CODEC_ID_MJPEG}); }
 void writeSoundOnlyMovie(const std::string& path) { writeWithFfmpeg(path, {AV_CODEC_ID_PCM_S16LE}); }
+
+void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling) {
+    Muxer m;
+    ASSERT_GE(avformat_alloc_output_context2(&m.out, nullptr, "mov", path.c_str()), 0);
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    ASSERT_TRUE(codec);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    m.encoders.push_back(c);
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = subsampling == Subsampling::yuv420 ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUVJ422P;
+    c->color_range = AVCOL_RANGE_JPEG;
+    c->time_base = {1, 30};
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = FF_QP2LAMBDA * 2;  // nearly lossless: the test compares samples
+    ASSERT_EQ(avcodec_open2(c, codec, nullptr), 0);
+    AVStream* s = avformat_new_stream(m.out, nullptr);
+    s->time_base = {1, 30};
+    avcodec_parameters_from_context(s->codecpar, c);
+    m.streams.push_back(s);
+    ASSERT_GE(avio_open(&m.out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+    ASSERT_GE(avformat_write_header(m.out, nullptr), 0);
+    const int chromaRows = subsampling == Subsampling::yuv420 ? (height + 1) / 2 : height;
+    for (int n = 0; n < count; ++n) {
+        AVFrame* f = av_frame_alloc();
+        f->format = c->pix_fmt;
+        f->width = width;
+        f->height = height;
+        ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) f->data[0][y * f->linesize[0] + x] = codedLuma(n, x, y, width);
+        for (int y = 0; y < chromaRows; ++y) {
+            std::memset(f->data[1] + y * f->linesize[1], kCb, size_t(width + 1) / 2);
+            std::memset(f->data[2] + y * f->linesize[2], kCr, size_t(width + 1) / 2);
+        }
+        f->pts = n;
+        EXPECT_EQ(avcodec_send_frame(c, f), 0);
+        av_frame_free(&f);
+        m.drain(0);
+    }
+    avcodec_send_frame(c, nullptr);
+    m.drain(0);
+    ASSERT_GE(av_write_trailer(m.out), 0);
+}
 
 void writeReorderedMovie(const std::string& path, int count) {
     Muxer m;

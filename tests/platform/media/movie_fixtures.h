@@ -23,6 +23,11 @@ void writeMovie(const std::string& path, const std::vector<double>& times,
 // A movie with two video tracks, and one with a sound track only (written with FFmpeg directly).
 void writeTwoTrackMovie(const std::string& path);
 void writeSoundOnlyMovie(const std::string& path);
+// MJPEG of any size (odd ones too), frames 0 .. count-1 at 30 frames per second: luma as codedFrame,
+// every chroma sample kCb / kCr, full range, chroma at half width and at half or full height.
+constexpr int kCb = 60, kCr = 200;
+enum class Subsampling { yuv420, yuv422 };
+void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling);
 // H.264 with B-frames (decode order differs from presentation order), key frames every 15 frames,
 // `count` coded frames at 30 frames per second.
 void writeReorderedMovie(const std::string& path, int count);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/image/convert.h"
 #include "platform/vision/nv12_crop.h"
 
 namespace vision {
@@ -70,6 +71,91 @@ TEST(CropToRgb, MatchesTheWholeFrameAtOddOffsetsAndPaddedRows) {
         EXPECT_EQ(cv::norm(part, expect, cv::NORM_INF), 0) << crop.x << "," << crop.y;
         const cv::Mat grey = cropToGrey(*frame, crop);
         EXPECT_EQ(grey.at<uint8_t>(0, 0), frame->luma()[crop.y * frame->lumaRowBytes() + crop.x]);
+    }
+}
+
+// An NV12 frame of any size whose luma runs through the extremes (8 and 245 among them) and whose
+// chroma differs from pair to pair, rows padded.
+image::FramePtr extremesFrame(int width, int height) {
+    const int lumaRow = width + 3, pairs = width / 2 + width % 2, chromaRow = 2 * pairs + 5;
+    std::vector<uint8_t> luma(size_t(lumaRow) * height), chroma(size_t(chromaRow) * (height / 2 + height % 2));
+    const uint8_t levels[] = {8, 245, 0, 255, 16, 235, 100};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) luma[size_t(y) * lumaRow + x] = levels[(x + 3 * y) % 7];
+    for (int y = 0; y < height / 2 + height % 2; ++y)
+        for (int x = 0; x < pairs; ++x) {
+            chroma[size_t(y) * chromaRow + 2 * x] = uint8_t(40 + (x * 37 + y * 11) % 180);
+            chroma[size_t(y) * chromaRow + 2 * x + 1] = uint8_t(30 + (x * 13 + y * 29) % 200);
+        }
+    return image::Frame::nv12(width, height, std::move(luma), lumaRow, std::move(chroma), chromaRow, 0);
+}
+
+// Camera frames are full range: every crop pixel is what the full-range conversion gives, shadows
+// and highlights included, never clipped as if 16 were black and 235 white.
+TEST(CropToRgb, ConvertsAsFullRange) {
+    struct Case {
+        int width, height;
+        PixelRect crop;
+    };
+    const Case cases[] = {
+        {64, 48, {0, 0, 64, 48}}, {64, 48, {3, 5, 37, 9}}, {64, 48, {17, 1, 16, 2}}, {64, 48, {63, 47, 1, 1}},
+        {1280, 720, {640, 72, 640, 576}}, {7, 5, {0, 0, 7, 5}}, {853, 481, {800, 470, 53, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " crop at " << c.crop.x << "," << c.crop.y
+                                        << " " << c.crop.width << "x" << c.crop.height);
+        const auto frame = extremesFrame(c.width, c.height);
+        ASSERT_TRUE(frame);
+        const auto whole = image::toBgra(*frame, image::YuvRange::full);
+        ASSERT_TRUE(whole);
+        ASSERT_EQ(checkCrop(*frame, c.crop), "");
+        const cv::Mat rgb = cropToRgb(*frame, c.crop);
+        ASSERT_EQ(rgb.type(), CV_8UC3);
+        ASSERT_EQ(rgb.cols, c.crop.width);
+        ASSERT_EQ(rgb.rows, c.crop.height);
+        int worst = 0;
+        for (int y = 0; y < c.crop.height; ++y)
+            for (int x = 0; x < c.crop.width; ++x) {
+                const uint8_t* expected = whole->row(c.crop.y + y) + 4 * (c.crop.x + x);  // B, G, R
+                const cv::Vec3b got = rgb.at<cv::Vec3b>(y, x);
+                for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(got[k]) - int(expected[2 - k])));
+            }
+        EXPECT_LE(worst, 1);
+    }
+
+    // Grey 8 and 245 stay 8 and 245; a known colour comes out as the full-range matrix says.
+    struct Pixel {
+        uint8_t y, cb, cr;
+        cv::Vec3b rgb;
+    };
+    const Pixel pixels[] = {
+        {8, 128, 128, {8, 8, 8}}, {245, 128, 128, {245, 245, 245}}, {76, 85, 255, {254, 0, 0}}, {8, 160, 110, {0, 10, 65}},
+    };
+    for (const Pixel& p : pixels) {
+        std::vector<uint8_t> chroma(8);
+        for (size_t i = 0; i < chroma.size(); i += 2) chroma[i] = p.cb, chroma[i + 1] = p.cr;
+        const auto frame = image::Frame::nv12(4, 4, std::vector<uint8_t>(16, p.y), 4, chroma, 4, 0);
+        const cv::Vec3b got = cropToRgb(*frame, {1, 1, 2, 2}).at<cv::Vec3b>(1, 1);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], p.rgb[k], 1) << int(p.y) << " " << k;
+    }
+}
+
+// Pictures made into frames for the detectors are full range too, like the camera's, and the crop
+// turns them back into the picture.
+TEST(FrameFromBgr, GivesFullRangeFramesTheCropTurnsBack) {
+    struct Case {
+        cv::Scalar bgr;
+        int luma;
+    };
+    const Case cases[] = {{{0, 0, 0}, 0}, {{255, 255, 255}, 255}, {{200, 120, 40}, 105}, {{30, 250, 10}, 153}};
+    for (const Case& c : cases) {
+        const auto frame = frameFromBgr(cv::Mat(6, 8, CV_8UC3, c.bgr), 2.5, 7);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->lumaRowBytes(), 15);
+        EXPECT_EQ(frame->time(), 2.5);
+        EXPECT_NEAR(frame->luma()[3 * 15 + 5], c.luma, 1) << c.bgr;
+        const cv::Vec3b back = cropToRgb(*frame, {0, 0, 8, 6}).at<cv::Vec3b>(3, 5);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], c.bgr[2 - k], 2) << c.bgr << " " << k;
     }
 }
 

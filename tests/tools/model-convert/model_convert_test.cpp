@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "ssd_text_graph.h"
 #include "support/test_env.h"
@@ -331,6 +335,69 @@ TEST(MakeSsdTextGraph, RefusesABodyOpenCvCannotCarry) {
     model.write(dir);
     const tf::GraphDef frozen = readTfjsModel(dir);
     EXPECT_THROW(makeSsdTextGraph(frozen, readSsdLayout(frozen)), ConvertError);
+}
+
+json& nodeNamed(TinyModel& m, const std::string& name) {
+    for (json& n : m.nodes)
+        if (n["name"] == name) return n;
+    throw std::logic_error("the tiny model has no node " + name);
+}
+
+// Malformed graphs: the conversion names what is wrong, and the tool says so and exits with 1,
+// never aborting.
+TEST(ModelConvert, MalformedGraphsGiveAClearErrorAndExitCode) {
+    struct Case {
+        const char* what;  // a fragment of the expected message
+        std::function<void(TinyModel&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"the graph has no node Body/gone", [](TinyModel& m) { nodeNamed(m, "Body/relu")["input"] = {"Body/gone"}; }},
+        {"Postprocessor/Tile has no input", [](TinyModel& m) { nodeNamed(m, "Postprocessor/Tile")["input"] = json::array(); }},
+        {"no constant named Postprocessor/Gone",
+         [](TinyModel& m) { nodeNamed(m, "Postprocessor/Tile")["input"] = {"Postprocessor/Gone"}; }},
+        {"Body/id has no input", [](TinyModel& m) { nodeNamed(m, "Body/id")["input"] = json::array(); }},
+        {"the Identity nodes from Body/id form a loop",
+         [](TinyModel& m) {
+             nodeNamed(m, "Body/id")["input"] = {"Body/id2"};
+             m.nodes.push_back(opNode("Body/id2", "Identity", {"Body/id"}));
+         }},
+        {"constant Bare has no value",
+         [](TinyModel& m) { m.nodes.push_back({{"name", "Bare"}, {"op", "Const"}, {"attr", json::object()}}); }},
+        {"constant Orphan has no weights", [](TinyModel& m) { m.nodes.push_back(constNode("Orphan", {3})); }},
+        {"BoxPredictor_1/ClassPredictor/Conv2D has no weights",
+         [](TinyModel& m) { nodeNamed(m, "BoxPredictor_1/ClassPredictor/Conv2D")["input"] = {"Body/down"}; }},
+        {"no input resize",
+         [](TinyModel& m) { nodeNamed(m, "Preprocessor/map/while/ResizeImage/ResizeBilinear")["input"] = {"image_tensor"}; }},
+        {"Body/residual adds more than two terms",
+         [](TinyModel& m) { nodeNamed(m, "Body/residual")["input"].push_back("Body/conv"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TinyModel model;
+        c.spoil(model);
+        const auto dir = testenv::freshDir("malformed");
+        model.write(dir);
+        try {
+            const tf::GraphDef frozen = readTfjsModel(dir);
+            makeSsdTextGraph(frozen, readSsdLayout(frozen));
+            ADD_FAILURE() << "converted";
+        } catch (const ConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+        }
+
+        const auto messages = dir / "stderr.txt";
+        const std::string command = std::string(QUORVEX_MODEL_CONVERT) + " " + dir.string() + " " +
+                                    (dir / "out.pb").string() + " " + (dir / "out.pbtxt").string() + " 2> " +
+                                    messages.string();
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << "the tool ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ostringstream text;
+        text << std::ifstream(messages).rdbuf();
+        EXPECT_EQ(text.str().rfind("model-convert: ", 0), 0u) << text.str();
+        EXPECT_NE(text.str().find(c.what), std::string::npos) << text.str();
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.pb"));
+    }
 }
 
 }  // namespace
