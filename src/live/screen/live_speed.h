@@ -140,7 +140,7 @@ private:
 
     Services services_;
     LiveSet setUp_;
-    double distance_ = 1.0;
+    double distance_ = 0;  // none until the user gives one: a speed needs the real distance
     double distanceR_ = 0;
     bool newDevice_ = false;
     bool fromSetup_ = true;

@@ -206,7 +206,8 @@ protected:
 
     LiveSpeed* open(capture::SyntheticScene s, live::LiveSet set, LiveSpeed::Services extra = {}) {
         live::writeLiveSet(defaults, set);
-        defaults.set(live::kDistDictKey, distRecord);
+        if (distRecord) defaults.set(live::kDistDictKey, *distRecord);
+        else defaults.remove(live::kDistDictKey);
         camera = capture::SyntheticCamera::make(s);
         LiveSpeed::Services sv = services();
         if (extra.loadModel) sv.loadModel = extra.loadModel;
@@ -250,7 +251,7 @@ protected:
         return nullptr;
     }
 
-    store::Dictionary distRecord = live::distDictText("10", "0", 0);  // what open() stores
+    std::optional<store::Dictionary> distRecord = live::distDictText("10", "0", 0);  // what open() stores
     fs::path dir = testenv::freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     store::UserDefaults defaults{dir / "defaults.json"};
     services::FolderPhotoLibrary photos{dir / "Pictures"};
@@ -299,20 +300,28 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
 
 // A million metres is no distance: the track ends with the alert, and no speed is shown, spoken or logged.
 TEST_F(LiveSpeedTest, ARecordWithoutAUsableDistanceGivesNoSpeed) {
-    distRecord = live::distDictText("1000000", "0", 0);
-    live::LiveSet set;
-    LiveSpeed* screen = open(scene(600), set);
-    EXPECT_EQ(screen->distance(), 0);
-    screen->startTracking();
-    // A guard only: the lossless camera waits for the screen however slow the machine is.
-    ASSERT_TRUE(waitFor([&] { return alerted("No distance set") != nullptr; }, 60)) << "the measurement did not end";
-    EXPECT_EQ(alerted("No distance set")->message->text, "Set the distance or measure the object size in Settings");
-    EXPECT_FALSE(alerted("Tracking problems"));
-    EXPECT_EQ(screen->startBtn()->text(), "START");
-    EXPECT_EQ(screen->speedText()->text(), "00");
-    EXPECT_EQ(screen->results().speed, 0);
-    EXPECT_EQ(logSize(), 0u);
-    EXPECT_TRUE(speaker.spoken.empty());
+    // A distance out of range, and none ever set: a speed from either would be made up.
+    for (auto record : {std::optional(live::distDictText("1000000", "0", 0)), std::optional<store::Dictionary>()}) {
+        SCOPED_TRACE(record ? "out of range" : "no record");
+        distRecord = record;
+        const size_t said = alerts.presented().size();
+        live::LiveSet set;
+        LiveSpeed* screen = open(scene(600), set);
+        EXPECT_EQ(screen->distance(), 0);
+        screen->startTracking();
+        // A guard only: the lossless camera waits for the screen however slow the machine is.
+        ASSERT_TRUE(waitFor([&] { return alerts.presented().size() > said; }, 60)) << "the measurement did not end";
+        ASSERT_EQ(alerts.presented().size(), said + 1);
+        const ui::Alert& alert = alerts.presented().back().alert;
+        EXPECT_EQ(alert.title, "No distance set");
+        EXPECT_EQ(alert.message->text, "Set the distance or measure the object size in Settings");
+        EXPECT_EQ(screen->startBtn()->text(), "START");
+        EXPECT_EQ(screen->speedText()->text(), "00");
+        EXPECT_EQ(screen->results().speed, 0);
+        EXPECT_EQ(logSize(), 0u);
+        EXPECT_TRUE(speaker.spoken.empty());
+        navigator.reset();
+    }
 }
 
 TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
