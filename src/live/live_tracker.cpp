@@ -15,7 +15,7 @@ namespace live {
 namespace {
 
 constexpr double kObjectLostAfter = 0.5;
-constexpr double kFarAhead = 1.5 / 32;  // one and a half of the motion detector's columns
+constexpr double kOffTheLine = 1.5 / 32;  // one and a half of the motion detector's columns
 constexpr double kCarLostAfter = 1.0;
 
 std::string debugLine(std::initializer_list<std::string> parts) {
@@ -214,13 +214,11 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             hit = pos >= 0;
         }
         const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0};
-        // Well ahead of the track's line is something else: a plain surface flickering in the light
-        // ahead of the object, say, which the detector reports as the leading edge. It is neither
-        // a point nor a sign of the object.
-        if (hit && expected) {
-            const double ahead = right ? *expected - framePosition(point) : framePosition(point) - *expected;
-            if (ahead > kFarAhead + 1e-9) hit = false;
-        }
+        // Well off the track's line is not the object's leading edge: ahead of it, a plain surface
+        // flickering in the light that the detector reports as the edge; behind it, a frame in which
+        // the detector lost the front columns into its slowly following picture of the scene. It is
+        // neither a point nor a sign of the object.
+        if (hit && expected && std::abs(framePosition(point) - *expected) > kOffTheLine + 1e-9) hit = false;
         if (hit) {
             // The leading edge in the crop's last column: the object reaches at least this far,
             // but where its edge is the crop cannot tell (nor can the frame at its own edge).

@@ -59,7 +59,7 @@ enum class Refusal {
 };
 
 // A speed whose standard error is more than this part of itself is not shown.
-inline constexpr double kMaxSpeedUncertainty = 0.05;
+inline constexpr double kMaxSpeedUncertainty = 0.015;
 
 struct SpeedResult {
     Refusal refusal = Refusal::none;

@@ -104,7 +104,7 @@ TEST(SpeedFitTest, RefusesTracksThatDoNotMoveLikeOneCrossing) {
         Refusal refusal;
     } cases[] = {
         {"steady crossing", {0.10, 0.20, 0.30, 0.40, 0.50, 0.60, 0.70, 0.80}, 10, Refusal::none},
-        {"one column of jitter", {0.10, 0.23, 0.30, 0.37, 0.50, 0.60, 0.73, 0.80}, 10, Refusal::none},
+        {"in the detector's column steps", {0.109, 0.203, 0.297, 0.391, 0.516, 0.609, 0.703, 0.797}, 10, Refusal::none},
         {"the wrong way", {0.80, 0.70, 0.60, 0.50, 0.40, 0.30, 0.20, 0.10}, 10, Refusal::noSpeed},
         {"a spot that stays, then a jump", {0.14, 0.14, 0.14, 0.14, 0.14, 0.60, 0.70, 0.80}, 10, Refusal::scattered},
         {"standing still", {0.14, 0.15, 0.14, 0.14, 0.15, 0.14, 0.15, 0.15}, 10, Refusal::scattered},

@@ -14,6 +14,7 @@
 
 #include "live/live_tracker.h"
 #include "live/speed_fit.h"
+#include "platform/capture/movie_file_camera.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/dispatch/manual_main_queue.h"
 
@@ -46,9 +47,9 @@ struct Measured {
     bool fromRight = false;
 };
 
-// Every measurement the tracker finished, fitted.
-std::vector<Measured> measure(const capture::SyntheticScene& scene, const DropPattern& pattern) {
-    auto camera = capture::SyntheticCamera::make(scene);
+// Every measurement the tracker finished over `frames` frames of the (lossless) camera, fitted.
+std::vector<Measured> measure(const std::shared_ptr<capture::Camera>& camera, int64_t frames,
+                              const DropPattern& pattern, double distance = kDistance) {
     dispatch::ManualMainQueue main;
     std::vector<live::FinishedTrack> finished;
     live::TrackerServices services;
@@ -57,35 +58,42 @@ std::vector<Measured> measure(const capture::SyntheticScene& scene, const DropPa
     live::TrackerOutputs outputs;
     outputs.finishTracking = [&](const live::FinishedTrack& t) { finished.push_back(t); };
     live::LiveTracker tracker(services, outputs);
-    tracker.configure({live::trackingMode::object, kDistance, true, false});
+    tracker.configure({live::trackingMode::object, distance, true, false});
     tracker.startMeasurement();
 
     std::mutex m;
     std::condition_variable allDelivered;
-    int64_t frames = 0;  // the camera's thread only, but read here at the end
+    int64_t delivered = 0;
     std::string error;
     EXPECT_TRUE(camera->start(
         [&](const image::FramePtr& f) {
-            if (pattern.dropped(frames)) tracker.frameDropped(f->time());
-            else tracker.frame(f);
+            int64_t n;
+            {
+                std::lock_guard lock(m);
+                n = delivered;
+            }
+            if (n < frames) {
+                if (pattern.dropped(n)) tracker.frameDropped(f->time());
+                else tracker.frame(f);
+            }
             std::lock_guard lock(m);
-            if (++frames == scene.frameLimit) allDelivered.notify_all();
+            if (++delivered == frames) allDelivered.notify_all();
         },
         [](const std::string&) {}, &error))
         << error;
     {
         std::unique_lock lock(m);
-        allDelivered.wait(lock, [&] { return frames == scene.frameLimit; });
+        allDelivered.wait(lock, [&] { return delivered >= frames; });
     }
     camera->stop();
     main.runDue();
 
-    const double camFov = 2 * std::tan(scene.fieldOfView * std::numbers::pi / 360);
+    const double camFov = 2 * std::tan(camera->activeFormat().fieldOfView * std::numbers::pi / 360);
     std::vector<Measured> results;
     for (const auto& track : finished) {
         live::SpeedInput in;
         in.track = &track;
-        in.distance = kDistance;
+        in.distance = distance;
         in.camFov = camFov;
         if (auto r = live::computeSpeed(in, [](int, double v) { return std::to_string(v); }))
             results.push_back({*r, track.fromRight});
@@ -93,12 +101,15 @@ std::vector<Measured> measure(const capture::SyntheticScene& scene, const DropPa
     return results;
 }
 
-// A shown speed is right when it is within 2 %, or within two and a half times the uncertainty of
-// its own fit when that is larger (short tracks of few points).
+std::vector<Measured> measure(const capture::SyntheticScene& scene, const DropPattern& pattern) {
+    return measure(capture::SyntheticCamera::make(scene), scene.frameLimit, pattern);
+}
+
+// A speed that is shown must be within 2 % of the truth.
 void expectRight(const Measured& m, double truth) {
     const live::SpeedResult& r = m.fit;
     if (r.refusal != live::Refusal::none) return;
-    EXPECT_NEAR(r.speed, truth, truth * std::max(0.02, 2.5 * r.uncertainty))
+    EXPECT_NEAR(r.speed, truth, truth * 0.02)
         << r.speed << " for " << truth << ", uncertainty " << r.uncertainty << ", " << r.resultsArray.size()
         << " points";
 }
@@ -167,6 +178,26 @@ TEST(DroppedFramesTest, ACrossingUnderWayAtStartIsMeasuredRightOrNotAtAll) {
                 for (const auto& r : measure(scene, pattern)) expectRight(r, truthOf(scene));
             }
         }
+    }
+}
+
+// The built-in demo clip (a ball at 8 m/s, 20 m away, under a 60 degree view angle), filmed through
+// the movie camera as a replay does, with frames dropped.
+TEST(DroppedFramesTest, TheDemoClipIsMeasuredRightWhateverFramesAreDropped) {
+    for (const auto& pattern : dropPatterns()) {
+        SCOPED_TRACE(pattern.name);
+        capture::MovieFileCamera::Options options;
+        options.fieldOfView = 60;
+        options.lossless = true;
+        options.loop = false;
+        options.startTime = 100;
+        std::string error;
+        auto camera = capture::MovieFileCamera::open(std::string(DEMO_DIR) + "/demo.mov", capture::Role::wide, options,
+                                                     &error);
+        ASSERT_NE(camera, nullptr) << error;
+        const auto results = measure(camera, 120, pattern, 20);
+        ASSERT_EQ(results.size(), 1u);
+        expectRight(results[0], 8.0);
     }
 }
 
