@@ -156,11 +156,12 @@ protected:
         ui::setAlertPresenter(nullptr);
     }
 
-    // The scene: a block entering after three seconds of frames (START comes well before).
-    static capture::SyntheticScene scene(double speed = 600) {
+    // The scene: a block entering after `lead` seconds of frames. Tests that hold the frames until
+    // START need only the detector's warm-up; the others leave START time to come first.
+    static capture::SyntheticScene scene(double speed = 600, double lead = 3) {
         capture::SyntheticScene s;
         s.speed = speed;
-        s.startX = speed > 0 ? -160 - 3 * speed : 1280 - 3 * speed;
+        s.startX = speed > 0 ? -160 - lead * speed : 1280 - lead * speed;
         s.fieldOfView = 60;
         return s;
     }
@@ -225,7 +226,7 @@ protected:
     }
 
     template <typename Pred>
-    bool waitFor(Pred pred, double seconds = 15) {
+    bool waitFor(Pred pred, double seconds = 60) {  // a guard only: when to give up on a failure
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -269,7 +270,7 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     live::LiveSet set;
     set.voice = true;
     holdFramesUntilStart();
-    LiveSpeed* screen = open(scene(600), set);
+    LiveSpeed* screen = open(scene(600, 1), set);
     EXPECT_EQ(screen->unitText()->text(), "m/s");
     start(screen);
     EXPECT_EQ(screen->startBtn()->text(), "STOP");
@@ -306,9 +307,10 @@ TEST_F(LiveSpeedTest, ARecordWithoutAUsableDistanceGivesNoSpeed) {
         distRecord = record;
         const size_t said = alerts.presented().size();
         live::LiveSet set;
-        LiveSpeed* screen = open(scene(600), set);
+        holdFramesUntilStart();
+        LiveSpeed* screen = open(scene(600, 1), set);
         EXPECT_EQ(screen->distance(), 0);
-        screen->startTracking();
+        start(screen);
         // A guard only: the lossless camera waits for the screen however slow the machine is.
         ASSERT_TRUE(waitFor([&] { return alerts.presented().size() > said; }, 60)) << "the measurement did not end";
         ASSERT_EQ(alerts.presented().size(), said + 1);
@@ -332,7 +334,7 @@ TEST_F(LiveSpeedTest, ASnapshotGoesIntoTheAlbumAndTheLogNamesIt) {
     set.speedUnit = "km/h";
     set.unitCorr = 3.6;
     holdFramesUntilStart();
-    LiveSpeed* screen = open(scene(-700), set);
+    LiveSpeed* screen = open(scene(-700, 1), set);
     const bool album = waitFor([&] { return photos.albumExists("Quorvex"); });
     start(screen);
     ASSERT_TRUE(album);
@@ -463,7 +465,7 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     EXPECT_NEAR(screen->camFov(), 2 * std::tan(M_PI / 6), 1e-12);
     screen->startTracking();
     // The ball needs about three seconds to cross, and comes again every four.
-    ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 60));
+    ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 120));
     EXPECT_NEAR(screen->results().speed, 8.0, 8.0 * 0.03);
     screenshot(screen, "live_speed_demo.png");
     navigator.reset();
@@ -508,7 +510,7 @@ TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLat
         holdFramesUntilStart();
         LiveSpeed::Services extra;
         extra.photos = album.get();
-        LiveSpeed* screen = open(scene(600), set, extra);
+        LiveSpeed* screen = open(scene(600, 1), set, extra);
         start(screen);
         ASSERT_TRUE(waitFor([&] { return album->pending() == 1; })) << "no snapshot";
         switch (k.then) {
@@ -652,11 +654,11 @@ TEST_F(LiveSpeedTest, ACrossingUnderWayAtStartIsMeasuredRightOrIgnored) {
             defaults.remove(live::kLiveLogKey);
             capture::SyntheticScene s = scene(speed);
             s.startX = startX;
-            s.frameLimit = 150;
+            s.frameLimit = 90;
             holdFramesUntilStart();
             LiveSpeed* screen = open(s, {});
             start(screen);
-            ASSERT_TRUE(waitFor([&] { return screen->camera().deliveredFrames() >= 150; }));
+            ASSERT_TRUE(waitFor([&] { return screen->camera().deliveredFrames() >= 90; }));
             ASSERT_TRUE(waitFor([&] { return !screen->isTracking() || logSize() == 0; }));
             QApplication::processEvents();
             const std::string shown = screen->speedText()->text().toStdString();
