@@ -37,6 +37,10 @@ QLabel* warningLabel(const char* text, QWidget* parent) {
     font.setPixelSize(11);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    // Its place is kept while hidden, so the field above does not move under the typing hand.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->setVisible(false);
     return label;
 }
