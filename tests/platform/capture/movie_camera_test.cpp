@@ -29,8 +29,8 @@ constexpr double kStep = 0.04;  // 25 frames per second
 // Frame i of the generated movies is flat grey of luma 20 + 20 i.
 int lumaOf(int i) { return 20 + 20 * i; }
 
-std::string writeMovie(const char* name, int width, int height) {
-    const auto path = (testenv::freshDir(name) / "clip.mov").string();
+// A 25 frames per second MJPEG movie of the given size, for the tests to fill.
+std::unique_ptr<media::MovieWriter> movieWriter(const std::string& path, int width, int height) {
     media::MovieWriter::Options options;
     options.width = width;
     options.height = height;
@@ -40,6 +40,13 @@ std::string writeMovie(const char* name, int width, int height) {
     std::string error;
     auto writer = media::MovieWriter::create(path, options, &error);
     EXPECT_NE(writer, nullptr) << error;
+    return writer;
+}
+
+std::string writeMovie(const char* name, int width, int height) {
+    const auto path = (testenv::freshDir(name) / "clip.mov").string();
+    std::string error;
+    auto writer = movieWriter(path, width, height);
     if (!writer) return path;
     for (int i = 0; i < kFrames; ++i) {
         std::vector<uint8_t> luma(static_cast<size_t>(width) * height, static_cast<uint8_t>(lumaOf(i)));
@@ -117,15 +124,8 @@ constexpr double kWidthsPerSecond = 0.4;
 
 std::string writeCrossingMovie(const std::string& name, int width, int height) {
     const auto path = (testenv::freshDir(name.c_str()) / "clip.mov").string();
-    media::MovieWriter::Options options;
-    options.width = width;
-    options.height = height;
-    options.frameRate = 25;
-    options.codec = media::MovieWriter::Codec::mjpeg;
-    options.quality = 95;
     std::string error;
-    auto writer = media::MovieWriter::create(path, options, &error);
-    EXPECT_NE(writer, nullptr) << error;
+    auto writer = movieWriter(path, width, height);
     if (!writer) return path;
     const double blockWidth = width / 8.0;
     for (int i = 0; i < kCrossingFrames; ++i) {
