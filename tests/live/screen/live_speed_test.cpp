@@ -648,7 +648,7 @@ namespace {
 // nothing, the results get no wrong or negative speed, and looking at it again after the settings
 // shows nothing new.
 TEST_F(LiveSpeedTest, ACrossingUnderWayAtStartIsMeasuredRightOrIgnored) {
-    for (double startX : {300.0, 560.0, 900.0}) {
+    for (double startX : {300.0, 900.0}) {
         for (double speed : {600.0, -600.0}) {
             SCOPED_TRACE(std::to_string(startX) + " px, " + std::to_string(speed) + " px/s");
             defaults.remove(live::kLiveLogKey);

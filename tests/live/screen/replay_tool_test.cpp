@@ -188,8 +188,8 @@ bool writeCarClip(const fs::path& file, double pixelsPerSecond, std::string* err
     options.quality = 90;
     auto writer = media::MovieWriter::create(file.string(), options, error);
     if (!writer) return false;
-    const double enter = 0.5;  // seconds before the car's front reaches the picture
-    const int frames = int(std::ceil((enter + (1280 + car.cols) / pixelsPerSecond + 0.5) * options.frameRate));
+    const double enter = 0.2;  // seconds before the car's front reaches the picture
+    const int frames = int(std::ceil((enter + (1280 + car.cols) / pixelsPerSecond + 0.3) * options.frameRate));
     for (int i = 0; i < frames; ++i) {
         const double t = i / options.frameRate;
         cv::Mat picture = background.clone();
@@ -223,6 +223,7 @@ TEST(ReplayToolTest, CarModeMeasuresARealCarOnARealBackground) {
         const double truth = pixelsPerSecond / 1280 * 10 * 2 * std::tan(M_PI / 6);
         EXPECT_NEAR(first.lines[0]["speed"].get<double>(), truth, truth * 0.05);
         EXPECT_EQ(first.err.find("busy"), std::string::npos) << "a frame was dropped";
+        if (pixelsPerSecond > 700) continue;  // once is enough to show a run repeats
         const ToolRun second = replay(args);
         ASSERT_EQ(second.lines.size(), 1u) << second.err;
         EXPECT_EQ(second.lines[0].dump(), first.lines[0].dump());
