@@ -1,15 +1,8 @@
 #include "platform/media/range_map.h"
 
-namespace media::av {
+#include "platform/image/pixel_loop.h"
 
-// Each clone is picked once at load time for the machine's widest vectors. Sanitizer builds keep
-// one plain version: the clones' resolver runs while the program is being loaded, before a
-// sanitizer's runtime is ready, and crashes there.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define QUORVEX_PIXEL_LOOP
-#else
-#define QUORVEX_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
-#endif
+namespace media::av {
 
 RangeMap RangeMap::make(bool toFull) {
     // The affine maps' exact results lie at least 1/255 of a level away from a half, except one
