@@ -1,6 +1,7 @@
 #include "platform/capture/zoom.h"
 
 #include "platform/image/pixel_loop.h"
+#include "platform/image/plane_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,19 @@ QUORVEX_PIXEL_LOOP void scaleRows(const Plane& src, const std::vector<Tap>& cols
     }
 }
 
+// Everything of a plane of `rows` rows of `rowBytes` outside the picture's rectangle (in bytes
+// across, rows down) set to `value`.
+void paintBars(uint8_t* plane, int rowBytes, int rows, int x, int y, int width, int height, uint8_t value) {
+    std::memset(plane, value, static_cast<size_t>(y) * rowBytes);
+    for (int j = y; j < y + height; ++j) {
+        uint8_t* row = plane + static_cast<size_t>(j) * rowBytes;
+        std::memset(row, value, static_cast<size_t>(x));
+        std::memset(row + x + width, value, static_cast<size_t>(rowBytes - x - width));
+    }
+    std::memset(plane + static_cast<size_t>(y + height) * rowBytes, value,
+                static_cast<size_t>(rows - y - height) * rowBytes);
+}
+
 void resample(const Plane& src, double sx, double sy, double sw, double sh, uint8_t* dst, int dstRowBytes,
               int dx, int dy, int dw, int dh) {
     const int ch = src.channels;
@@ -121,12 +135,15 @@ image::FramePtr zoomToPreset(const image::FramePtr& frame, double zoom) {
     if (!frame || !frame->hasPixels()) return frame;
     if (frame->isPreset() && !(zoom > 1)) return frame;
     const ZoomGeometry g = zoomGeometry(frame->width(), frame->height(), zoom);
-    std::vector<uint8_t> luma(static_cast<size_t>(kW) * kH, 0);  // full-range black
-    std::vector<uint8_t> chroma(static_cast<size_t>(kW) * (kH / 2), 128);
+    // Reused planes hold an older picture: the bars are painted each time.
+    static image::PlanePool planes(8);
+    auto luma = planes.take(static_cast<size_t>(kW) * kH), chroma = planes.take(static_cast<size_t>(kW) * (kH / 2));
+    paintBars(luma->data(), kW, kH, g.destX, g.destY, g.destWidth, g.destHeight, 0);  // full-range black
+    paintBars(chroma->data(), kW, kH / 2, g.destX, g.destY / 2, g.destWidth, g.destHeight / 2, 128);
     resample({frame->luma(), frame->lumaRowBytes(), frame->width(), frame->height(), 1}, g.sourceX, g.sourceY,
-             g.sourceWidth, g.sourceHeight, luma.data(), kW, g.destX, g.destY, g.destWidth, g.destHeight);
+             g.sourceWidth, g.sourceHeight, luma->data(), kW, g.destX, g.destY, g.destWidth, g.destHeight);
     resample({frame->chroma(), frame->chromaRowBytes(), frame->chromaWidth(), frame->chromaHeight(), 2}, g.sourceX / 2,
-             g.sourceY / 2, g.sourceWidth / 2, g.sourceHeight / 2, chroma.data(), kW, g.destX / 2, g.destY / 2,
+             g.sourceY / 2, g.sourceWidth / 2, g.sourceHeight / 2, chroma->data(), kW, g.destX / 2, g.destY / 2,
              g.destWidth / 2, g.destHeight / 2);
     return image::Frame::nv12(kW, kH, std::move(luma), kW, std::move(chroma), kW, frame->time(), frame->metadata());
 }
