@@ -1,45 +1,156 @@
-// The replay tool over a 10 s, 30 fps movie in object mode, against real time.
+// The replay tool against the bare decode of the same clip by the same FFmpeg libraries, side by
+// side in one run, and the per-frame costs of the steps between decoder and detector. The clips
+// (H.264, as recorded movies are) are written at start-up.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "clip_maker.h"
+#include "platform/capture/zoom.h"
+#include "platform/media/av_support.h"
+#include "platform/media/video_decoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kClipSeconds = 10;
+struct Clip {
+    int width, height;
+    double rate, seconds;
+};
+// Indexed by the benchmarks' argument.
+const Clip kClips[] = {{1280, 720, 30, 60}, {1920, 1080, 30, 10}, {3840, 2160, 30, 10}};
 
-const std::string& clip() {
-    static const std::string path = [] {
-        const fs::path dir = fs::temp_directory_path() / ("quorvex-replay-bench2-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        livetest::ClipSpec spec;
-        spec.duration = kClipSeconds;
-        spec.crossings = {{0.5, 8}, {5.5, -10}};
-        spec.mjpeg = false;  // as recorded movies are
-        std::string error;
-        const std::string file = (dir / "clip.mov").string();
-        if (!livetest::writeClip(file, spec, &error)) std::abort();
-        return file;
+const std::string& clipFile(int index) {
+    static std::map<int, std::string> files;
+    auto& file = files[index];
+    if (!file.empty()) return file;
+    const Clip& c = kClips[index];
+    // Never destroyed, so the removal at exit still has it.
+    static const fs::path& dir = *[] {
+        auto* d = new fs::path(fs::temp_directory_path() / ("quorvex-replay-bench3-" + std::to_string(::getpid())));
+        fs::create_directories(*d);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        });
+        return d;
     }();
-    return path;
+    livetest::ClipSpec spec;
+    spec.duration = c.seconds;
+    spec.rate = c.rate;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.crossings = {{0.5, 8}, {5.5, -10}};
+    spec.mjpeg = false;
+    std::string error;
+    file = (dir / ("clip" + std::to_string(index) + ".mov")).string();
+    if (!livetest::writeClip(file, spec, &error)) std::abort();
+    return file;
 }
 
-void BM_ReplayObjectMode(benchmark::State& state) {
+void label(benchmark::State& state) {
+    const Clip& c = kClips[state.range(0)];
+    state.SetLabel(std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
+                   std::to_string(int(c.seconds)) + "s");
+}
+
+// What `ffmpeg -f null` does with the clip: demux and decode every frame with the decoder's own
+// threads, nothing after.
+void BM_BareDecode(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::string error;
+        auto decoder = media::VideoDecoder::open(file, error, 0);
+        if (!decoder) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        media::av::FramePtr frame(av_frame_alloc());
+        while (decoder->next(frame.get(), error) == media::VideoDecoder::Result::frame) {
+            av_frame_unref(frame.get());
+            ++frames;
+        }
+    }
+    label(state);
+    state.counters["frames"] = double(frames) / double(state.iterations());
+}
+
+void BM_Replay(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
     const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
-    const std::string cmd = "'" + tool + "' live --movie '" + clip() +
-                            "' --distance 20 --hfov 60 --auto-reset >/dev/null 2>&1";
+    const std::string cmd =
+        "'" + tool + "' live --movie '" + file + "' --distance 20 --hfov 60 --auto-reset >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("the replay failed");
     }
+    label(state);
     state.counters["x_real_time"] =
-        benchmark::Counter(kClipSeconds * double(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(kClips[state.range(0)].seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReplayObjectMode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The tool's process and libraries loading: it refuses missing arguments before doing anything else.
+void BM_ToolLoad(benchmark::State& state) {
+    const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
+    const std::string cmd = "'" + tool + "' >/dev/null 2>&1";
+    for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+
+// Per-frame costs of the steps after the decoder on the clip's first frames: the conversion to
+// full-range NV12 and the fit to the 1280 x 720 preset.
+void BM_Stages(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::string& file = clipFile(int(state.range(0)));
+    std::string error;
+    auto decoder = media::VideoDecoder::open(file, error, 0);
+    if (!decoder) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<media::av::FramePtr> frames;
+    const auto d0 = Clock::now();
+    for (int i = 0; i < 30; ++i) {
+        media::av::FramePtr f(av_frame_alloc());
+        if (decoder->next(f.get(), error) != media::VideoDecoder::Result::frame) break;
+        frames.push_back(std::move(f));
+    }
+    const double decodeMs = std::chrono::duration<double, std::milli>(Clock::now() - d0).count() / double(frames.size());
+    double convertMs = 0, zoomMs = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        for (const auto& f : frames) {
+            const auto t0 = Clock::now();
+            auto nv12 = decoder->toNv12(f.get(), true, error);
+            const auto t1 = Clock::now();
+            auto preset = capture::zoomToPreset(nv12, 1);
+            const auto t2 = Clock::now();
+            benchmark::DoNotOptimize(preset.get());
+            convertMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            zoomMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+            ++n;
+        }
+    }
+    label(state);
+    state.counters["decode_ms"] = decodeMs;  // first frames, decoder threads warming up included
+    state.counters["convert_ms"] = convertMs / double(n);
+    state.counters["zoom_ms"] = zoomMs / double(n);
+}
 
 }  // namespace
+
+BENCHMARK(BM_ToolLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_Stages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each clip's bare decode right before its replay, so both see the machine's same load.
+BENCHMARK(BM_BareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Replay)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Replay)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BareDecode)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Replay)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/capture/read_ahead.h"
 #include "platform/capture/zoom.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/worker_pool.h"
@@ -76,9 +77,10 @@ void MovieFileCamera::run() {
             fail("the movie cannot be read: " + why, false);  // the reason names the file
             return;
         }
+        ReadAhead frames(std::move(reader));  // decoding overlaps the delivery of the frame before
         std::optional<double> first, last, previous;
         double step = 1 / rate_;
-        while (image::FramePtr frame = reader->nextFrame()) {
+        while (image::FramePtr frame = frames.next()) {
             if (!first) first = frame->time();
             if (previous && frame->time() > *previous) step = frame->time() - *previous;
             previous = frame->time();
@@ -87,8 +89,8 @@ void MovieFileCamera::run() {
             if (options_.lossless ? pacer_.stopped() : !pacer_.waitUntil(time)) return;
             deliver(image::Frame::retimed(*frame, time, frameMetadata()));
         }
-        if (reader->status() == media::MovieReader::Status::failed) {
-            fail("movie " + path_ + " cannot be read: " + reader->error(), false);
+        if (frames.status() == media::MovieReader::Status::failed) {
+            fail("movie " + path_ + " cannot be read: " + frames.error(), false);
             return;
         }
         if (!first) {

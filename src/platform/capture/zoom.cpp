@@ -1,5 +1,8 @@
 #include "platform/capture/zoom.h"
 
+#include "platform/image/pixel_loop.h"
+#include "platform/image/plane_pool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -39,35 +42,50 @@ std::vector<Tap> taps(double start, double length, int count, int limit) {
     return out;
 }
 
-// Separable: each source row needed is scaled across once (kept for the next output row), then
-// two such rows are blended down, a loop the compiler vectorises.
+// Separable, down first: two source rows blended into one (x 256) over the columns the taps use,
+// then that row scaled across; both loops the compiler vectorises (the second with gathers).
+// Nothing is rounded between the steps, so the result is the same as across first.
 template <int Ch>
-void scaleRows(const Plane& src, const std::vector<Tap>& cols, const std::vector<Tap>& rows, uint8_t* dst,
-               int dstRowBytes, int dx, int dy) {
+QUORVEX_PIXEL_LOOP void scaleRows(const Plane& src, const std::vector<Tap>& cols, const std::vector<Tap>& rows,
+                                  uint8_t* dst, int dstRowBytes, int dx, int dy) {
+    const int first = cols.front().i0 * Ch;
+    const size_t span = static_cast<size_t>((cols.back().i1 + 1) * Ch - first);
     const size_t n = cols.size() * Ch;
-    std::vector<uint16_t> lineA(n), lineB(n);  // source rows scaled across, x 256
-    int rowA = -1, rowB = -1;
-    auto across = [&](int row, std::vector<uint16_t>& line) {
-        const uint8_t* s = src.pixels + static_cast<size_t>(row) * src.rowBytes;
-        for (size_t i = 0; i < cols.size(); ++i) {
-            const Tap& c = cols[i];
-            for (int k = 0; k < Ch; ++k)
-                line[i * Ch + k] = static_cast<uint16_t>(s[c.i0 * Ch + k] * (256 - c.w) + s[c.i1 * Ch + k] * c.w);
-        }
-    };
+    // Per output sample: where its two taps lie in the blended row, and the second one's weight.
+    std::vector<int32_t> at0(n), at1(n);
+    std::vector<uint32_t> w1(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Tap& c = cols[i / Ch];
+        const int k = static_cast<int>(i % Ch);
+        at0[i] = c.i0 * Ch + k - first;
+        at1[i] = c.i1 * Ch + k - first;
+        w1[i] = c.w;
+    }
+    std::vector<uint32_t> down(span);
+    uint32_t* d = down.data();
     for (size_t j = 0; j < rows.size(); ++j) {
         const Tap& r = rows[j];
-        if (r.i0 == rowB) {  // moving down: the lower row becomes the upper one
-            std::swap(lineA, lineB);
-            std::swap(rowA, rowB);
-        }
-        if (r.i0 != rowA) across(rowA = r.i0, lineA);
-        if (r.i1 != rowB) across(rowB = r.i1, lineB);
-        uint8_t* out = dst + (static_cast<size_t>(dy) + j) * dstRowBytes + static_cast<size_t>(dx) * Ch;
+        const uint8_t* a = src.pixels + static_cast<size_t>(r.i0) * src.rowBytes + first;
+        const uint8_t* b = src.pixels + static_cast<size_t>(r.i1) * src.rowBytes + first;
         const uint32_t wy = r.w, wy0 = 256 - r.w;
+        for (size_t i = 0; i < span; ++i) d[i] = a[i] * wy0 + b[i] * wy;
+        uint8_t* out = dst + (static_cast<size_t>(dy) + j) * dstRowBytes + static_cast<size_t>(dx) * Ch;
         for (size_t i = 0; i < n; ++i)
-            out[i] = static_cast<uint8_t>((lineA[i] * wy0 + lineB[i] * wy + 32768) >> 16);
+            out[i] = static_cast<uint8_t>((d[at0[i]] * (256 - w1[i]) + d[at1[i]] * w1[i] + 32768) >> 16);
     }
+}
+
+// Everything of a plane of `rows` rows of `rowBytes` outside the picture's rectangle (in bytes
+// across, rows down) set to `value`.
+void paintBars(uint8_t* plane, int rowBytes, int rows, int x, int y, int width, int height, uint8_t value) {
+    std::memset(plane, value, static_cast<size_t>(y) * rowBytes);
+    for (int j = y; j < y + height; ++j) {
+        uint8_t* row = plane + static_cast<size_t>(j) * rowBytes;
+        std::memset(row, value, static_cast<size_t>(x));
+        std::memset(row + x + width, value, static_cast<size_t>(rowBytes - x - width));
+    }
+    std::memset(plane + static_cast<size_t>(y + height) * rowBytes, value,
+                static_cast<size_t>(rows - y - height) * rowBytes);
 }
 
 void resample(const Plane& src, double sx, double sy, double sw, double sh, uint8_t* dst, int dstRowBytes,
@@ -117,12 +135,15 @@ image::FramePtr zoomToPreset(const image::FramePtr& frame, double zoom) {
     if (!frame || !frame->hasPixels()) return frame;
     if (frame->isPreset() && !(zoom > 1)) return frame;
     const ZoomGeometry g = zoomGeometry(frame->width(), frame->height(), zoom);
-    std::vector<uint8_t> luma(static_cast<size_t>(kW) * kH, 0);  // full-range black
-    std::vector<uint8_t> chroma(static_cast<size_t>(kW) * (kH / 2), 128);
+    // Reused planes hold an older picture: the bars are painted each time.
+    static image::PlanePool planes(8);
+    auto luma = planes.take(static_cast<size_t>(kW) * kH), chroma = planes.take(static_cast<size_t>(kW) * (kH / 2));
+    paintBars(luma->data(), kW, kH, g.destX, g.destY, g.destWidth, g.destHeight, 0);  // full-range black
+    paintBars(chroma->data(), kW, kH / 2, g.destX, g.destY / 2, g.destWidth, g.destHeight / 2, 128);
     resample({frame->luma(), frame->lumaRowBytes(), frame->width(), frame->height(), 1}, g.sourceX, g.sourceY,
-             g.sourceWidth, g.sourceHeight, luma.data(), kW, g.destX, g.destY, g.destWidth, g.destHeight);
+             g.sourceWidth, g.sourceHeight, luma->data(), kW, g.destX, g.destY, g.destWidth, g.destHeight);
     resample({frame->chroma(), frame->chromaRowBytes(), frame->chromaWidth(), frame->chromaHeight(), 2}, g.sourceX / 2,
-             g.sourceY / 2, g.sourceWidth / 2, g.sourceHeight / 2, chroma.data(), kW, g.destX / 2, g.destY / 2,
+             g.sourceY / 2, g.sourceWidth / 2, g.sourceHeight / 2, chroma->data(), kW, g.destX / 2, g.destY / 2,
              g.destWidth / 2, g.destHeight / 2);
     return image::Frame::nv12(kW, kH, std::move(luma), kW, std::move(chroma), kW, frame->time(), frame->metadata());
 }

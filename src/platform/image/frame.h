@@ -28,6 +28,11 @@ public:
     static FramePtr nv12(int width, int height, std::vector<uint8_t> luma, int lumaRowBytes,
                          std::vector<uint8_t> chroma, int chromaRowBytes, double time,
                          FrameMetadata metadata = {});
+    // The same with planes shared with their owner (a pool that gets them back once no frame
+    // holds them); nobody may change them while a frame does.
+    using Plane = std::shared_ptr<const std::vector<uint8_t>>;
+    static FramePtr nv12(int width, int height, Plane luma, int lumaRowBytes, Plane chroma, int chromaRowBytes,
+                         double time, FrameMetadata metadata = {});
     // A frame that arrived without a pixel buffer.
     static FramePtr withoutPixels(double time, FrameMetadata metadata = {});
     // The same pixels at another time (shared, not copied: frames never change).
@@ -54,7 +59,7 @@ private:
     Frame() = default;
     int width_ = 0, height_ = 0;
     int lumaRowBytes_ = 0, chromaRowBytes_ = 0;
-    std::shared_ptr<const std::vector<uint8_t>> luma_, chroma_;
+    Plane luma_, chroma_;
     double time_ = 0;
     FrameMetadata metadata_;
 };

@@ -1,7 +1,8 @@
 #include "platform/media/av_support.h"
 
+#include "platform/media/range_map.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -136,7 +137,7 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
     bool srcFull = src->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat srcFmt = plainFormat(static_cast<AVPixelFormat>(src->format), srcFull);
     // Between two YUV formats swscale copies the samples without changing their range, so a
-    // range change is done here afterwards with a table.
+    // range change is done here afterwards.
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(srcFmt);
     const bool srcYuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
     const bool wantFull = dst == AV_PIX_FMT_BGRA ? true : dstFullRange;
@@ -146,9 +147,8 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
         // What decoders mostly give: the samples only move (and change range), in one pass rather
         // than a swscale copy followed by a table pass over the whole picture.
         if (srcFmt == AV_PIX_FMT_YUV420P && src->width > 0 && src->height > 0) {
-            uint8_t luma[256], chroma[256];
-            if (remap) rangeTables(wantFull, luma, chroma);
-            planarToNv12(src, remap ? luma : nullptr, remap ? chroma : nullptr, planes, strides);
+            const RangeMap map = RangeMap::make(wantFull);
+            planarToNv12(src, remap ? &map : nullptr, planes, strides);
             return true;
         }
     }
@@ -183,36 +183,26 @@ bool Scaler::convert(const AVFrame* src, AVPixelFormat dst, bool dstFullRange, u
     return true;
 }
 
-void Scaler::rangeTables(bool toFull, uint8_t luma[256], uint8_t chroma[256]) {
-    for (int v = 0; v < 256; ++v) {
-        const double l = toFull ? (v - 16) * 255.0 / 219.0 : 16 + v * 219.0 / 255.0;
-        const double c = toFull ? 128 + (v - 128) * 255.0 / 224.0 : 128 + (v - 128) * 224.0 / 255.0;
-        luma[v] = uint8_t(std::clamp(std::lround(l), 0L, 255L));
-        chroma[v] = uint8_t(std::clamp(std::lround(c), 0L, 255L));
-    }
-}
-
 void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const planes[2], const int strides[2]) {
-    uint8_t luma[256], chroma[256];
-    rangeTables(toFull, luma, chroma);
+    const RangeMap map = RangeMap::make(toFull);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = planes[0] + size_t(strides[0]) * y;
-        for (int x = 0; x < width; ++x) row[x] = luma[row[x]];
+        mapLuma(map, row, row, width);
     }
     for (int y = 0; y < halfUp(height); ++y) {
         uint8_t* row = planes[1] + size_t(strides[1]) * y;
-        for (int x = 0; x < 2 * halfUp(width); ++x) row[x] = chroma[row[x]];
+        mapChroma(map, row, row, 2 * halfUp(width));
     }
 }
 
-void Scaler::planarToNv12(const AVFrame* src, const uint8_t* lumaTable, const uint8_t* chromaTable,
-                          uint8_t* const planes[2], const int strides[2]) {
+void Scaler::planarToNv12(const AVFrame* src, const RangeMap* map, uint8_t* const planes[2],
+                          const int strides[2]) {
     const int w = src->width, h = src->height;
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = src->data[0] + ptrdiff_t(src->linesize[0]) * y;
         uint8_t* out = planes[0] + size_t(strides[0]) * y;
-        if (lumaTable) {
-            for (int x = 0; x < w; ++x) out[x] = lumaTable[in[x]];
+        if (map) {
+            mapLuma(*map, in, out, w);
         } else {
             std::memcpy(out, in, size_t(w));
         }
@@ -222,17 +212,7 @@ void Scaler::planarToNv12(const AVFrame* src, const uint8_t* lumaTable, const ui
         const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * y;
         const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * y;
         uint8_t* out = planes[1] + size_t(strides[1]) * y;
-        if (chromaTable) {
-            for (int x = 0; x < halfUp(w); ++x) {
-                out[2 * x] = chromaTable[u[x]];
-                out[2 * x + 1] = chromaTable[v[x]];
-            }
-        } else {
-            for (int x = 0; x < halfUp(w); ++x) {
-                out[2 * x] = u[x];
-                out[2 * x + 1] = v[x];
-            }
-        }
+        interleaveChroma(map, u, v, out, halfUp(w));
     }
 }
 

@@ -44,6 +44,8 @@ CodecPtr openDecoder(const AVStream* stream, std::string& error, int threads = 1
 // The presentation time of a decoded frame in stream ticks (best-effort), or AV_NOPTS_VALUE.
 int64_t frameTicks(const AVFrame* frame);
 
+struct RangeMap;
+
 // Converts decoded frames to BGRA or NV12 with the right source range and matrix.
 class Scaler {
 public:
@@ -53,10 +55,9 @@ public:
                  const int strides[2], std::string& error);
 
 private:
-    static void rangeTables(bool toFull, uint8_t luma[256], uint8_t chroma[256]);
     static void remapRange(int width, int height, bool toFull, uint8_t* const planes[2], const int strides[2]);
-    static void planarToNv12(const AVFrame* src, const uint8_t* lumaTable, const uint8_t* chromaTable,
-                             uint8_t* const planes[2], const int strides[2]);
+    static void planarToNv12(const AVFrame* src, const RangeMap* map, uint8_t* const planes[2],
+                             const int strides[2]);
     SwsPtr ctx_;
     int srcW_ = 0, srcH_ = 0, srcFmt_ = -1, dstFmt_ = -1, srcFull_ = -1, dstFull_ = -1, matrix_ = -1;
 };

@@ -127,8 +127,8 @@ image::FramePtr VideoDecoder::toNv12(const AVFrame* frame, bool fullRange, std::
     }
     // A multiple of 64, so also room for the last chroma pair of an odd width.
     const int stride = (w + 63) & ~63;
-    std::vector<uint8_t> luma(size_t(stride) * h), chroma(size_t(stride) * (h / 2 + h % 2));
-    uint8_t* planes[2] = {luma.data(), chroma.data()};
+    auto luma = planes_.take(size_t(stride) * h), chroma = planes_.take(size_t(stride) * (h / 2 + h % 2));
+    uint8_t* planes[2] = {luma->data(), chroma->data()};
     const int strides[2] = {stride, stride};
     if (!scaler_.convert(frame, AV_PIX_FMT_NV12, fullRange, planes, strides, error)) return nullptr;
     return image::Frame::nv12(w, h, std::move(luma), stride, std::move(chroma), stride, seconds(ticks(frame)));

@@ -7,6 +7,7 @@
 
 #include "platform/image/bgra_image.h"
 #include "platform/image/frame.h"
+#include "platform/image/plane_pool.h"
 #include "platform/media/av_support.h"
 
 namespace media {
@@ -47,6 +48,7 @@ private:
     av::CodecPtr codec_;
     av::PacketPtr packet_;
     av::Scaler scaler_;
+    image::PlanePool planes_{8};  // a few frames' luma and chroma planes
     bool flushed_ = false;  // the end of the file was handed to the decoder
     int64_t lastTicks_ = AV_NOPTS_VALUE;
 };

@@ -118,6 +118,31 @@ TEST(ZoomToPreset, AnOddSizeKeepsTheChromaOfItsLastColumnAndRow) {
     EXPECT_EQ(cb(639, 180), 128);       // the bar beside the picture
 }
 
+// Preset frames reuse the planes of frames let go: the bars of a boxed picture are black and neutral
+// even where the picture before it was bright.
+TEST(ZoomToPreset, BarsStayBlackAfterABrightFrame) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{720, 1280}, Case{1280, 400}}) {  // bars at the sides, above and below
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        for (int i = 0; i < 3; ++i) {
+            const auto bright = image::Frame::nv12(1920, 1080, std::vector<uint8_t>(1920 * 1080, 255), 1920,
+                                                   std::vector<uint8_t>(1920 * 540, 255), 1920, 0);
+            ASSERT_TRUE(zoomToPreset(bright, 1));
+        }
+        const auto dark = image::Frame::nv12(c.width, c.height, std::vector<uint8_t>(size_t(c.width) * c.height, 0),
+                                             c.width, std::vector<uint8_t>(size_t(c.width) * c.height / 2, 128),
+                                             c.width, 0);
+        const auto z = zoomToPreset(dark, 1);
+        ASSERT_TRUE(z && z->isPreset());
+        int wrong = 0;
+        for (size_t i = 0; i < 1280 * 720; ++i) wrong += z->luma()[i] != 0;
+        for (size_t i = 0; i < 1280 * 360; ++i) wrong += z->chroma()[i] != 128;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(ZoomToPreset, LeavesAPresetFrameAndAFrameWithoutPixelsAlone) {
     const auto f = ramp(1280, 720, 1);
     EXPECT_EQ(zoomToPreset(f, 1), f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -84,6 +86,33 @@ TEST(ScalerTest, PlanarPicturesBecomeTheSameNv12AsByTheGeneralConversion) {
         const Nv12 a = toNv12(fast, planar.get(), c.wantFull);
         const Nv12 b = toNv12(general, withAlpha.get(), c.wantFull);
         EXPECT_EQ(a, b);
+    }
+}
+
+// Every sample value changes range to the nearest level of the exact affine map, on the planar
+// shortcut and on the general way alike.
+TEST(ScalerTest, RangeChangesRoundEverySampleValueToTheNearestLevel) {
+    for (const bool toFull : {true, false}) {
+        for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVA420P}) {
+            SCOPED_TRACE(testing::Message() << (toFull ? "to full" : "to video") << " from "
+                                            << av_get_pix_fmt_name(format));
+            // 512 x 2: each luma row and the chroma planes hold every value 0-255 (twice across).
+            FramePtr f = randomPicture(format, 512, 2, !toFull, 1);
+            ASSERT_TRUE(f);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 512; ++x) f->data[0][y * f->linesize[0] + x] = uint8_t(x);
+            for (int x = 0; x < 256; ++x) f->data[1][x] = f->data[2][x] = uint8_t(x);
+            Scaler scaler;
+            const Nv12 out = toNv12(scaler, f.get(), toFull);
+            for (int v = 0; v < 256; ++v) {
+                const double l = toFull ? (v - 16) * 255.0 / 219 : 16 + v * 219.0 / 255;
+                const double c = toFull ? 128 + (v - 128) * 255.0 / 224 : 128 + (v - 128) * 224.0 / 255;
+                const auto level = [](double x) { return int(std::clamp(std::lround(x), 0L, 255L)); };
+                EXPECT_EQ(out.luma[size_t(v)], level(l)) << "luma " << v;
+                EXPECT_EQ(out.chroma[size_t(2 * v)], level(c)) << "U " << v;
+                EXPECT_EQ(out.chroma[size_t(2 * v + 1)], level(c)) << "V " << v;
+            }
+        }
     }
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+// Decodes a movie's next frames on a thread of its own while the caller handles the current one,
+// so decoding and the work after it overlap. The frames come in the reader's order, unchanged.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/image/frame.h"
+#include "platform/media/movie_reader.h"
+
+namespace capture {
+
+class ReadAhead {
+public:
+    // `depth` frames at most are decoded ahead of the caller.
+    explicit ReadAhead(std::unique_ptr<media::MovieReader> reader, size_t depth = 2);
+    ~ReadAhead();  // stops reading
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next frame; nullptr at the end of reading, then status() and error() say why.
+    image::FramePtr next();
+    media::MovieReader::Status status() const { return reader_->status(); }
+    std::string error() const { return reader_->error(); }
+
+private:
+    void run();
+
+    std::unique_ptr<media::MovieReader> reader_;
+    const size_t depth_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<image::FramePtr> frames_;
+    bool ended_ = false, stopping_ = false;
+    std::thread thread_;
+};
+
+}  // namespace capture
