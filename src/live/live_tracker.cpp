@@ -53,7 +53,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool fromRight = false;
     bool midSnap = false;
     bool finishQueued = false;
-    bool trackFromRight = false;  // the side of the first hit, kept with the track
+    bool previewRight = false;  // the side the idle preview looks at; the track's side stays as it was
     EntryCandidate candidates[2];  // object mode before the first hit: left, right
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
@@ -82,7 +82,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     FinishedTrack trackLocked() const {
         FinishedTrack t;
         t.points = trackingArray;
-        t.fromRight = objectFound ? trackFromRight : fromRight;
+        t.fromRight = fromRight;
         t.midSnap = midSnap;
         t.mode = config.mode;
         t.generation = generation;
@@ -110,7 +110,6 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             // The earliest hit starts the track's clock; rebase any later hits on it.
             const bool first = !objectFound;
             objectFound = true;
-            if (first) trackFromRight = fromRight;
             startTime = t;
             for (size_t i = 0; i < trackingArray.size(); ++i) trackingArray[i].time = hitTimes[i] - t;
             if (first && config.mode == trackingMode::object) {
@@ -133,15 +132,14 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     // The crop `elapsed` seconds after the first hit. Ends the measurement when the crop has
     // left the frame.
-    Rect predictLocked(double elapsed, bool& ended, double* centre = nullptr) {
+    CropPrediction predictLocked(double elapsed, bool& ended) {
         const CropPrediction p = predictCropFor(trackingArray, config.mode, fromRight, config.distance, elapsed);
-        if (centre) *centre = p.centre;
         if (p.outside) {
             isTracking = false;
             ended = true;
             qlog::line(debugLine({"outside", std::to_string(queueCount), num(p.left)}));
         }
-        return p.crop;
+        return p;
     }
 
     // ---- object mode ----
@@ -150,8 +148,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         bool right;
         {
             std::lock_guard lock(mutex);
-            fromRight = !fromRight;
-            right = fromRight;
+            previewRight = !previewRight;
+            right = previewRight;
             cropRect = {right ? 0.5 : 0.0, 0.15, 0.5, 0.7};
             crop = cropRect;
         }
@@ -188,9 +186,9 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 cropRect = candidate.crop(entryCrop(trackingMode::object, fromRight));
             }
             if (trackingArray.size() >= 4) {
-                double centre;
-                cropRect = predictLocked(t - startTime, ended, &centre);
-                expected = centre;
+                const CropPrediction p = predictLocked(t - startTime, ended);
+                cropRect = p.crop;
+                expected = p.centre;
             }
             crop = cropRect;
             right = fromRight;
@@ -279,7 +277,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             }
             bool ended = false;
             const size_t predictFrom = isHuman ? 1 : 3;
-            if (trackingArray.size() >= predictFrom) cropRect = predictLocked(t - startTime, ended);
+            if (trackingArray.size() >= predictFrom) cropRect = predictLocked(t - startTime, ended).crop;
             crop = cropRect;
             if (objectFound && !midSnap) {
                 const double centre = crop.x + crop.width / 2;

@@ -19,14 +19,16 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     in.newDevice = context.newDevice;
     in.setUp = context.setUp;
     in.frameRate = context.frameRate;
+    if (!isUsableDistance(trackDistance(in))) {
+        if (ended) sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
+        return false;
+    }
     auto result = computeSpeed(in, format_);
     if (result && result->refusal != Refusal::none)
         qlog::line("refused: slope " + std::to_string(result->regression.slope) + ", uncertainty " +
                    std::to_string(result->uncertainty) + ", points " + std::to_string(track.points.size()));
     if (!result || result->refusal == Refusal::scattered) {
-        if (ended && !result && !isUsableDistance(trackDistance(in)))
-            sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
-        else if (ended)
+        if (ended)
             sink.showTranslatableAlert(kTrackingProblemsTitle, result ? kScatteredTrackMessage : kTrackingProblemsMessage,
                                        true);
         return false;

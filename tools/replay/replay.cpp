@@ -191,11 +191,7 @@ int run(const Options& options) {
     movie.decoderThreads = 0;  // the decoder is the slowest step of a replay
     auto camera = capture::MovieFileCamera::open(options.movie, capture::Role::wide, movie, &error);
     if (!camera) {
-        // Said as the movie's own reading says it, when that fails too.
-        std::string why;
-        const auto probe = media::MovieProbe::read(options.movie, &why);
-        if (!probe || probe->videoTracks == 0) error = probe ? "\"" + options.movie + "\" holds no video" : why;
-        std::fprintf(stderr, "quorvex-replay: cannot read the movie: %s\n", error.c_str());  // the reason names the file
+        std::fprintf(stderr, "quorvex-replay: %s\n", error.c_str());  // it names the movie and the reason
         return 1;
     }
     const media::MovieProbe& probe = camera->probe();

@@ -20,6 +20,10 @@ std::string discoveryProblem(const capture::DiscoveredCameras& found, bool hasBa
 
 }  // namespace
 
+void LiveCamera::report(const std::string& message) const {
+    if (failures_) failures_(message);
+}
+
 double fovFactor(double viewAngleDegrees, double zoom) {
     const double factor = 2 * std::tan(viewAngleDegrees * M_PI / 360);
     return zoom > 0 ? factor / zoom : factor;
@@ -34,9 +38,6 @@ LiveCamera::~LiveCamera() { stop(); }
 bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFrameOutput::FrameHandler frames,
                        capture::VideoFrameOutput::DropHandler drops, FailureHandler failures) {
     failures_ = std::move(failures);
-    auto report = [this](const std::string& message) {
-        if (failures_) failures_(message);
-    };
     for (const auto& problem : found.problems) qlog::line("camera: " + problem);
     baseCam_ = found.find(capture::Role::wide);
     wideCam_ = found.find(capture::Role::ultraWide);
@@ -96,7 +97,7 @@ double LiveCamera::selectLens(int cameraLens) {
         }
         if (!avSession_.commitConfiguration(&error)) {
             qlog::line("capture: " + error);
-            if (failures_) failures_(error);
+            report(error);
         }
         if (!added) return camFov_;
         currentCamera_ = wanted;

@@ -59,6 +59,7 @@ private:
     std::shared_ptr<capture::Camera> baseCam_, wideCam_, teleCam_, currentCamera_;
     std::unique_ptr<CameraExposure> exposure_;
     FailureHandler failures_;
+    void report(const std::string& message) const;
     double camFov_ = 1.4;
     double frameRate_ = 0;
     // The session last: it stops (and joins) before the outputs and cameras go.

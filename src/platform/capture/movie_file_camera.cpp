@@ -21,7 +21,7 @@ std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, 
         return nullptr;
     }
     if (probe->videoTracks == 0 || probe->width <= 0 || probe->height <= 0) {
-        if (error) *error = "movie " + path + " holds no video";
+        if (error) *error = "the movie \"" + path + "\" holds no video";
         return nullptr;
     }
     return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, *probe));

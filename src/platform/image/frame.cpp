@@ -11,7 +11,7 @@ FramePtr Frame::nv12(int width, int height, std::vector<uint8_t> luma, int lumaR
 FramePtr Frame::nv12(int width, int height, Plane luma, int lumaRowBytes, Plane chroma, int chromaRowBytes,
                      double time, FrameMetadata metadata) {
     if (width <= 0 || height <= 0 || !luma || !chroma) return nullptr;
-    const int chromaWidth = width / 2 + width % 2, chromaHeight = height / 2 + height % 2;
+    const int chromaWidth = chromaSamples(width), chromaHeight = chromaSamples(height);
     if (lumaRowBytes < width || chromaRowBytes < 2 * static_cast<int64_t>(chromaWidth)) return nullptr;
     if (luma->size() < static_cast<size_t>(lumaRowBytes) * height) return nullptr;
     if (chroma->size() < static_cast<size_t>(chromaRowBytes) * chromaHeight) return nullptr;

@@ -45,8 +45,10 @@ public:
     int lumaRowBytes() const { return lumaRowBytes_; }
     const uint8_t* chroma() const { return chroma_ ? chroma_->data() : nullptr; }  // Cb,Cr pairs
     int chromaRowBytes() const { return chromaRowBytes_; }
-    int chromaWidth() const { return width_ / 2 + width_ % 2; }     // Cb,Cr pairs in a row
-    int chromaHeight() const { return height_ / 2 + height_ % 2; }  // rows of the chroma plane
+    int chromaWidth() const { return chromaSamples(width_); }    // Cb,Cr pairs in a row
+    int chromaHeight() const { return chromaSamples(height_); }  // rows of the chroma plane
+    // Chroma samples across `pixels` of 4:2:0: half of them, rounded up.
+    static constexpr int chromaSamples(int pixels) { return pixels / 2 + pixels % 2; }
     size_t lumaBytes() const { return luma_ ? luma_->size() : 0; }  // bytes held by each plane
     size_t chromaBytes() const { return chroma_ ? chroma_->size() : 0; }
     double time() const { return time_; }  // presentation time, seconds on the monotonic clock

@@ -1,5 +1,6 @@
 #include "platform/media/av_support.h"
 
+#include "platform/image/frame.h"
 #include "platform/media/range_map.h"
 
 #include <algorithm>
@@ -118,8 +119,6 @@ int64_t frameTicks(const AVFrame* frame) {
 }
 
 namespace {
-int halfUp(int n) { return n / 2 + n % 2; }  // chroma samples across n pixels of 4:2:0
-
 // The "J" formats are the plain ones in full range; swscale wants the plain format and the range.
 AVPixelFormat plainFormat(AVPixelFormat f, bool& full) {
     switch (f) {
@@ -187,11 +186,11 @@ void Scaler::remapRange(int width, int height, bool toFull, uint8_t* const plane
     const RangeMap map = RangeMap::make(toFull);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = planes[0] + size_t(strides[0]) * y;
-        mapLuma(map, row, row, width);
+        mapSamples(row, row, width, map.lumaScale, map.lumaOffset);
     }
-    for (int y = 0; y < halfUp(height); ++y) {
+    for (int y = 0; y < image::Frame::chromaSamples(height); ++y) {
         uint8_t* row = planes[1] + size_t(strides[1]) * y;
-        mapChroma(map, row, row, 2 * halfUp(width));
+        mapSamples(row, row, 2 * image::Frame::chromaSamples(width), map.chromaScale, map.chromaOffset);
     }
 }
 
@@ -202,17 +201,17 @@ void Scaler::planarToNv12(const AVFrame* src, const RangeMap* map, uint8_t* cons
         const uint8_t* in = src->data[0] + ptrdiff_t(src->linesize[0]) * y;
         uint8_t* out = planes[0] + size_t(strides[0]) * y;
         if (map) {
-            mapLuma(*map, in, out, w);
+            mapSamples(in, out, w, map->lumaScale, map->lumaOffset);
         } else {
             std::memcpy(out, in, size_t(w));
         }
     }
     // 4:2:0 planes of an odd size are rounded up: the last column and row have chroma of their own.
-    for (int y = 0; y < halfUp(h); ++y) {
+    for (int y = 0; y < image::Frame::chromaSamples(h); ++y) {
         const uint8_t* u = src->data[1] + ptrdiff_t(src->linesize[1]) * y;
         const uint8_t* v = src->data[2] + ptrdiff_t(src->linesize[2]) * y;
         uint8_t* out = planes[1] + size_t(strides[1]) * y;
-        interleaveChroma(map, u, v, out, halfUp(w));
+        interleaveChroma(map, u, v, out, image::Frame::chromaSamples(w));
     }
 }
 

@@ -23,13 +23,7 @@ inline uint8_t affine(uint8_t s, float scale, float offset) {
 }
 }  // namespace
 
-QUORVEX_PIXEL_LOOP void mapLuma(const RangeMap& m, const uint8_t* in, uint8_t* out, int count) {
-    const float scale = m.lumaScale, offset = m.lumaOffset;
-    for (int i = 0; i < count; ++i) out[i] = affine(in[i], scale, offset);
-}
-
-QUORVEX_PIXEL_LOOP void mapChroma(const RangeMap& m, const uint8_t* in, uint8_t* out, int count) {
-    const float scale = m.chromaScale, offset = m.chromaOffset;
+QUORVEX_PIXEL_LOOP void mapSamples(const uint8_t* in, uint8_t* out, int count, float scale, float offset) {
     for (int i = 0; i < count; ++i) out[i] = affine(in[i], scale, offset);
 }
 

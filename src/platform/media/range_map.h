@@ -10,8 +10,8 @@ struct RangeMap {
     static RangeMap make(bool toFull);
 };
 
-void mapLuma(const RangeMap& m, const uint8_t* in, uint8_t* out, int count);
-void mapChroma(const RangeMap& m, const uint8_t* in, uint8_t* out, int count);
+// `count` samples of one kind, with that kind's scale and offset of a RangeMap.
+void mapSamples(const uint8_t* in, uint8_t* out, int count, float scale, float offset);
 // Two chroma planes interleaved into one (NV12's U, V pairs), mapped on the way when `m` is given.
 void interleaveChroma(const RangeMap* m, const uint8_t* u, const uint8_t* v, uint8_t* out, int pairs);
 

@@ -127,7 +127,7 @@ image::FramePtr VideoDecoder::toNv12(const AVFrame* frame, bool fullRange, std::
     }
     // A multiple of 64, so also room for the last chroma pair of an odd width.
     const int stride = (w + 63) & ~63;
-    auto luma = planes_.take(size_t(stride) * h), chroma = planes_.take(size_t(stride) * (h / 2 + h % 2));
+    auto luma = planes_.take(size_t(stride) * h), chroma = planes_.take(size_t(stride) * image::Frame::chromaSamples(h));
     uint8_t* planes[2] = {luma->data(), chroma->data()};
     const int strides[2] = {stride, stride};
     if (!scaler_.convert(frame, AV_PIX_FMT_NV12, fullRange, planes, strides, error)) return nullptr;
