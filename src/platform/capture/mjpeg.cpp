@@ -92,7 +92,8 @@ bool decodePlanes(PlanesJob* job) {
 }
 
 std::string sizeProblem(int width, int height) {
-    if (width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0) return {};
+    if (!image::isPictureSize(width, height)) return "the JPEG picture is too large";
+    if (width % 2 == 0 && height % 2 == 0) return {};
     return "the picture size " + std::to_string(width) + " x " + std::to_string(height) + " is not an even size";
 }
 

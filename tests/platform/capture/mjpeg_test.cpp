@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "platform/capture/colour_chart.h"
@@ -11,6 +12,8 @@ namespace capture {
 namespace {
 
 using image::JpegChroma;
+
+constexpr std::array<uint8_t, 2> kSof = {0xFF, 0xC0};
 
 // The largest difference between two frames' samples of one plane, over the samples `counts` picks.
 template <typename Counts>
@@ -75,9 +78,11 @@ TEST(MjpegToNv12, GivesThePicturesOwnNv12ForEveryChromaLayout) {
 TEST(MjpegToNv12, DamagedPicturesGiveAnErrorNotAFrame) {
     const auto jpeg = colourChartJpeg(320, 240, JpegChroma::halfWidth);
     const auto odd = colourChartJpeg(321, 240, JpegChroma::halfWidth);
-    image::Bytes noSof(jpeg);
-    for (size_t i = 0; i + 1 < noSof.size(); ++i)
-        if (noSof[i] == 0xFF && noSof[i + 1] == 0xC0) noSof[i + 1] = 0xCF;  // a frame type nobody decodes
+    // The frame header: FF C0, length, precision, height, width.
+    const size_t sof = static_cast<size_t>(std::search(jpeg.begin(), jpeg.end(), kSof.begin(), kSof.end()) - jpeg.begin());
+    image::Bytes unknownType(jpeg), huge(jpeg);
+    unknownType[sof + 1] = 0xCF;  // a frame type nobody decodes
+    for (size_t i : {sof + 5, sof + 7}) huge[i] = 0xEA, huge[i + 1] = 0x60;  // 60000 x 60000
     struct Case {
         const char* name;
         image::Bytes data;
@@ -88,7 +93,8 @@ TEST(MjpegToNv12, DamagedPicturesGiveAnErrorNotAFrame) {
         {"not a JPEG", image::Bytes{'h', 'e', 'l', 'l', 'o'}, "not a readable JPEG"},
         {"header only", image::Bytes(jpeg.begin(), jpeg.begin() + 40), "not a readable JPEG"},
         {"cut in half", image::Bytes(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)), "truncated"},
-        {"unknown frame type", noSof, "not a readable JPEG"},
+        {"unknown frame type", unknownType, "not a readable JPEG"},
+        {"larger than any camera's", huge, "too large"},
         {"odd size", odd, "not an even size"},
     };
     for (const auto& k : cases) {
