@@ -16,10 +16,6 @@
 namespace capture {
 namespace {
 
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
-
 // One NV12 chroma row from two rows of 4:2:2 Cb and Cr: the mean of each vertical pair, half up.
 QUORVEX_PIXEL_LOOP void interleaveRowPairs(const uint8_t* u0, const uint8_t* u1, const uint8_t* v0,
                                            const uint8_t* v1, uint8_t* out, int pairs) {
@@ -107,28 +103,22 @@ image::FramePtr throughPicture(const uint8_t* data, size_t size, double time, im
     return frame ? image::Frame::retimed(*frame, time, metadata) : nullptr;
 }
 
-}  // namespace
-
-image::FramePtr mjpegToNv12(const uint8_t* data, size_t size, double time, image::FrameMetadata metadata,
-                            std::string* error) {
-    if (size == 0) {
-        setError(error, "the JPEG data is empty");
-        return nullptr;
-    }
+image::FramePtr decodeFrame(const uint8_t* data, size_t size, double time, image::FrameMetadata metadata,
+                            std::string& why) {
     auto job = std::make_unique<PlanesJob>();
     if (!image::readJpegHeader(job->cinfo, job->errors, data, size)) {
-        setError(error, std::string("not a readable JPEG picture: ") + job->errors.message);
+        why = std::string("not a readable JPEG picture: ") + job->errors.message;
         return nullptr;
     }
     jpeg_decompress_struct& c = job->cinfo;
     if (!hasWebcamLayout(c)) {
         jpeg_destroy_decompress(&c);
-        return throughPicture(data, size, time, metadata, error);
+        return throughPicture(data, size, time, metadata, &why);
     }
     const int width = static_cast<int>(c.image_width), height = static_cast<int>(c.image_height);
-    if (std::string p = sizeProblem(width, height); !p.empty()) {
+    why = sizeProblem(width, height);
+    if (!why.empty()) {
         jpeg_destroy_decompress(&c);
-        setError(error, p);
         return nullptr;
     }
     // The decoder writes whole blocks: rows as long as the luma's blocks, chroma bands likewise.
@@ -146,15 +136,26 @@ image::FramePtr mjpegToNv12(const uint8_t* data, size_t size, double time, image
     job->cr = job->cb + job->bandRowBytes * DCTSIZE;
     job->spill = job->cr + job->bandRowBytes * DCTSIZE;
     if (!decodePlanes(job.get())) {
-        setError(error, std::string("damaged JPEG data: ") + job->errors.message);
+        why = std::string("damaged JPEG data: ") + job->errors.message;
         return nullptr;
     }
     if (job->errors.truncated) {
-        setError(error, "the JPEG data is truncated");
+        why = "the JPEG data is truncated";
         return nullptr;
     }
     return image::Frame::nv12(width, height, std::move(luma), job->lumaRowBytes, std::move(chroma),
                               job->chromaRowBytes, time, metadata);
+}
+
+}  // namespace
+
+image::FramePtr mjpegToNv12(const uint8_t* data, size_t size, double time, image::FrameMetadata metadata,
+                            std::string* error) {
+    std::string why;
+    auto frame = size > 0 ? decodeFrame(data, size, time, metadata, why) : nullptr;
+    if (size == 0) why = "the JPEG data is empty";
+    if (!frame && error) *error = why;
+    return frame;
 }
 
 }  // namespace capture
