@@ -28,7 +28,7 @@ BENCHMARK(BM_MjpegToNv12)->Arg(422)->Arg(420)->Unit(benchmark::kMicrosecond);
 struct Decoder {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr errors;
-    Decoder(const image::Bytes& jpeg) {
+    explicit Decoder(const image::Bytes& jpeg) {
         cinfo.err = jpeg_std_error(&errors);
         jpeg_create_decompress(&cinfo);
         jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));

@@ -71,7 +71,8 @@ bool decodePlanes(PlanesJob* job) {
         const int top = static_cast<int>(c.output_scanline);
         for (int i = 0; i < lumaBand; ++i)
             lumaRows[i] = top + i < height ? job->luma + static_cast<size_t>(top + i) * job->lumaRowBytes : job->spill;
-        jpeg_read_raw_data(&c, planes, static_cast<JDIMENSION>(lumaBand));
+        // Memory input never suspends; if it did, finishing short of the last row is an error.
+        if (jpeg_read_raw_data(&c, planes, static_cast<JDIMENSION>(lumaBand)) == 0) break;
         // The band's chroma rows, as NV12 rows: 4:2:0 gives one per row, 4:2:2 one per pair.
         const int chromaTop = top / 2, rows = std::min(DCTSIZE / (halfHeight ? 1 : 2), (height - top) / 2);
         for (int i = 0; i < rows; ++i) {
