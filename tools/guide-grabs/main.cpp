@@ -1,5 +1,7 @@
 // Takes the pictures the guide pages show, from the program's own screens on the demo clip:
-//   QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=<empty folder> quorvex-guide-grabs <output folder>
+//   QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=<empty folder> quorvex-guide-grabs <output folder> [<check folder>]
+// With a check folder it also grabs the help menu, the guide list and every guide page at full size
+// there, to read them as the program shows them.
 // It uses the user defaults of that configuration folder (a distance of 20 m is set there), so
 // point XDG_CONFIG_HOME at a folder of its own.
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "help/screens/guide.h"
+#include "help/screens/guide_list.h"
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
 #include "live/dist_dict.h"
@@ -54,16 +58,47 @@ bool save(QWidget* widget, const QString& folder, const QString& name, int width
     return ok;
 }
 
+// The help menu, the guide list and each page as the program shows them, at full size.
+void grabHelp(ui::MainWindow& window, const QString& folder) {
+    ui::Navigator* nav = window.navigator();
+    auto* menu = qobject_cast<help::guide*>(nav->showScene("guide", nav->top()));
+    if (menu == nullptr) return;
+    pause(0.3);
+    save(&window, folder, "guide.png", window.width());
+    menu->rowTouched(0);
+    pause(0.3);
+    save(&window, folder, "guide_list.png", window.width());
+    auto* list = qobject_cast<help::GuideList*>(nav->top());
+    const int pages = list != nullptr ? static_cast<int>(list->tableArray().size()) : 0;
+    for (int row = 0; row < pages; ++row) {
+        list->rowTouched(row);
+        pause(0.3);
+        save(&window, folder, QString::fromStdString(list->tableArray()[static_cast<size_t>(row)].link) + ".png",
+             window.width());
+        nav->pop();
+        pause(0.2);
+    }
+    nav->pop();
+    pause(0.2);
+    menu->rowTouched(1);
+    pause(0.3);
+    save(&window, folder, "QA.png", window.width());
+    nav->popToRoot();
+    pause(0.2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quorvex-guide-grabs OUTPUT-FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: quorvex-guide-grabs OUTPUT-FOLDER [CHECK-FOLDER]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
+    const QString check = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!check.isEmpty()) QDir().mkpath(check);
 
     dispatch::QtMainQueue mainQueue;
     dispatch::setMainQueue(&mainQueue);
@@ -115,6 +150,7 @@ int main(int argc, char** argv) {
         save(&window, out, "live_setup.png", 640);
         nav->popToRoot();
         pause(0.5);
+        if (!check.isEmpty()) grabHelp(window, check);
         kit::setProgramServices({});
     }
     ui::setAlertPresenter(nullptr);

@@ -41,6 +41,12 @@ QPushButton* guide::rowButton(int row) const {
     return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(row)] : nullptr;
 }
 
+int guide::heightForRow(int row) const {
+    if (row < 0 || row >= static_cast<int>(tableArray_.size()) || tableArray_[static_cast<size_t>(row)].rub.empty())
+        return 0;
+    return guideRowHeight(row, runno_);
+}
+
 void guide::viewDidLoad() {
     versionLabel = new QLabel(this);
     versionLabel->setAlignment(Qt::AlignCenter);

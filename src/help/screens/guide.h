@@ -23,7 +23,8 @@ public:
     const std::vector<GuideRow>& tableArray() const { return tableArray_; }
     // The row's button; hidden when its height is 0.
     QPushButton* rowButton(int row) const;
-    int heightForRow(int row) const { return guideRowHeight(row, runno_); }
+    // A row without a title (the site row when no site is configured) stays hidden too.
+    int heightForRow(int row) const;
 
     void rowTouched(int row);
     void goBack() { popSelf(); }

@@ -23,7 +23,10 @@ QVBoxLayout* addRowColumn(QWidget* screen, QWidget* header) {
 }
 
 QPushButton* addRow(QVBoxLayout* column, const QString& title, int height) {
-    auto* row = new QPushButton(title + QStringLiteral("    \u203A"));
+    // "&" would mark a shortcut letter on a button; the row shows it as it is.
+    QString shown = title;
+    shown.replace(u'&', QStringLiteral("&&"));
+    auto* row = new QPushButton(shown + QStringLiteral("    \u203A"));
     row->setFlat(true);
     row->setFixedHeight(height);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

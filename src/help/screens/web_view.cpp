@@ -43,7 +43,14 @@ void webView::viewDidLoad() {
     }
     infoWeb_ = new ui::PageView(*http, this);
     infoWeb_->setZoomRange(0.5, 2.0);
+    infoWeb_->setZoomScale(1.2);
     infoWeb_->setFrameShape(QFrame::NoFrame);
+    infoWeb_->document()->setDocumentMargin(24);
+    // The bar shows the page's own title.
+    connect(infoWeb_, &ui::PageView::loadFinished, this, [this](bool ok) {
+        const QString title = infoWeb_->documentTitle();
+        if (ok && !title.isEmpty()) setWindowTitle(title);
+    });
     layout->addWidget(infoWeb_, 1);
 }
 

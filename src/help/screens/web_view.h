@@ -3,6 +3,7 @@
 // button that shows the product site's machine-translated copy (after a one-time notice), and a
 // back action that steps back through the view's history before it leaves the screen.
 #include <QString>
+#include <optional>
 
 #include "platform/ui/screen.h"
 
@@ -40,7 +41,7 @@ private:
     void showNotice();
 
     QString link_;
-    QString loaded_;  // the link whose page was loaded; each link loads once
+    std::optional<QString> loaded_;  // the link whose page was loaded; each link loads once
     ui::PageView* infoWeb_ = nullptr;
     QPushButton* translateBtn_ = nullptr;
 };
