@@ -14,6 +14,7 @@
 
 #include "help/screens/guide.h"
 #include "help/screens/guide_list.h"
+#include "help/screens/info_dialog.h"
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
 #include "live/dist_dict.h"
@@ -25,6 +26,7 @@
 #include "platform/store/user_defaults.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/main_window.h"
+#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/scene_registry.h"
 
@@ -85,6 +87,19 @@ void grabHelp(ui::MainWindow& window, const QString& folder) {
     save(&window, folder, "QA.png", window.width());
     nav->popToRoot();
     pause(0.2);
+
+    // The help overlay over the root screen, with its text and with its language picker.
+    help::infoDialog overlay(window.size() - QSize(0, ui::NavigationBar::barHeight),
+                             QStringLiteral("The distance is the one setting you must make.\nMeasure it square to the "
+                                            "object's path, from the camera to the line the object follows.\n")
+                                 .repeated(3),
+                             QStringLiteral("Distance"), false, nav->top());
+    overlay.show();
+    pause(0.2);
+    save(&window, folder, "overlay.png", window.width());
+    overlay.showLang();
+    pause(0.2);
+    save(&window, folder, "overlay_picker.png", window.width());
 }
 
 }  // namespace

@@ -179,7 +179,8 @@ void infoDialog::showLang() {
     }
     if (picker_ == nullptr) {
         picker_ = new QListWidget(infoView_);
-        picker_->setGeometry((infoView_->width() - 260) / 2, 30, 260, 216);
+        // A list, unlike a wheel, has no clear margin: it starts below the title bar, not over it.
+        picker_->setGeometry((infoView_->width() - 260) / 2, 50, 260, 216);
         picker_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; color: black; font-size: 18px; }"));
     }
     picker_->clear();
