@@ -34,6 +34,17 @@ void drawPanel(QStylePainter& painter, QPushButton* button) {
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 }
 
+// The keyboard's place: a ring inside the panel in the highlight colour.
+void drawFocus(QPainter& painter, QPushButton* button) {
+    if (!button->hasFocus()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(button->palette().color(QPalette::Highlight), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(button->rect()).adjusted(3, 3, -3, -3), 6, 6);
+    painter.restore();
+}
+
 void drawTitle(QPainter& painter, QPushButton* button, const QRectF& area) {
     painter.setPen(button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                            QPalette::ButtonText));
@@ -98,6 +109,7 @@ QRectF menuButton::imageRectForContentRect(const QRectF&) const {
 void menuButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     drawPanel(painter, this);
+    drawFocus(painter, this);
     const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
     if (look.lightFontSize) painter.setFont(lightFont(font(), *look.lightFontSize));
     if (!icon().isNull()) {
@@ -114,6 +126,7 @@ menuButtonOld::menuButtonOld(const QString& title, const QIcon& icon, QWidget* p
 void menuButtonOld::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     drawPanel(painter, this);
+    drawFocus(painter, this);
     const QWidget* top = window();
     const double leftSafeInset = top != nullptr ? top->contentsMargins().left() : 0;
     const ButtonLook look = menuButtonOldLook(ui::idiom(), ui::screenBounds().width(), leftSafeInset);

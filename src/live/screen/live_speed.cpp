@@ -165,11 +165,12 @@ void LiveSpeed::buildView() {
     const QString buttonStyle = QStringLiteral(
         "QPushButton { color: white; background-color: rgba(40, 40, 40, 190); border: 1px solid rgba(255,255,255,120);"
         " border-radius: 8px; padding: 8px 18px; font-size: 18px; }"
+        "QPushButton:focus { border: 2px solid rgb(255, 204, 0); }"
         "QPushButton:pressed { background-color: rgba(90, 90, 90, 220); }");
     auto addButton = [&](const QString& title, auto action) {
         auto* b = new QPushButton(title, cameraView_);
         b->setStyleSheet(buttonStyle);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::StrongFocus);
         connect(b, &QPushButton::clicked, this, action);
         return b;
     };
@@ -184,6 +185,7 @@ void LiveSpeed::buildView() {
     startBtn_->setStyleSheet(buttonStyle + QStringLiteral(
                                                "QPushButton { font-size: 24px; font-weight: bold;"
                                                " background-color: rgba(0, 122, 255, 200); }"));
+    setMainAction(startBtn_);
     controls->addWidget(startBtn_);
     controls->addLayout(right, 1);
     right->addStretch();
