@@ -1,5 +1,6 @@
 #include "app/shell/main_menu.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -72,7 +73,14 @@ void mainMenu::viewWillAppear() {
 void mainMenu::updateEntries() {
     // A mode whose screen is not part of this build yet stays visibly disabled.
     const ui::SceneRegistry& registry = navigator() != nullptr ? navigator()->registry() : ui::SceneRegistry::shared();
-    for (const auto& [scene, button] : buttons_) button->setEnabled(registry.isRegistered(scene));
+    for (const auto& [scene, button] : buttons_) {
+        const bool built = registry.isRegistered(scene);
+        button->setEnabled(built);
+        // Said when pointed at, since a disabled button cannot say it any other way.
+        button->setToolTip(built ? QString()
+                                 : qobject_cast<QAbstractButton*>(button)->text() +
+                                       QStringLiteral(" is not part of this version of Quorvex yet."));
+    }
 }
 
 void mainMenu::runLaunch() {
@@ -83,7 +91,9 @@ void mainMenu::runLaunch() {
     }
     store::UserDefaults& defaults = *services.defaults;
     const auto platform = settings::platform();
-    const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow());
+    // Without a store address the review and update prompts would lead nowhere: not shown.
+    const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
+    const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow(), haveStore);
 
     if (plan.prompt == LaunchPrompt::welcome) kit_.transAlert(kWelcomeTitle, kWelcomeText);
     if (plan.prompt == LaunchPrompt::whatsNew) kit_.transAlert(kWhatsNewTitle, kWhatsNewText);
@@ -110,12 +120,13 @@ void mainMenu::presentReviewPrompt() {
     };
     const auto platform = settings::platform();
     const auto review = reviewPageUrl(platform->storeUrl(), platform->storeId());
+    if (!review) return;
     ui::Alert alert{kReviewTitle,
                     ui::StyledText{kReviewText, kit::blackAlertTextStyle(), {}},
                     {{QStringLiteral("Review"), ui::ActionStyle::standard,
-                      [this, stop, review] {
+                      [this, stop, url = *review] {
                           stop();
-                          if (review) openStorePage(*review);
+                          openStorePage(url);
                       }},
                      {QStringLiteral("Later"), ui::ActionStyle::standard, {}},
                      {QStringLiteral("Never"), ui::ActionStyle::standard, stop}}};
@@ -125,12 +136,12 @@ void mainMenu::presentReviewPrompt() {
 void mainMenu::showVersionalert() {
     const auto platform = settings::platform();
     const auto product = productPageUrl(platform->storeUrl(), platform->storeId());
+    if (!product) return;
     QPointer<mainMenu> self(this);
     ui::Alert alert{kUpdateTitle,
                     ui::StyledText{kUpdateText, kit::blackAlertTextStyle(), {}},
                     {{QStringLiteral("Update"), ui::ActionStyle::standard,
                       [self, product] {
-                          if (!product) return;
                           dispatch::mainQueue().post([self, url = *product] {
                               if (!self.isNull()) self->openStorePage(url);
                           });

@@ -46,7 +46,9 @@ protected:
     ~MainMenuTest() override {
         kit::setProgramServices({});
         ui::setAlertPresenter(nullptr);
-        for (const char* name : {"QUORVEX_STORE_URL", "QUORVEX_STORE_ID", "QUORVEX_DEVICE_MODEL"}) unsetenv(name);
+        for (const char* name : {"QUORVEX_STORE_URL", "QUORVEX_STORE_ID", "QUORVEX_DEVICE_MODEL",
+                                 "QUORVEX_TRANSLATION_URL", "QUORVEX_TRANSLATION_API_KEY"})
+            unsetenv(name);
         settings::reloadPlatform();
     }
     void configureStore(const std::string& base) {
@@ -74,6 +76,8 @@ protected:
 
 TEST_F(MainMenuTest, FirstLaunchWelcomesAndWritesTheRecords) {
     setenv("QUORVEX_DEVICE_MODEL", "iPod4,1", 1);
+    setenv("QUORVEX_TRANSLATION_URL", "http://127.0.0.1:9", 1);
+    setenv("QUORVEX_TRANSLATION_API_KEY", "test-key", 1);
     settings::reloadPlatform();
     ui::MainWindow window(registry);
     window.resize(1000, 600);  // a phone-sized window: the phone rows apply
@@ -112,6 +116,11 @@ TEST_F(MainMenuTest, EntriesOfModesNotBuiltYetAreDisabled) {
         ASSERT_NE(button, nullptr);
         const bool built = std::string(entry.scene) == "guide" || std::string(entry.scene) == "LiveSpeed";
         EXPECT_EQ(button->isEnabled(), built);
+        // Pointing at a disabled entry says why.
+        EXPECT_EQ(button->toolTip().isEmpty(), built) << button->toolTip().toStdString();
+        if (!built) {
+            EXPECT_TRUE(button->toolTip().startsWith(button->text() + " is not part of this version"));
+        }
     }
     qobject_cast<QAbstractButton*>(menu->entryButton("guide"))->click();
     ASSERT_TRUE(processUntil([&] { return navigator.depth() == 2; }));
@@ -147,6 +156,8 @@ TEST_F(MainMenuTest, ReviewPromptThenUpdatePromptOpenTheStorePages) {
 }
 
 TEST_F(MainMenuTest, LaterKeepsThePromptNeverStopsIt) {
+    TestHttpServer server([](const Received&) { return Reply{.body = R"({"results":[]})"}; });
+    configureStore(server.base());
     defaults.set("version", store::Value(1220));
     for (const char* choice : {"Later", "Never"}) {
         SCOPED_TRACE(choice);
@@ -159,6 +170,22 @@ TEST_F(MainMenuTest, LaterKeepsThePromptNeverStopsIt) {
         EXPECT_EQ(defaults.integer("review"), choice == std::string("Never") ? 1 : 0);
     }
     EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(MainMenuTest, WithoutAStoreNoReviewOrUpdatePromptButTheCounterRuns) {
+    defaults.set("version", store::Value(1220));
+    for (const int64_t runno : {10, 11, 24, 25}) {
+        SCOPED_TRACE(runno);
+        defaults.set("runno", store::Value(runno));
+        ui::Navigator nav(registry);
+        nav.setRootScene("mainMenu");
+        auto* menu = qobject_cast<mainMenu*>(nav.top());
+        ASSERT_NE(menu, nullptr);
+        menu->showVersionalert();
+        EXPECT_TRUE(alerts.presented().empty()) << alerts.presented().front().alert.title.toStdString();
+        EXPECT_EQ(defaults.integer("runno"), runno + 1);
+        EXPECT_EQ(defaults.integer("review"), 0);
+    }
 }
 
 TEST_F(MainMenuTest, UpdateFromAnOlderBuildShowsWhatsNewWithoutLookup) {
