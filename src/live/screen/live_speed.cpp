@@ -42,10 +42,10 @@ namespace {
 
 constexpr double kPreviewInterval = 1.0 / 20;  // seconds of real time between preview pictures
 constexpr const char* kCameraProblemTitle = "Camera problem";
-constexpr const char* kAccessDeniedTitle = "Access to Photos denied";
+constexpr const char* kAccessDeniedTitle = "Access to the album folder denied";
 constexpr const char* kAccessDeniedMessage =
-    "Quorvex is not allowed to use the Photos library. \nGo to the Settings app, scroll (way) down to Quorvex and "
-    "turn on 'Camera' and 'Photos'";
+    "Quorvex is not allowed to use its album folder (Quorvex in your Pictures folder). \nMake the Pictures folder "
+    "writable for your user, or create the folder Quorvex in it, writable for you";
 
 // The demo clip rendered at build time beside the program ("<build>/bin" and "<build>/resources").
 std::string demoClipPath() {

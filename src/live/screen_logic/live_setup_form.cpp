@@ -128,7 +128,7 @@ InfoText liveSetupInfo(int tag, bool newDevice) {
         std::string m =
             "'Object' means that anything that moves across the screen is tracked. The tracker will react to all "
             "types of changes (e.g. changing light).\n'Car' and 'Human' looks for a specific type of object "
-            "(requires iOS13 or later). This is usually the most reliable mode.";
+            "(Car requires the detection model of the platform settings). This is usually the most reliable mode.";
         if (!newDevice)
             m += " These trackers puts a high demand on older devices like this. The frame rate is therefore reduced "
                  "to 15 fps.";
@@ -150,18 +150,20 @@ InfoText liveSetupInfo(int tag, bool newDevice) {
                 "speed automatically."};
     case 5:
         return {"Save snapshot",
-                "        A still image with speed imprinted is saved to the camera roll after each measurement.\n"
+                "        A still image with speed imprinted is saved to the album folder (Quorvex in your Pictures folder) after "
+                "each measurement.\n"
                 "        You can also set a limit so only a speed over this limit results in a saved snapshot (the "
                 "data is still logged)."};
     case 6:
         return {"Camera lens",
-                "'Normal' is the standard iPhone/iPad lens.\n'Tele' uses the tele lens if available; otherwise, it "
-                "will apply a 2x digital zoom.\n'Wide' is the ultra-wide lens available on some devices."};
+                "'Normal' is the wide camera of the platform settings (camera).\n'Tele' uses the tele camera "
+                "(camera_tele) if one is set; otherwise, it will apply a 2x digital zoom.\n'Wide' is the ultra-wide "
+                "camera (camera_ultra_wide), if one is set."};
     case 7:
         return {"Sensitivity",
                 "    The sensitivity slider controls the amount of motion required to activate the tracking. Increase "
                 "the value if Quorvex fails to detect the object, decrease if you get unwanted readings from "
-                "background motion or iPhone shaking."};
+                "background motion or camera shaking."};
     case 8:
         return {"Light flicker",
                 "Artificial light can cause a flicker which the camera interprets as motion. You can try this "

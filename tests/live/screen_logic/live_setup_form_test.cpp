@@ -112,6 +112,29 @@ TEST(LiveSetupForm, Captions) {
     EXPECT_EQ(liveSetupInfo(9, true).title, "Setup");
 }
 
+TEST(LiveSetupForm, HelpTextsSayWhatStandsForThePhoneHere) {
+    // Each help text that told of the phone's own parts tells of their stand-ins on this machine.
+    struct Case {
+        int tag;
+        const char* says;
+    };
+    const Case cases[] = {
+        {1, "detection model of the platform settings"},
+        {5, "album folder (Quorvex in your Pictures folder)"},
+        {6, "wide camera of the platform settings"},
+        {6, "tele camera (camera_tele)"},
+        {6, "ultra-wide camera (camera_ultra_wide)"},
+        {7, "camera shaking"},
+    };
+    for (const Case& k : cases) EXPECT_NE(liveSetupInfo(k.tag, false).message.find(k.says), std::string::npos) << k.says;
+    for (int tag = 1; tag <= 8; ++tag)
+        for (bool newDevice : {false, true}) {
+            const std::string m = liveSetupInfo(tag, newDevice).message;
+            for (const char* phone : {"iPhone", "iPad", "iOS", "camera roll", "lens"})
+                EXPECT_EQ(m.find(phone), std::string::npos) << tag << " names " << phone;
+        }
+}
+
 TEST(LiveSetupForm, RegionsThatOfferFeet) {
     const std::pair<const char*, const char*> ids[] = {
         {"en_US", "US"}, {"en_GB", "GB"}, {"en_GB.UTF-8", "GB"}, {"sr_Latn_RS", "RS"}, {"es_419", "419"},
