@@ -54,7 +54,7 @@ protected:
 
 private:
     void layoutViews();
-    void buildResults();  // the styled result text and the graph, on the first layout pass only
+    void buildResults();  // the styled result text and the graph: first layout pass, then as the window resizes
 
     Handover handover_;
     int ipad_ = 0;
