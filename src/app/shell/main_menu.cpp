@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/launch/app_version.h"
@@ -45,13 +46,9 @@ void mainMenu::viewDidLoad() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
     layout->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Quorvex"), this);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 2.4);
-    f.setWeight(QFont::Light);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    title_ = new QLabel(QStringLiteral("Quorvex"), this);
+    title_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_);
     for (const Entry& entry : entries()) {
         auto* button = new kit::menuButton(QString::fromUtf8(entry.title), QIcon(), this);
         button->setMinimumHeight(64);
@@ -62,7 +59,23 @@ void mainMenu::viewDidLoad() {
         buttons_.emplace_back(scene, button);
     }
     updateEntries();
+    sizeTitle();
     runLaunch();
+}
+
+void mainMenu::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    sizeTitle();
+}
+
+void mainMenu::sizeTitle() {
+    if (title_ == nullptr || buttons_.empty()) return;
+    // The title goes with the entries' own size (they follow the window), a step above them.
+    const auto* entry = static_cast<const kit::menuButton*>(buttons_.front().second);
+    QFont f = entry->titleFont();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setWeight(QFont::Light);
+    title_->setFont(f);
 }
 
 void mainMenu::viewWillAppear() {

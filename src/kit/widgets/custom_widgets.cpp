@@ -106,17 +106,28 @@ QRectF menuButton::imageRectForContentRect(const QRectF&) const {
     return menuButtonImageRect(QSizeF(size()), ui::idiom());
 }
 
+QRectF menuButton::titleRect() const {
+    // The inset makes room for the image; a button without one centres its title.
+    if (icon().isNull()) return QRectF(rect());
+    const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
+    return QRectF(rect()).adjusted(look.titleInsetLeft, 0, 0, 0);
+}
+
+QFont menuButton::titleFont() const {
+    const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
+    return look.lightFontSize ? lightFont(font(), *look.lightFontSize) : font();
+}
+
 void menuButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     drawPanel(painter, this);
     drawFocus(painter, this);
-    const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
-    if (look.lightFontSize) painter.setFont(lightFont(font(), *look.lightFontSize));
+    painter.setFont(titleFont());
     if (!icon().isNull()) {
         const QRectF image = imageRectForContentRect(QRectF(rect()));
         icon().paint(&painter, image.toRect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
-    drawTitle(painter, this, QRectF(rect()).adjusted(look.titleInsetLeft, 0, 0, 0));
+    drawTitle(painter, this, titleRect());
 }
 
 menuButtonOld::menuButtonOld(const QString& title, const QIcon& icon, QWidget* parent) : QPushButton(title, parent) {

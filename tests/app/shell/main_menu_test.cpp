@@ -1,10 +1,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "app/shell/main_menu.h"
+#include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/qt_wait.h"
 #include "platform/net/http_client.h"
@@ -185,6 +188,41 @@ TEST_F(MainMenuTest, WithoutAStoreNoReviewOrUpdatePromptButTheCounterRuns) {
         EXPECT_TRUE(alerts.presented().empty()) << alerts.presented().front().alert.title.toStdString();
         EXPECT_EQ(defaults.integer("runno"), runno + 1);
         EXPECT_EQ(defaults.integer("review"), 0);
+    }
+}
+
+TEST_F(MainMenuTest, AtDesktopSizesTheLabelsAreCentredAndTheTitleGoesWithThem) {
+    defaults.set("version", store::Value(1220));
+    defaults.set("runno", store::Value(3));
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    const Case cases[] = {{"1280x800", {1280, 800}}, {"1920x1080", {1920, 1080}}, {"528x538", {528, 538}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ui::MainWindow window(registry);
+        window.resize(k.size);
+        window.show();
+        ASSERT_TRUE(window.navigator()->setRootScene("mainMenu"));
+        QCoreApplication::processEvents();
+        auto* menu = qobject_cast<mainMenu*>(window.navigator()->top());
+        ASSERT_NE(menu, nullptr);
+        double entrySize = 0;
+        for (const auto& entry : mainMenu::entries()) {
+            auto* button = static_cast<kit::menuButton*>(menu->entryButton(entry.scene));
+            EXPECT_NEAR(button->titleRect().center().x(), button->rect().center().x(), 1.0) << entry.title;
+            entrySize = button->titleFont().pointSizeF();
+            // The label fits its button.
+            EXPECT_LE(QFontMetricsF(button->titleFont()).horizontalAdvance(button->text()), button->width()) << entry.title;
+            EXPECT_LE(QFontMetricsF(button->titleFont()).height(), button->height()) << entry.title;
+        }
+        const QFont title = menu->titleLabel()->font();
+        EXPECT_GT(title.pointSizeF(), entrySize) << "the title is smaller than the entries";
+        EXPECT_LE(title.pointSizeF(), 2 * entrySize) << "the title dwarfs the entries";
+        EXPECT_LE(QFontMetricsF(title).height(), menu->titleLabel()->height() + 1) << "the title is cut";
+        if (const char* dir = std::getenv("SCREENSHOT_DIR"); dir != nullptr && *dir != '\0')
+            window.grab().save(QString::fromUtf8(dir) + "/main_menu_" + k.name + ".png");
     }
 }
 
