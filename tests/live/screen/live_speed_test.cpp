@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <random>
 #include <thread>
 
+#include "app/shell/main_menu.h"
 #include "live/dist_dict.h"
 #include "live/live_set.h"
 #include "live/screen/live_log.h"
@@ -41,6 +43,7 @@
 #include "platform/settings/platform_settings.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/alert_dialog.h"
+#include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
@@ -680,6 +683,101 @@ TEST_F(LiveSpeedTest, ACrossingUnderWayAtStartIsMeasuredRightOrIgnored) {
             EXPECT_LE(logSize(), 1u);
             navigator.reset();
         }
+    }
+}
+
+// A key as a keyboard user presses it: to the focused control, else to the window.
+void press(QWidget* window, QKeyCombination key) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+}
+
+TEST_F(LiveSpeedTest, AKeyboardAloneWalksFromTheMenuToAResultAndItsResultsAndBack) {
+    // The program's window with its menu, Live Speed on the synthetic camera and the real
+    // settings and results screens.
+    defaults.set("version", store::Value(1220));
+    defaults.set("runno", store::Value(3));
+    defaults.set(live::kDistDictKey, *distRecord);
+    live::writeLiveSet(defaults, live::LiveSet{});
+    kit::setProgramServices({&defaults, nullptr, nullptr, {}});
+    camera = capture::SyntheticCamera::make(scene(600, 1));
+    holdFramesUntilStart();
+    ui::SceneRegistry program = ui::SceneRegistry::storyboard();
+    app::registerMainMenu(program);
+    program.registerFactory("LiveSpeed", typeid(void), [this](const std::any&) -> ui::Screen* {
+        return new LiveSpeed(services());
+    });
+    live::registerLiveSetupAndResultScenes(program);
+    auto window = std::make_unique<ui::MainWindow>(program);
+    window->navigator()->setRootScene("mainMenu");
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui::Navigator* nav = window->navigator();
+
+    // The menu's first entry has the focus: Enter opens Live Speed, whose START has it then.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(QApplication::focusWidget())->text(), "Live Speed");
+    press(window.get(), Qt::Key_Return);
+    auto* screen = qobject_cast<LiveSpeed*>(nav->top());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), screen->startBtn());
+
+    // Space starts; the crossing gives a result.
+    press(window.get(), Qt::Key_Space);
+    EXPECT_EQ(screen->startBtn()->text(), "STOP");
+    releaseFrames();
+    ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
+    EXPECT_EQ(screen->startBtn()->text(), "START");
+
+    // Tab to Results, Enter opens them with this result; Escape goes back, and again to the menu.
+    press(window.get(), Qt::Key_Tab);
+    ASSERT_NE(qobject_cast<QAbstractButton*>(QApplication::focusWidget()), nullptr);
+    EXPECT_EQ(qobject_cast<QAbstractButton*>(QApplication::focusWidget())->text(), "Results");
+    press(window.get(), Qt::Key_Return);
+    auto* results = qobject_cast<live::LiveResults*>(nav->top());
+    ASSERT_NE(results, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(results->speedGraph->pixmap().isNull());
+    EXPECT_EQ(results->logArray().size(), 1u);
+    press(window.get(), Qt::ALT | Qt::Key_Left);
+    ASSERT_EQ(nav->top(), screen);
+    EXPECT_EQ(QApplication::focusWidget(), screen->startBtn()) << "Space would not start again";
+    press(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<app::mainMenu*>(nav->top()) != nullptr; }));
+    EXPECT_EQ(nav->depth(), 1);
+    window.reset();
+    kit::setProgramServices({});
+}
+
+TEST_F(LiveSpeedTest, AtDesktopSizesTheControlsStayApartOnThePicture) {
+    holdFramesUntilStart();
+    LiveSpeed* screen = open(scene(600, 1), live::LiveSet{});
+    start(screen);
+    ASSERT_TRUE(waitFor([&] { return logSize() == 1; })) << "no result";
+    const struct {
+        const char* name;
+        QSize size;
+    } sizes[] = {{"1280x800", {1280, 800}}, {"1920x1080", {1920, 1080}}, {"528x538", {528, 538}}};
+    for (const auto& k : sizes) {
+        SCOPED_TRACE(k.name);
+        navigator->resize(k.size);
+        QApplication::processEvents();
+        const QList<QPushButton*> buttons = screen->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 4);
+        const QRect speed(screen->speedText()->mapTo(screen, QPoint(0, 0)), screen->speedText()->size());
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            const QRect a(buttons[i]->mapTo(screen, QPoint(0, 0)), buttons[i]->size());
+            EXPECT_TRUE(screen->rect().contains(a)) << buttons[i]->text().toStdString() << " leaves the screen";
+            EXPECT_FALSE(a.intersects(speed)) << buttons[i]->text().toStdString() << " covers the speed";
+            for (qsizetype j = i + 1; j < buttons.size(); ++j) {
+                const QRect b(buttons[j]->mapTo(screen, QPoint(0, 0)), buttons[j]->size());
+                EXPECT_FALSE(a.intersects(b)) << buttons[i]->text().toStdString() << " and "
+                                              << buttons[j]->text().toStdString() << " collide";
+            }
+        }
+        EXPECT_TRUE(screen->rect().contains(speed)) << "the speed is cut";
+        screenshot(screen, (std::string("live_speed_") + k.name + ".png").c_str());
     }
 }
 
