@@ -30,10 +30,15 @@ protected:
 };
 
 TEST_F(ShareDialogTest, SaysWhereTheFileIs) {
-    ShareDialog dialog(file, "Quorvex Results", nullptr, [](const QUrl&) { return true; });
+    ShareDialog dialog(file, "Quorvex Results", nullptr, [](const QUrl&) { return false; });
     EXPECT_TRUE(dialog.whereLabel()->text().contains(QString::fromStdString(file.string())))
         << dialog.whereLabel()->text().toStdString();
     EXPECT_FALSE(dialog.problemLabel()->isVisibleTo(&dialog));
+    dialog.openFile();  // with the problem shown too, for looking at
+    if (const char* shots = std::getenv("SCREENSHOT_DIR"); shots != nullptr && *shots != '\0') {
+        dialog.adjustSize();
+        dialog.grab().save(QString::fromUtf8(shots) + "/share_dialog.png");
+    }
 }
 
 TEST_F(ShareDialogTest, OpeningAndCopyingSayWhatWentWrong) {
