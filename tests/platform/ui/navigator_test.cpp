@@ -377,4 +377,21 @@ TEST_F(NavigatorTest, TheUncoveredScreenGetsTheFocusBackOnItsMainAction) {
     EXPECT_EQ(take(), Journal{"keyed.start"});
 }
 
+TEST_F(NavigatorTest, EscapeInASheetClosesTheSheetOnlyAsItsCloseWould) {
+    auto* keyed = new KeyedScreen;
+    nav->push(keyed);
+    auto* sheet = new PlainScreen;
+    keyed->presentSheet(sheet);
+    QWidget* sheetWindow = sheet->window();
+    ASSERT_NE(sheetWindow, &window);
+    sheetWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow));
+    take();
+    press(sheetWindow, Qt::Key_Escape);
+    EXPECT_EQ(keyed->presentedSheet(), nullptr) << "the sheet stays";
+    EXPECT_EQ(nav->top(), keyed) << "the screen under the sheet went too";
+    const Journal seen = take();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "plain.didDisappear"), seen.end());
+}
+
 }  // namespace
