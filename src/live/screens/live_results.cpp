@@ -10,8 +10,8 @@
 #include <QTextEdit>
 
 #include "kit/widgets/controller_kit.h"
-#include "live/screen/live_log.h"
-#include "live/screen_logic/results_csv.h"
+#include "live/live_log.h"
+#include "live/results_csv.h"
 #include "live/screens/results_export.h"
 #include "live/screens/screen_services.h"
 #include "live/screens/speed_graph.h"

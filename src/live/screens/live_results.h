@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "live/screen/handovers.h"
-#include "live/screen_logic/live_log_reader.h"
+#include "live/handovers.h"
+#include "live/live_log_reader.h"
 #include "platform/ui/screen.h"
 
 class QLabel;

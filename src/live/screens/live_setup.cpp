@@ -16,7 +16,7 @@
 #include "kit/widgets/translation_sheet.h"
 #include "kit/widgets/widget_geometry.h"
 #include "live/dist_dict.h"
-#include "live/screen_logic/live_setup_form.h"
+#include "live/live_setup_form.h"
 #include "live/screens/measure_size.h"
 #include "live/screens/screen_services.h"
 #include "live/screens/slider_value.h"

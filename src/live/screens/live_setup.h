@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "live/live_set.h"
-#include "live/screen/handovers.h"
-#include "live/screen_logic/live_setup_form.h"
+#include "live/handovers.h"
+#include "live/live_setup_form.h"
 #include "platform/ui/screen.h"
 
 class QCheckBox;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "live/screen/snapshot.h"
+#include "live/screens/snapshot.h"
 #include "platform/image/codec.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "live/screen_logic/speed_figures.h"
+#include "live/speed_figures.h"
 
 namespace {
 

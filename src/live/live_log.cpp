@@ -1,5 +1,5 @@
-#include "live/screen/live_log.h"
-#include "live/screen_logic/results_csv.h"
+#include "live/live_log.h"
+#include "live/results_csv.h"
 
 #include "platform/store/user_defaults.h"
 #include "platform/text/date_text.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "live/screen/live_log.h"
+#include "live/live_log.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
 

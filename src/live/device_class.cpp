@@ -1,4 +1,4 @@
-#include "live/screen/device_class.h"
+#include "live/device_class.h"
 
 #include <charconv>
 

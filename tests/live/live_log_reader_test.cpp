@@ -1,4 +1,4 @@
-#include "live/screen_logic/live_log_reader.h"
+#include "live/live_log_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "live/screen_logic/speed_figures.h"
+#include "live/speed_figures.h"
 
 #include "platform/text/characters.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "live/screen/device_class.h"
+#include "live/device_class.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "live/screen_logic/results_csv.h"
+#include "live/results_csv.h"
 
 #include <cctype>
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "live/screen/mid_frame.h"
+#include "live/mid_frame.h"
 #include "platform/image/codec.h"
 #include "support/test_env.h"
 

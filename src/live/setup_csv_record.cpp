@@ -1,4 +1,4 @@
-#include "live/screen_logic/setup_csv_record.h"
+#include "live/setup_csv_record.h"
 
 namespace live {
 

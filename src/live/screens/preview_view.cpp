@@ -1,4 +1,4 @@
-#include "live/screen/preview_view.h"
+#include "live/screens/preview_view.h"
 
 #include <QPainter>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "live/screen_logic/live_log_reader.h"
-#include "live/screen_logic/setup_csv_record.h"
+#include "live/live_log_reader.h"
+#include "live/setup_csv_record.h"
 
 namespace live {
 

@@ -1,4 +1,4 @@
-#include "live/screen_logic/measure_geometry.h"
+#include "live/measure_geometry.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "live/screen/live_camera.h"
+#include "live/live_camera.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/core/log.h"
 

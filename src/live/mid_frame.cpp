@@ -1,4 +1,4 @@
-#include "live/screen/mid_frame.h"
+#include "live/mid_frame.h"
 
 #include "platform/core/log.h"
 #include "platform/image/codec.h"

@@ -1,4 +1,4 @@
-#include "live/screen/snapshot.h"
+#include "live/screens/snapshot.h"
 
 #include <QFont>
 #include <QPainter>

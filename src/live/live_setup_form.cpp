@@ -1,4 +1,4 @@
-#include "live/screen_logic/live_setup_form.h"
+#include "live/live_setup_form.h"
 
 #include <cctype>
 #include <cmath>

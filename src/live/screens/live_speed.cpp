@@ -1,4 +1,4 @@
-#include "live/screen/live_speed.h"
+#include "live/screens/live_speed.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
 #include "live/dist_dict.h"
-#include "live/screen/device_class.h"
-#include "live/screen/live_log.h"
-#include "live/screen/preview_view.h"
-#include "live/screen/snapshot.h"
-#include "live/screen_logic/speed_figures.h"
+#include "live/device_class.h"
+#include "live/live_log.h"
+#include "live/screens/preview_view.h"
+#include "live/screens/snapshot.h"
+#include "live/speed_figures.h"
 #include "platform/capture/camera_settings.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"

@@ -1,4 +1,4 @@
-#include "live/screen/live_camera.h"
+#include "live/live_camera.h"
 
 #include <cmath>
 
