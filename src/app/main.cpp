@@ -5,7 +5,7 @@
 #include "app/shell/main_menu.h"
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
-#include "live/screen/live_speed.h"
+#include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"

@@ -18,7 +18,7 @@
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
 #include "live/dist_dict.h"
-#include "live/screen/live_speed.h"
+#include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
 #include "platform/dispatch/qt_main_queue.h"
 #include "platform/net/http_client.h"

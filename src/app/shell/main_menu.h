@@ -9,6 +9,8 @@
 #include "kit/widgets/controller_kit.h"
 #include "platform/ui/screen.h"
 
+class QLabel;
+
 namespace ui {
 class SceneRegistry;
 }
@@ -32,14 +34,17 @@ public:
 
     // The update prompt.
     void showVersionalert();
-    // The entry's button (for the screen's own tests).
+    // The entry's button and the title (for the screen's own tests).
     QWidget* entryButton(const std::string& scene) const;
+    QLabel* titleLabel() const { return title_; }
 
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void sizeTitle();
     void runLaunch();
     void presentReviewPrompt();
     void openStorePage(const std::string& url);
@@ -48,6 +53,7 @@ private:
     kit::controllerKit kit_;
     std::unique_ptr<StoreVersionCheck> versionCheck_;
     std::vector<std::pair<std::string, QWidget*>> buttons_;
+    QLabel* title_ = nullptr;
 };
 
 // Adds the start screen's factory to the registry.
