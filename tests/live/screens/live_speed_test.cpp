@@ -414,12 +414,14 @@ TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
     auto model = std::make_shared<SlowCarModel>();
     LiveSpeed::Services extra;
     extra.loadModel = [model] { return model; };
-    capture::SyntheticScene paced = scene(300);
+    // A slow crossing (about ten seconds in view), so that even on a busy machine that drops most
+    // frames the measurement is still under way when the screen is left.
+    capture::SyntheticScene paced = scene(150);
     paced.lossless = false;  // frames at their own times, so the slow model keeps up as on a phone
     LiveSpeed* screen = open(paced, set, extra);
     QPointer<LiveSpeed> alive(screen);
     screen->startTracking();
-    ASSERT_TRUE(waitFor([&] { return model->calls >= 6; }));
+    ASSERT_TRUE(waitFor([&] { return model->calls >= 3; }));
     ASSERT_TRUE(screen->isTracking());
 
     screen->goBack();
