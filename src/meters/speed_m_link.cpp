@@ -72,7 +72,9 @@ void SpeedMLink::onState(uint64_t generation, net::PeerState state) {
         reconnect_.cancel();
         reconnect_ = main_.postAfter(reconnectDelay_, lifetime_.wrap([this] { connectCam(); }));
     });
-    dropped.reset();  // on the link's own thread: it ends after this callback
+    // Out of use already; it is ended on the main queue, which waits for its thread (it cannot
+    // wait for itself here).
+    main_.post([link = std::shared_ptr<net::PeerLink>(std::move(dropped))] {});
 }
 
 std::unique_ptr<net::PeerLink> SpeedMLink::takeLink() {

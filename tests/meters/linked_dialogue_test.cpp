@@ -119,7 +119,12 @@ TEST(LinkedDialogue, TheMetersMeasurementMakesTheRemoteCameraStampItsStill) {
     meter.sendMess(speedMessage("50", "km/h", "Quorvex 18 Dec 2026"));
     ASSERT_TRUE(pumpUntil(main, [&] { return saved.get().size() == 2; }));
     EXPECT_EQ(saved.get()[1], "50 km/h | Quorvex 18 Dec 2026");
+    // The second drop too is handled on the main queue before the test ends.
     closeCamera();
+    ASSERT_TRUE(pumpUntil(main, [&] {
+        const auto shown = meterShown.get();
+        return std::count(shown.begin(), shown.end(), "camera_red.png No connection") == 2;
+    }));
 }
 
 // quorvex-watch runs as a program of its own, fed a script on stdin.

@@ -92,8 +92,9 @@ TEST_F(SpeedMLinkTest, ADropTearsDownAndAdvertisesAgainAfterTheDelay) {
     connect();
     peers.current().events.stateChanged({"RemoteCam", "cam"}, PeerState::notConnected);
     EXPECT_FALSE(link->connected());
-    EXPECT_TRUE(peers.isDestroyed(0)) << "torn down at once";
+    EXPECT_FALSE(link->linked()) << "out of use at once";
     main.runDue();
+    EXPECT_TRUE(peers.isDestroyed(0));
     EXPECT_EQ(shown.back(), "camera_red.png No connection");
     main.advance(4.9);
     EXPECT_EQ(peers.made.size(), 1u);
