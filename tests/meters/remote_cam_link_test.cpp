@@ -127,7 +127,13 @@ TEST_F(SpeedMLinkTest, EventsOfAnEarlierLinkAreIgnored) {
     link->connectCam();
     events.stateChanged({"RemoteCam", "cam"}, PeerState::connected);
     EXPECT_FALSE(link->connected());
+    // The new link's camera joins; the old link's late drop must not end that session.
+    peers.current().events.invitation({"RemoteCam", "cam2"}, [](bool) {});
+    peers.current().events.stateChanged({"RemoteCam", "cam2"}, PeerState::connected);
+    ASSERT_TRUE(link->connected());
     events.stateChanged({"RemoteCam", "cam"}, PeerState::notConnected);
+    EXPECT_TRUE(link->connected());
+    EXPECT_FALSE(peers.isDestroyed(1));
     main.advance(10);
     EXPECT_EQ(peers.made.size(), 2u) << "no reconnection from a link that is gone";
 }
