@@ -46,6 +46,7 @@ public:
     explicit remoteCam(Services services);
     ~remoteCam() override;
 
+    live::PreviewView* camView() const { return camView_; }
     QLabel* speedLabel() const { return speedLabel_; }
     QLabel* connectionLabel() const { return connectionLabel_; }
     QLabel* snapView() const { return snapView_; }

@@ -13,6 +13,7 @@
 #include "meters/fake_peer_link.h"
 #include "meters/screens/remote_cam.h"
 #include "meters/screens/remote_snap.h"
+#include "live/screen/preview_view.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
@@ -123,6 +124,8 @@ TEST_F(RemoteCamTest, TheMetersMessagesGiveAStampedStillInTheAlbum) {
     link.events.stateChanged({"SpeedM", "m"}, net::PeerState::connected);
     ASSERT_TRUE(waitFor([&] { return screen->connectionLabel()->text() == "Connected"; }));
 
+    // The camera's first picture is there before the meter's detection.
+    ASSERT_TRUE(waitFor([&] { return !screen->camView()->picture().isNull(); }));
     screen->directionBtn()->setSelectedSegmentIndex(1);
     emit screen->directionBtn()->valueChanged(1);
     link.events.received({"SpeedM", "m"}, "reset");

@@ -80,11 +80,14 @@ inline net::PeerLinkConfig loopbackConfig(uint16_t beaconPort) {
     c.beaconAddress = "127.255.255.255";
     c.beaconPort = beaconPort;
     c.bindAddress = "127.0.0.1";
+    // Short where a test waits for it to pass; the time-outs that end sessions are kept long
+    // enough that a busy machine (or a sanitizer build) does not end one by accident. Tests of
+    // those time-outs shorten them themselves.
     c.beaconInterval = 0.02;
-    c.peerLostAfter = 0.3;
-    c.keepaliveInterval = 0.03;
-    c.sessionTimeout = 0.3;
-    c.handshakeTimeout = 0.3;
+    c.peerLostAfter = 2.0;
+    c.keepaliveInterval = 0.05;
+    c.sessionTimeout = 3.0;
+    c.handshakeTimeout = 3.0;
     return c;
 }
 

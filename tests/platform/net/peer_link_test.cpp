@@ -69,6 +69,16 @@ protected:
         side.link = std::make_unique<SocketPeerLink>(name, config, side.events());
     }
 
+    // Starts advertising and returns once a browser has heard it: from then on the link takes
+    // invitations (a connection that comes earlier is closed at once).
+    void advertise(Side& side, const std::string& name) {
+        side.link->startAdvertising();
+        Side watcher;
+        open(watcher, "Watcher");
+        watcher.link->startBrowsing();
+        ASSERT_TRUE(watcher.log.waitFor("found " + name));
+    }
+
     // The meter advertises, the camera browses, finds it and is taken into its session.
     void connectPair(Side& meter, Side& camera) {
         open(meter, "SpeedM");
@@ -200,6 +210,7 @@ TEST_F(PeerLinkTest, RefusedOrUnansweredInvitationLeavesTheInviterNotConnected) 
 }
 
 TEST_F(PeerLinkTest, BrowserLosesAPeerThatStopsAdvertisingOrGoesQuiet) {
+    config.peerLostAfter = 0.3;
     Side meter, camera;
     open(meter, "SpeedM");
     open(camera, "RemoteCam");
@@ -272,9 +283,10 @@ TEST_F(PeerLinkTest, AKilledPeerIsSeenAsNotConnectedAndCanBeJoinedAgain) {
 }
 
 TEST_F(PeerLinkTest, APeerThatGoesSilentIsDroppedAfterTheSessionTimeout) {
+    config.sessionTimeout = 0.3;
     Side meter;
     open(meter, "SpeedM");
-    meter.link->startAdvertising();
+    advertise(meter, "SpeedM");
     // A hand-made peer that joins and then says nothing more.
     RawPeer raw(meter.link->sessionPort());
     ASSERT_TRUE(raw.connected());
@@ -396,12 +408,24 @@ TEST_F(PeerLinkTest, BadInputClosesOnlyTheOffendingConnection) {
     ASSERT_EQ(meter.link->connectedPeers().size(), 1u);
 }
 
+TEST_F(PeerLinkTest, AConnectionThatNeverSaysWhoItIsIsClosed) {
+    config.handshakeTimeout = 0.2;
+    Side meter;
+    open(meter, "SpeedM");
+    advertise(meter, "SpeedM");
+    qlog::Capture log;
+    RawPeer silent(meter.link->sessionPort());
+    ASSERT_TRUE(silent.connected());
+    EXPECT_TRUE(silent.closedByPeer());
+    EXPECT_TRUE(log.contains("no invitation in time"));
+}
+
 TEST_F(PeerLinkTest, PendingInvitationsAreCapped) {
     config.maxPendingInvitations = 3;
     Side meter;
     meter.acceptInvitations = -1;
     open(meter, "SpeedM");
-    meter.link->startAdvertising();
+    advertise(meter, "SpeedM");
     std::vector<std::unique_ptr<RawPeer>> raws;
     for (int i = 0; i < 5; ++i) {
         raws.push_back(std::make_unique<RawPeer>(meter.link->sessionPort()));
