@@ -4,6 +4,7 @@
 //   {"speedVal": number}   -> "speed <value>"
 //   anything else          -> "message <json>"
 // A value of the wrong type, or a speed that is not a finite number, shows as "message <json>".
+#include <optional>
 #include <string>
 
 #include "platform/net/json.h"
