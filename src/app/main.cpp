@@ -7,6 +7,7 @@
 #include "kit/widgets/program_services.h"
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
+#include "meters/screens/remote_cam.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
+    meters::registerRemoteCam(ui::SceneRegistry::shared());
 
     int status = 0;
     {

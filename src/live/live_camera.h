@@ -18,6 +18,9 @@ namespace live {
 // per metre of distance.
 double fovFactor(double viewAngleDegrees, double zoom);
 
+// The cameras of the platform settings; without one, the demo clip built beside the program.
+capture::DiscoveredCameras platformCameras();
+
 class LiveCamera {
 public:
     LiveCamera();
@@ -51,6 +54,7 @@ public:
     double camFov() const { return camFov_; }
     double frameRate() const { return frameRate_; }
     std::shared_ptr<capture::Camera> currentCamera() const { return currentCamera_; }
+    const std::shared_ptr<capture::PhotoOutput>& photoOutput() const { return photoOutput_; }
     ExposureDevice* exposureDevice() { return exposure_.get(); }
     uint64_t deliveredFrames() const { return video_->deliveredFrames(); }
     uint64_t droppedFrames() const { return video_->droppedFrames(); }

@@ -26,8 +26,9 @@ namespace app {
 
 const std::vector<mainMenu::Entry>& mainMenu::entries() {
     static const std::vector<Entry> all = {
-        {"Live Speed", "LiveSpeed"}, {"Video", "speedV"},        {"Duroz I", "speedM"},
-        {"Divad E", "speedR"},       {"Distance", "distanceMenu"}, {"Guide", "guide"},
+        {"Live Speed", "LiveSpeed"}, {"Video", "speedV"},          {"Duroz I", "speedM"},
+        {"Remote Cam", "remoteCam"}, {"Divad E", "speedR"},        {"Distance", "distanceMenu"},
+        {"Guide", "guide"},
     };
     return all;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The start screen: the six ways into the program, and the launch logic that runs once when it
-// loads (welcome, what's new, review prompt, store version check with its update prompt, the
-// camera field-of-view record).
+// The start screen: the ways into the program (the six modes and tools, and the remote camera),
+// and the launch logic that runs once when it loads (welcome, what's new, review prompt, store
+// version check with its update prompt, the camera field-of-view record).
 #include <memory>
 #include <string>
 #include <vector>

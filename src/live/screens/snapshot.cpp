@@ -15,13 +15,13 @@ SnapshotLayout snapshotLayout(int width, int height) {
 
 namespace {
 
-void drawLine(QPainter& p, const QString& text, double fontPixels, QPointF at) {
+void drawLine(QPainter& p, const QString& text, double fontPixels, QPointF at, const QColor& shadow) {
     QFont font = p.font();
     font.setWeight(QFont::Normal);
     font.setPixelSize(std::max(1, int(fontPixels + 0.5)));
     p.setFont(font);
     const QRectF box(at, QSizeF(1e6, fontPixels * 2));
-    p.setPen(QColor(0, 0, 0, 128));
+    p.setPen(shadow);
     p.drawText(box.translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text);
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
@@ -30,13 +30,18 @@ void drawLine(QPainter& p, const QString& text, double fontPixels, QPointF at) {
 }  // namespace
 
 QImage imprintSnapshot(const QImage& picture, const QString& speedLine, const QString& dateLine) {
+    return imprintLines(picture, speedLine, dateLine, snapshotLayout(picture.width(), picture.height()),
+                        QColor(0, 0, 0, 128));
+}
+
+QImage imprintLines(const QImage& picture, const QString& speedLine, const QString& dateLine, const SnapshotLayout& l,
+                    const QColor& shadow) {
     if (picture.isNull()) return {};
     QImage out = picture.convertToFormat(QImage::Format_ARGB32);
-    const SnapshotLayout l = snapshotLayout(out.width(), out.height());
     QPainter p(&out);
     p.setRenderHint(QPainter::TextAntialiasing);
-    drawLine(p, speedLine, l.speedFont, l.speedAt);
-    drawLine(p, dateLine, l.dateFont, l.dateAt);
+    drawLine(p, speedLine, l.speedFont, l.speedAt, shadow);
+    drawLine(p, dateLine, l.dateFont, l.dateAt, shadow);
     p.end();
     return out;
 }

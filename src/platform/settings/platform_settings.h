@@ -20,6 +20,9 @@
 //   device_model         the model identifier the device tables are looked up with
 //   latitude, longitude  a simulated position (both or neither)
 //   audio                true or false (environment: 1/0, true/false, yes/no, on/off)
+//   peer_beacon_address  where the peer link's discovery beacons go; "" = this network's broadcast
+//   peer_beacon_port     their UDP port, 1024 to 65535
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -67,6 +70,8 @@ public:
     const std::string& deviceModel() const { return v_.deviceModel; }
     std::optional<Position> simulatedPosition() const;
     bool audioEnabled() const { return v_.audio; }
+    const std::string& peerBeaconAddress() const { return v_.peerBeaconAddress; }  // "" = automatic
+    uint16_t peerBeaconPort() const;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -84,6 +89,8 @@ public:
         std::string deviceModel = "iPhone12,1";
         std::optional<double> latitude, longitude;
         bool audio = true;
+        std::string peerBeaconAddress;
+        double peerBeaconPort = 48650;
     };
 
 private:

@@ -112,7 +112,7 @@ TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {
 
 TEST_F(MainMenuTest, EntriesOfModesNotBuiltYetAreDisabled) {
     mainMenu* menu = launch();
-    ASSERT_EQ(mainMenu::entries().size(), 6u);
+    ASSERT_EQ(mainMenu::entries().size(), 7u);
     for (const auto& entry : mainMenu::entries()) {
         SCOPED_TRACE(entry.scene);
         auto* button = qobject_cast<QAbstractButton*>(menu->entryButton(entry.scene));
