@@ -240,26 +240,17 @@ std::optional<blobDict> BlobTracker::midEntry() const {
 }
 
 TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const std::atomic<bool>* cancel) {
-    TrackResult result;
-    result.fromR = input.stopX < input.startX;
     if (mid.defaults) clearMidFrame(*mid.defaults, mid.tempDir);
-    auto fail = [&](std::string why) {
-        qlog::line("readMovie: " + why);
-        result.end = TrackResult::End::failed;
-        result.error = std::move(why);
-        return result;
-    };
-
     media::MovieReader::Options options;
     options.start = input.inTime;
     options.duration = std::max(0.0, input.outTime - input.inTime) + kReadBeyondOut;
     std::string error;
-    auto reader = media::MovieReader::open(input.movie, options, &error);
-    if (!reader) return fail(error);
-    if (std::string why = sizeProblem(reader->width(), reader->height()); !why.empty()) return fail(why);
-    const auto plan = planBlobRun(input, reader->frameRate(), &error);
-    if (!plan) return fail(error);
+    auto reader = openForTracking(input.movie, options, &error);
+    const auto plan = reader ? planBlobRun(input, reader->frameRate(), &error) : std::nullopt;
+    if (!plan) return failedRun("readMovie", error);
 
+    TrackResult result;
+    result.fromR = plan->fromR;
     BlobTracker tracker(input, *plan);
     for (int i = -1; i <= plan->u; ++i) {
         if (cancel && cancel->load()) {
@@ -275,11 +266,11 @@ TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const
         std::optional<image::BgraImage> frame = reader->nextImage();
         if (!frame) break;
         if (std::string why = sizeProblem(frame->width, frame->height); !why.empty() || !frame->valid())
-            return fail(why.empty() ? "a frame of the movie cannot be read" : why);
+            return failedRun("readMovie", why.empty() ? "A frame of the movie cannot be read." : why);
         tracker.process(*frame, i);
     }
     if (reader->status() == media::MovieReader::Status::failed && tracker.timeArray().empty())
-        return fail(reader->error());
+        return failedRun("readMovie", reader->error());
     reader->cancel();
 
     result.blobArray = tracker.blobArray();
