@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "live/dist_dict.h"
+#include "support/test_env.h"
+
 namespace video {
 namespace {
 
@@ -162,6 +165,36 @@ TEST(SimpleCalc, SpeedFromTheTwoPoints) {
     const SimpleOutcome noDistance = simpleCalc({100, 360, 1100, 360, 2.0, 2.5}, {0, 1, 1.0f, 0});
     EXPECT_TRUE(noDistance.noDistance);
     EXPECT_EQ(noDistance.speed, 0);
+}
+
+TEST(CalcSettings, ReadFromEitherDistanceLayout) {
+    struct Case {
+        const char* name;
+        store::Dictionary distDict;
+        float distance, unit;
+    };
+    const Case cases[] = {
+        {"numbers, metres", live::distDictNumber(20, 0, 0), 20, 1},
+        {"numbers, feet", live::distDictNumber(30, 0, 1), 30, 0.305f},
+        {"texts, feet", live::distDictText("12.5", "", 1), 12.5f, 0.305f},
+        {"texts with a unit after the number", {{"distance", store::Value("8 m")}, {"unit", store::Value("0")}}, 8, 1},
+    };
+    for (const Case& c : cases) {
+        store::UserDefaults defaults(testenv::freshDir("calc-settings") / "defaults.json");
+        defaults.set(live::kDistDictKey, c.distDict);
+        defaults.set(kCurrFovKey, 1.25f);
+        defaults.set(kSetSpeedVKey, store::Dictionary{{"speedIndex", store::Value(2)}});
+        const CalcSettings s = calcSettingsFrom(defaults);
+        EXPECT_FLOAT_EQ(s.distance, c.distance) << c.name;
+        EXPECT_NEAR(s.unit, c.unit, 1e-6) << c.name;
+        EXPECT_FLOAT_EQ(s.currFov, 1.25f) << c.name;
+        EXPECT_EQ(s.speedIndex, 2) << c.name;
+    }
+    store::UserDefaults empty(testenv::freshDir("calc-settings-empty") / "defaults.json");
+    const CalcSettings none = calcSettingsFrom(empty);
+    EXPECT_EQ(none.distance, 0);
+    EXPECT_EQ(none.currFov, 0);
+    EXPECT_EQ(none.speedIndex, 0);
 }
 
 TEST(FormatSpeed, DecimalsShrinkAsTheSpeedGrows) {
