@@ -48,16 +48,17 @@ const NormalizedRect kSeed{0.4, 0.8, 0.1, 0.05};  // turned: x along the frame's
 // A box that moves across the frame from left to right (turned y falls) by 0.001 per request.
 Detection moving(int call, double) { return seen({0.4, 0.8 - 0.001 * call, 0.1, 0.05}); }
 
-std::string clip240() {
+// 1.2 s at 240 fps; the long one for the step rule.
+std::string clip240(double seconds = 1.2) {
     videotest::SpeedClip clip;
     clip.rate = 240;
-    clip.seconds = 3;
+    clip.seconds = seconds;
     return videotest::clipFile(clip);
 }
 
-TrackRunInput input(double in, double out) {
+TrackRunInput input(double in, double out, double seconds = 1.2) {
     TrackRunInput r;
-    r.movie = clip240();
+    r.movie = clip240(seconds);
     r.bBox = kSeed;
     r.inTime = in;
     r.outTime = out;
@@ -100,7 +101,7 @@ TEST(TrackMovie, StepsAboutOneHundredFiftyRequestsAndAsksToDraw) {
     FakeTracker tracker(moving);
     std::vector<int> draws;
     size_t lastDrawn = 0;
-    const TrackResult r = trackMovie(input(0, 2.5), tracker, {}, nullptr, [&](int frames, BlobArray entries) {
+    const TrackResult r = trackMovie(input(0, 2.5, 2.6), tracker, {}, nullptr, [&](int frames, BlobArray entries) {
         draws.push_back(frames);
         lastDrawn = entries.size();
     });
@@ -132,14 +133,14 @@ TEST(TrackMovie, TimesCountFromTheFirstFrameEvenAtMovieTimeZero) {
 
 TEST(TrackMovie, RunsToTheEndOfTheMovieWithoutAnOutPoint) {
     FakeTracker tracker([](int, double) { return seen(kSeed); });
-    const TrackResult r = trackMovie(input(2.5, 0), tracker, {});
+    const TrackResult r = trackMovie(input(0.9, 0), tracker, {});
     EXPECT_EQ(r.end, TrackResult::End::finished);
-    // Out is 0.1 s before the end: the first frame at or past 2.9 s stops the run.
+    // Out is 0.1 s before the end: the first frame at or past 1.1 s stops the run.
     ASSERT_FALSE(r.timeArray.empty());
-    EXPECT_DOUBLE_EQ(r.timeArray.back(), 696 / 240.0);
+    EXPECT_DOUBLE_EQ(r.timeArray.back(), 264 / 240.0);
     // An out point past the end: the run ends with the movie and still hands over what it has.
     FakeTracker late([](int, double) { return seen(kSeed); });
-    const TrackResult all = trackMovie(input(2.5, 9), late, {});
+    const TrackResult all = trackMovie(input(0.9, 9), late, {});
     EXPECT_EQ(all.end, TrackResult::End::finished);
     EXPECT_FALSE(all.blobArray.empty());
 }
@@ -223,6 +224,7 @@ TEST_P(CsrtWholeRun, MeasuresTheKnownSpeed) {
     clip.speed = run.speed;
     clip.startX = run.speed > 0 ? 100 : 1180;
     clip.shape = run.shape;
+    clip.seconds = 1;
     TrackRunInput in;
     in.movie = videotest::clipFile(clip);
     in.inTime = 0.25;
@@ -255,6 +257,7 @@ TEST(CsrtRun, StopsWhereTheObjectLeavesTheFrame) {
     clip.rate = 120;
     clip.speed = 900;
     clip.startX = 700;  // leaves the frame at about 0.67 s
+    clip.seconds = 1;
     clip.shape = Shape::box;
     TrackRunInput in;
     in.movie = videotest::clipFile(clip);

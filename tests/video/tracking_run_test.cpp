@@ -22,6 +22,7 @@ std::string clip() {
     c.rate = 120;
     c.speed = 960;
     c.size = 24;
+    c.seconds = 1.6;
     return videotest::clipFile(c);
 }
 
