@@ -48,15 +48,14 @@ const NormalizedRect kSeed{0.4, 0.8, 0.1, 0.05};  // turned: x along the frame's
 // A box that moves across the frame from left to right (turned y falls) by 0.001 per request.
 Detection moving(int call, double) { return seen({0.4, 0.8 - 0.001 * call, 0.1, 0.05}); }
 
-// 1.2 s at 240 fps; the long one for the step rule.
-std::string clip240(double seconds = 1.2) {
+std::string clip240(double seconds = 1.3) {
     videotest::SpeedClip clip;
     clip.rate = 240;
     clip.seconds = seconds;
     return videotest::clipFile(clip);
 }
 
-TrackRunInput input(double in, double out, double seconds = 1.2) {
+TrackRunInput input(double in, double out, double seconds = 1.3) {
     TrackRunInput r;
     r.movie = clip240(seconds);
     r.bBox = kSeed;
@@ -97,23 +96,33 @@ TEST(TrackMovie, StopRules) {
     }
 }
 
-TEST(TrackMovie, StepsAboutOneHundredFiftyRequestsAndAsksToDraw) {
+TEST(TrackMovie, StepKeepsARunAtAboutOneHundredFiftyRequests) {
+    struct Case {
+        double fps, in, out;
+        int step;
+    };
+    for (const Case& c : {Case{240, 0.5, 3.0, 4}, Case{30, 0, 1, 1}, Case{240, 0, 1.25, 2}, Case{240, 1, 0, 1},
+                          Case{120, 0, 2.4, 1}, Case{120, 0, 2.5, 2}, Case{1e9, 0, 1e9, 1}})
+        EXPECT_EQ(trackingStep(c.fps, c.in, c.out), c.step) << c.fps << " " << c.in << " " << c.out;
+}
+
+TEST(TrackMovie, TracksEveryStepthFrameAndAsksToDraw) {
     FakeTracker tracker(moving);
     std::vector<int> draws;
     size_t lastDrawn = 0;
-    const TrackResult r = trackMovie(input(0, 2.5, 2.6), tracker, {}, nullptr, [&](int frames, BlobArray entries) {
+    const TrackResult r = trackMovie(input(0, 1.25), tracker, {}, nullptr, [&](int frames, BlobArray entries) {
         draws.push_back(frames);
         lastDrawn = entries.size();
     });
-    // Step 240 x 2.5 / 150 = 4: counts 1, 4, 8, ... ; the first at or past 2.5 s is frame 603.
+    // Step 240 x 1.25 / 150 = 2: counts 1, 2, 4, ... ; the first tracked frame at or past 1.25 s is frame 301.
     ASSERT_EQ(r.end, TrackResult::End::finished);
     ASSERT_EQ(tracker.times.size(), 152u);
     EXPECT_DOUBLE_EQ(tracker.times[0], 0);
-    EXPECT_DOUBLE_EQ(tracker.times[1], 3 / 240.0);
-    EXPECT_DOUBLE_EQ(tracker.times[2], 7 / 240.0);
-    EXPECT_DOUBLE_EQ(tracker.times.back(), 603 / 240.0);
-    EXPECT_EQ(draws.size(), 75u);  // at counts 8, 16, ... 600
-    EXPECT_EQ(draws.front(), 8);
+    EXPECT_DOUBLE_EQ(tracker.times[1], 1 / 240.0);
+    EXPECT_DOUBLE_EQ(tracker.times[2], 3 / 240.0);
+    EXPECT_DOUBLE_EQ(tracker.times.back(), 301 / 240.0);
+    EXPECT_EQ(draws.size(), 75u);  // at counts 4, 8, ... 300
+    EXPECT_EQ(draws.front(), 4);
     EXPECT_EQ(lastDrawn, 151u);
     // Each request starts from the box the tracker answered before.
     for (size_t i = 1; i < tracker.handed.size(); ++i) {
@@ -135,9 +144,9 @@ TEST(TrackMovie, RunsToTheEndOfTheMovieWithoutAnOutPoint) {
     FakeTracker tracker([](int, double) { return seen(kSeed); });
     const TrackResult r = trackMovie(input(0.9, 0), tracker, {});
     EXPECT_EQ(r.end, TrackResult::End::finished);
-    // Out is 0.1 s before the end: the first frame at or past 1.1 s stops the run.
+    // Out is 0.1 s before the end: the first frame at or past 1.2 s stops the run.
     ASSERT_FALSE(r.timeArray.empty());
-    EXPECT_DOUBLE_EQ(r.timeArray.back(), 264 / 240.0);
+    EXPECT_DOUBLE_EQ(r.timeArray.back(), 288 / 240.0);
     // An out point past the end: the run ends with the movie and still hands over what it has.
     FakeTracker late([](int, double) { return seen(kSeed); });
     const TrackResult all = trackMovie(input(0.9, 9), late, {});
