@@ -1,8 +1,5 @@
 #include "live/screen/live_speed.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +10,7 @@
 #include <chrono>
 
 #include "kit/number_texts.h"
+#include "kit/widgets/program_cameras.h"
 #include "kit/widgets/translation_sheet.h"
 #include "live/dist_dict.h"
 #include "live/screen/device_class.h"
@@ -20,7 +18,6 @@
 #include "live/screen/preview_view.h"
 #include "live/screen/snapshot.h"
 #include "live/screen_logic/speed_figures.h"
-#include "platform/capture/camera_settings.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/main_queue.h"
@@ -47,27 +44,13 @@ constexpr const char* kAccessDeniedMessage =
     "Quorvex is not allowed to use the Photos library. \nGo to the Settings app, scroll (way) down to Quorvex and "
     "turn on 'Camera' and 'Photos'";
 
-// The demo clip rendered at build time beside the program ("<build>/bin" and "<build>/resources").
-std::string demoClipPath() {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const char* relative : {"../resources/demo/demo.mov", "resources/demo/demo.mov"}) {
-        const QFileInfo file(bin.filePath(QString::fromUtf8(relative)));
-        if (file.isFile()) return file.canonicalFilePath().toStdString();
-    }
-    return {};
-}
-
-capture::DiscoveredCameras platformCameras() {
-    return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
-}
-
 LiveSpeed::Services programServices() {
     // The album and the voice outlive every screen: a save or an utterance in flight finishes.
     static services::FolderPhotoLibrary photos(store::AppPaths::picturesDir());
     static const std::unique_ptr<services::Speaker> speaker =
         services::makeSpeaker(settings::platform()->audioEnabled());
     LiveSpeed::Services s;
-    s.discoverCameras = platformCameras;
+    s.discoverCameras = kit::programCameras;
     s.defaults = &store::UserDefaults::standard();
     s.photos = &photos;
     s.speaker = speaker.get();

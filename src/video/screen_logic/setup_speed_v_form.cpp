@@ -9,6 +9,10 @@
 
 namespace video {
 
+store::Dictionary setSpeedVRecord(const SetSpeedV& s) {
+    return {{"speedIndex", s.speedIndex}, {"trackingMode", s.trackingMode}, {"confidence", s.confidence}};
+}
+
 int confidenceSegment(float confidence) {
     const float v = confidence * 5.0f - 1.0f;
     if (!std::isfinite(v)) return 0;

@@ -5,7 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/store/value.h"
+#include "video/video_records.h"
+
 namespace video {
+
+// "setSpeedV" as the settings screen stores it: the two indices as integers, the confidence as a
+// single float.
+store::Dictionary setSpeedVRecord(const SetSpeedV& settings);
 
 // The confidence segment of a stored confidence: the integer part of (confidence x 5 - 1) in
 // single precision (0.4 gives 1), limited to the five segments.

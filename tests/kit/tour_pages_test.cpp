@@ -1,9 +1,9 @@
 // The tour's paging.
 #include <gtest/gtest.h>
 
-#include "video/screen_logic/tour_pages.h"
+#include "kit/tour_pages.h"
 
-namespace video {
+namespace kit {
 namespace {
 
 TEST(TourPagesTest, ContentIsSevenWidths) {
@@ -19,4 +19,4 @@ TEST(TourPagesTest, IndicatorMovesAtHalfAPage) {
 }
 
 }  // namespace
-}  // namespace video
+}  // namespace kit

@@ -1,9 +1,9 @@
-#include "video/screen_logic/tour_pages.h"
+#include "kit/tour_pages.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace video {
+namespace kit {
 
 float tourContentWidth(float viewWidth) { return kTourPages * viewWidth; }
 
@@ -13,4 +13,4 @@ int tourPage(double offset, double viewWidth) {
     return static_cast<int>(std::clamp(page, 0.0, double(kTourPages - 1)));
 }
 
-}  // namespace video
+}  // namespace kit
