@@ -17,6 +17,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
+#include "video/screens/speed_v.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
 
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
+    video::registerVideoScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {

@@ -24,7 +24,7 @@ namespace app {
 
 const std::vector<mainMenu::Entry>& mainMenu::entries() {
     static const std::vector<Entry> all = {
-        {"Live Speed", "LiveSpeed"}, {"Video", "speedV"},        {"Duroz I", "speedM"},
+        {"Live Speed", "LiveSpeed"}, {"Video", "speedV", "analyzeSpeedV"},{"Duroz I", "speedM"},
         {"Divad E", "speedR"},       {"Distance", "distanceMenu"}, {"Guide", "guide"},
     };
     return all;
@@ -70,9 +70,12 @@ void mainMenu::viewWillAppear() {
 }
 
 void mainMenu::updateEntries() {
-    // A mode whose screen is not part of this build yet stays visibly disabled.
+    // A mode whose screens are not all part of this build yet stays visibly disabled.
     const ui::SceneRegistry& registry = navigator() != nullptr ? navigator()->registry() : ui::SceneRegistry::shared();
-    for (const auto& [scene, button] : buttons_) button->setEnabled(registry.isRegistered(scene));
+    for (const Entry& entry : entries())
+        if (QWidget* button = entryButton(entry.scene))
+            button->setEnabled(registry.isRegistered(entry.scene) &&
+                               (entry.needs == nullptr || registry.isRegistered(entry.needs)));
 }
 
 void mainMenu::runLaunch() {

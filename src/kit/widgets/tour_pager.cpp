@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "kit/tour_pages.h"
 #include "platform/ui/navigator.h"
@@ -72,7 +74,7 @@ void TourPager::viewDidLoad() {
     tourScroll = new QScrollArea(this);
     tourScroll->setFrameShape(QFrame::NoFrame);
     tourScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tourScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tourScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tourScroll->setWidgetResizable(false);
     tourScroll->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
@@ -103,6 +105,8 @@ void TourPager::viewDidLoad() {
         pageWidgets_.push_back(widget);
     }
     tourScroll->setWidget(content_);
+    // Every layout pass of the scroll view, whoever sized it.
+    tourScroll->viewport()->installEventFilter(this);
     connect(tourScroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TourPager::scrolled);
 
     tourPageControl = new PageControl(kTourPages, this);
@@ -137,6 +141,37 @@ void TourPager::viewWillAppear() {
 void TourPager::resizeEvent(QResizeEvent* event) {
     ui::Screen::resizeEvent(event);
     layoutPages();
+}
+
+bool TourPager::eventFilter(QObject* watched, QEvent* event) {
+    if (tourScroll.isNull() || watched != tourScroll->viewport()) return ui::Screen::eventFilter(watched, event);
+    QScrollBar* bar = tourScroll->horizontalScrollBar();
+    switch (event->type()) {
+    case QEvent::Resize: layoutPages(); break;
+    case QEvent::MouseButtonPress:
+        dragStart_ = static_cast<QMouseEvent*>(event)->position().x();
+        dragOffset_ = bar->value();
+        return true;
+    case QEvent::MouseMove:
+        if (dragStart_) bar->setValue(dragOffset_ - int(static_cast<QMouseEvent*>(event)->position().x() - *dragStart_));
+        return dragStart_.has_value();
+    case QEvent::MouseButtonRelease:
+        if (!dragStart_) break;
+        dragStart_.reset();
+        showPage(tourPageControl->currentPage());
+        return true;
+    case QEvent::Wheel: {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        wheel_ += delta.x() != 0 ? delta.x() : delta.y();
+        if (std::abs(wheel_) >= QWheelEvent::DefaultDeltasPerStep) {
+            showPage(tourPageControl->currentPage() + (wheel_ < 0 ? 1 : -1));
+            wheel_ = 0;
+        }
+        return true;
+    }
+    default: break;
+    }
+    return ui::Screen::eventFilter(watched, event);
 }
 
 int TourPager::contentWidth() const { return content_ != nullptr ? content_->width() : 0; }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/screen.h"
@@ -65,6 +66,7 @@ protected:
     void viewWillAppear() override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void layoutPages();
@@ -73,6 +75,10 @@ private:
     std::vector<TourPage> pages_;
     QWidget* content_ = nullptr;
     std::vector<QWidget*> pageWidgets_;
+    // A drag with the mouse swipes: the pages follow it, and on release the nearest page is shown.
+    std::optional<double> dragStart_;
+    int dragOffset_ = 0;
+    int wheel_ = 0;  // wheel turns not yet a whole page
 };
 
 }  // namespace kit

@@ -82,7 +82,6 @@ speedV::speedV(Services services)
 speedV::~speedV() { tearDown(); }
 
 void speedV::buildView() {
-    setStyleSheet(QStringLiteral("background-color: black;"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     cameraView = new CameraView(this);
@@ -111,7 +110,8 @@ void speedV::buildView() {
     zoomLayout->setContentsMargins(0, 0, 0, 0);
     zoomBtn = new ui::SegmentedControl({QStringLiteral("1x"), QStringLiteral("2x")}, zoomBtnView);
     zoomBtn->setSelectedSegmentIndex(0);
-    zoomBtn->setStyleSheet(QStringLiteral("background-color: rgba(240, 240, 240, 220);"));
+
+    zoomBtn->setFixedWidth(140);
     zoomLayout->addWidget(zoomBtn);
     connect(zoomBtn, &ui::SegmentedControl::valueChanged, this, &speedV::setZoom);
     top->addWidget(zoomBtnView);

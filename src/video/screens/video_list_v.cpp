@@ -58,6 +58,8 @@ void videoListV::viewDidLoad() {
     pickVideoTable = new QListWidget(this);
     pickVideoTable->setSelectionMode(QAbstractItemView::NoSelection);
     pickVideoTable->setFocusPolicy(Qt::NoFocus);
+    pickVideoTable->setFrameShape(QFrame::NoFrame);
+    pickVideoTable->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #e0e0e0; }"));
     connect(pickVideoTable, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { selectRow(pickVideoTable->row(item)); });
     layout->addWidget(pickVideoTable, 1);
