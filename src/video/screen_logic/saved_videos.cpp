@@ -10,6 +10,7 @@
 
 #include "kit/number_texts.h"
 #include "platform/media/movie_probe.h"
+#include "platform/media/movie_writer.h"
 #include "platform/text/date_text.h"
 #include "video/video_records.h"
 
@@ -71,10 +72,6 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
         setError(error, "\"" + source.filename().string() + "\" holds no video");
         return std::nullopt;
     }
-    if (!creationDate(*probe)) {
-        setError(error, "\"" + source.filename().string() + "\" does not say when it was recorded");
-        return std::nullopt;
-    }
     const auto target = nextSavedVideoPath(documents, &why);
     if (!target) {
         setError(error, why);
@@ -84,11 +81,24 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
     // replaced, and the list never sees half a movie.
     const fs::path partial = target->string() + ".partial";
     std::error_code ec;
-    fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        setError(error, "cannot copy \"" + source.filename().string() + "\": " + ec.message());
-        fs::remove(partial, ec);
-        return std::nullopt;
+    if (creationDate(*probe)) {
+        fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            setError(error, "cannot copy \"" + source.filename().string() + "\": " + ec.message());
+            fs::remove(partial, ec);
+            return std::nullopt;
+        }
+    } else {
+        // A movie that does not say when it was taken would not be listed: its copy states the
+        // time the file was last written, with the packets unchanged.
+        const auto written = fs::last_write_time(source, ec);
+        const auto when = ec ? std::chrono::system_clock::now()
+                             : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                   std::chrono::file_clock::to_sys(written));
+        if (!media::remuxMovie(source.string(), partial.string(), when, &why)) {
+            setError(error, why);
+            return std::nullopt;
+        }
     }
     const bool linked = ::link(partial.c_str(), target->c_str()) == 0;
     const int linkError = errno;

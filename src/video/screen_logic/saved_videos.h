@@ -25,8 +25,10 @@ std::string savedVideoText(const SavedVideo& video);
 void deleteSavedVideo(const SavedVideo& video);
 
 // Copies the movie at `source` into the saved-video folder of `documents` under the next free
-// name; the source stays where it is. None, with the reason in *error, for a file that is no
-// movie with pictures, has no creation date (the list could not show it), or cannot be copied.
+// name; the source stays where it is. A movie that does not say when it was taken is rewrapped,
+// packets unchanged, into a QuickTime movie stating the time its file was last written, so the
+// list can show it. None, with the reason in *error, for a file that is no movie with pictures or
+// cannot be copied.
 std::optional<std::filesystem::path> importMovie(const std::filesystem::path& source,
                                                  const std::filesystem::path& documents, std::string* error);
 

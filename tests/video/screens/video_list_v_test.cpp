@@ -4,6 +4,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "platform/media/movie_probe.h"
 #include "platform/media/movie_writer.h"
 #include "platform/text/locale.h"
 #include "video/screen_logic/saved_videos.h"
@@ -31,6 +32,19 @@ void writeMovie(const fs::path& path, double seconds) {
         ASSERT_TRUE(writer->append(*frame, &error)) << error;
     }
     ASSERT_TRUE(writer->finish(&error)) << error;
+}
+
+// Zeroes the creation and change times of the movie's header boxes: a movie that does not say
+// when it was taken, as many a desktop movie.
+void stripCreationTimes(const fs::path& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const char* box : {"mvhd", "tkhd", "mdhd"})
+        for (size_t at = bytes.find(box); at != std::string::npos; at = bytes.find(box, at + 4)) {
+            const size_t times = at + 8, length = bytes[at + 4] == 1 ? 16 : 8;  // after version and flags
+            file.seekp(std::streamoff(times));
+            file.write(std::string(length, '\0').data(), std::streamsize(length));
+        }
 }
 
 // 2026-12-17 in UTC.
@@ -132,6 +146,28 @@ TEST_F(VideoListVTest, ImportCopiesTheMovieIntoTheList) {
     list->importMovie();
     settle();
     EXPECT_EQ(alerts.presented().size(), 1u);
+}
+
+TEST_F(VideoListVTest, ImportedMovieWithoutADateIsListedByItsFileTime) {
+    const fs::path outside = dir / "screen recording.mov";
+    writeMovie(outside, kDay);
+    stripCreationTimes(outside);
+    ASSERT_FALSE(media::MovieProbe::read(outside.string())->creationTime);
+    const auto written = std::chrono::system_clock::time_point(std::chrono::seconds(int64_t(kDay) + 7200));
+    fs::last_write_time(outside, std::chrono::file_clock::from_sys(written));
+    const auto before = fs::file_size(outside);
+    chosen = outside;
+    videoListV* list = open();
+    list->importMovie();
+    settle();
+    EXPECT_TRUE(alerts.presented().empty());
+    ASSERT_EQ(list->videoArray().size(), 1u);
+    EXPECT_DOUBLE_EQ(list->videoArray()[0].fileDate, kDay + 7200);
+    EXPECT_EQ(fs::file_size(outside), before);
+    // The packets are the source's: the copy plays the same frames at the same times.
+    const auto copy = media::MovieProbe::read(list->videoArray()[0].url.string());
+    ASSERT_TRUE(copy);
+    EXPECT_NEAR(copy->duration, media::MovieProbe::read(outside.string())->duration, 1e-6);
 }
 
 TEST_F(VideoListVTest, MissingFolderGivesAnEmptyList) {
