@@ -113,6 +113,7 @@ void speedV::buildView() {
 
     zoomBtn->setFixedWidth(140);
     zoomLayout->addWidget(zoomBtn);
+    zoomBtnView->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(zoomBtn, &ui::SegmentedControl::valueChanged, this, &speedV::setZoom);
     top->addWidget(zoomBtnView);
     overlay->addLayout(top);

@@ -78,13 +78,17 @@ protected:
         return capture::SyntheticCamera::make(scene, role, capture::roleName(role));
     }
     // Records until the gate has seen `frames` more frames; the analysis (or an alert) follows.
-    void record(speedV* screen, size_t frames) {
+    void record(speedV* screen, size_t frames, const std::string& grabName = {}) {
         screen->startCam();
         ASSERT_TRUE(screen->isRecording());
         EXPECT_EQ(screen->startCamBtn->text(), "STOP RECORDING");
         const size_t until = gate->count() + frames;
         gate->release();
         ASSERT_TRUE(processUntil([&] { return gate->count() >= until; }, 20000));
+        if (!grabName.empty()) {
+            ASSERT_TRUE(processUntil([&] { return !screen->cameraView->picture().isNull(); }, 20000));
+            grab(grabName);
+        }
         screen->startCam();
         EXPECT_FALSE(screen->isRecording());
         ASSERT_TRUE(processUntil([&] { return navigator()->top() != screen || !alerts.presented().empty(); }, 20000));
@@ -111,7 +115,7 @@ TEST_F(SpeedVTest, RecordsTheDemoCameraWithItsCaptureTimes) {
     EXPECT_FALSE(screen->exposureTimerActive()) << "a movie has no custom exposure";
     EXPECT_NEAR(screen->setupFactor(), 2 * std::tan(30 * M_PI / 180), 1e-5);
 
-    record(screen, 40);
+    record(screen, 40, "speed_v_recording.png");
     auto* analysis = top<videotest::StandInAnalysis>();
     ASSERT_NE(analysis, nullptr) << "the recording opens the analysis";
     EXPECT_EQ(analysis->handover.videourl, dir / "tmp" / "output.mov");
