@@ -141,7 +141,11 @@ void setupSpeedV::viewDidLoad() {
 }
 
 void setupSpeedV::viewWillAppear() {
-    if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
+    if (navigator() != nullptr) {
+        navigator()->setNavigationBarHidden(false);
+        // Visibly off while the size-measuring screen is not part of this build.
+        measureBtn->setEnabled(navigator()->registry().isRegistered("measureDistV"));
+    }
     // Also on the way back from the size-measuring screen, which may have stored a new distance.
     const auto fields = live::readDistDictLeading(kit::programDefaults().object(live::kDistDictKey));
     const double distance = fields && fields->distance ? *fields->distance : 0;

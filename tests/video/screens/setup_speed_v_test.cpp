@@ -1,4 +1,5 @@
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "live/dist_dict.h"
 #include "platform/text/locale.h"
@@ -125,6 +126,22 @@ TEST_F(SetupSpeedVTest, ConfidenceRowOnlyWithVision) {
         EXPECT_EQ(s->isRowShown(kVisionRowTag), shown) << mode;
         EXPECT_EQ(s->heightForRow(kVisionRowTag), shown ? 60 : 0);
     }
+}
+
+TEST_F(SetupSpeedVTest, MeasureButtonOpensTheSizeScreenWhenThereIsOne) {
+    EXPECT_FALSE(open()->measureBtn->isEnabled());
+    navigator()->pop();
+    settle();
+    class StandInMeasure final : public ui::Screen {};
+    registry.registerScene<StandInMeasure>("measureDistV");
+    setupSpeedV* s = open();
+    ASSERT_TRUE(s->measureBtn->isEnabled());
+    s->measureBtn->click();
+    settle();
+    EXPECT_EQ(navigator()->top()->sceneName(), "measureDistV");
+    navigator()->pop();
+    settle();
+    EXPECT_EQ(navigator()->top(), s) << "back from measuring";
 }
 
 TEST_F(SetupSpeedVTest, InfoButtonsShowTheirHelp) {
