@@ -137,11 +137,13 @@ void BlobTracker::copyAndBlur(const image::BgraImage& frame, Corner at) {
                     raw_.data() + (static_cast<size_t>(r) * ew + (left - at.x)) * 4);
     }
     // 5 x 5 box blur of all four channels; the region's edge pixels stand for missing neighbours.
+    // Rows first (five neighbours four bytes apart), then columns (five rows), both vectorised.
     const int rowBytes = ew * 4;
     for (int r = 0; r < eh; ++r) {
         const uint8_t* s = raw_.data() + static_cast<size_t>(r) * rowBytes;
         uint16_t* d = rowSums_.data() + static_cast<size_t>(r) * rowBytes;
-        for (int c = 0; c < ew; ++c)
+        for (int b = 8; b < rowBytes - 8; ++b) d[b] = uint16_t(s[b - 8] + s[b - 4] + s[b] + s[b + 4] + s[b + 8]);
+        for (int c : {0, 1, ew - 2, ew - 1})
             for (int ch = 0; ch < 4; ++ch) {
                 int sum = 0;
                 for (int o = -2; o <= 2; ++o) sum += s[std::clamp(c + o, 0, ew - 1) * 4 + ch];
@@ -151,9 +153,9 @@ void BlobTracker::copyAndBlur(const image::BgraImage& frame, Corner at) {
     for (int r = 0; r < eh; ++r) {
         const uint16_t* rows[5];
         for (int o = -2; o <= 2; ++o) rows[o + 2] = rowSums_.data() + static_cast<size_t>(std::clamp(r + o, 0, eh - 1)) * rowBytes;
+        const uint16_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3], *r4 = rows[4];
         uint8_t* d = region_.data() + static_cast<size_t>(r) * rowBytes;
-        for (int b = 0; b < rowBytes; ++b)
-            d[b] = static_cast<uint8_t>((rows[0][b] + rows[1][b] + rows[2][b] + rows[3][b] + rows[4][b]) / 25);
+        for (int b = 0; b < rowBytes; ++b) d[b] = static_cast<uint8_t>(uint16_t(r0[b] + r1[b] + r2[b] + r3[b] + r4[b]) / 25);
     }
 }
 
@@ -161,24 +163,30 @@ void BlobTracker::difference(Corner at, double p) {
     times_.push_back(p);
     const int dxw = at.x - x0_, dyw = at.y - y0_;
     const int ew = plan_.EW, eh = plan_.EH, C = plan_.C, F = plan_.F;
+    // The same frame place in the previous region; outside it there is nothing to compare.
+    const int cLow = std::clamp(-C - dxw, 0, W), cHigh = std::clamp(ew - C - dxw, cLow, W);
+    // What moved in the previous step is taken away, where the previous difference covers the place.
+    const int dLow = std::clamp(-dxw, 0, W), dHigh = std::clamp(W - dxw, dLow, W);
+    int16_t s[W];
     for (int r = 0; r < W; ++r) {
-        const uint8_t* cur = region_.data() + (static_cast<size_t>(F + r) * ew + C) * 4;
-        // The same frame place in the previous region; outside it there is nothing to compare.
+        std::fill(s, s + W, 0);
         const int64_t pr = int64_t{F} + dyw + r;
-        const int pdr = r + dyw;
-        for (int c = 0; c < W; ++c) {
-            const int64_t pc = int64_t{C} + dxw + c;
-            int s = 0;
-            if (pr >= 0 && pr < eh && pc >= 0 && pc < ew) {
-                const uint8_t* prev = previous_.data() + (pr * ew + pc) * 4;
-                const uint8_t* now = cur + c * 4;
-                s = std::min(255, std::abs(now[0] - prev[0]) + std::abs(now[1] - prev[1]) + std::abs(now[2] - prev[2]));
+        if (pr >= 0 && pr < eh) {
+            const uint8_t* now = region_.data() + (static_cast<size_t>(F + r) * ew + C) * 4;
+            const uint8_t* prev = previous_.data() + (static_cast<size_t>(pr) * ew + C + dxw) * 4;
+            for (int c = cLow; c < cHigh; ++c) {
+                const int d = std::abs(now[c * 4] - prev[c * 4]) + std::abs(now[c * 4 + 1] - prev[c * 4 + 1]) +
+                              std::abs(now[c * 4 + 2] - prev[c * 4 + 2]);
+                s[c] = static_cast<int16_t>(std::min(255, d));
             }
-            // What moved in the previous step is taken away.
-            const int pdc = c + dxw;
-            if (k_ >= 1 && pdr >= 0 && pdr < W && pdc >= 0 && pdc < W) s -= prevDiff_[pdr * W + pdc];
-            diff_[r * W + c] = static_cast<uint8_t>(std::max(s, 0));
         }
+        const int pdr = r + dyw;
+        if (k_ >= 1 && pdr >= 0 && pdr < W) {
+            const uint8_t* before = prevDiff_.data() + static_cast<size_t>(pdr) * W + dxw;
+            for (int c = dLow; c < dHigh; ++c) s[c] = static_cast<int16_t>(s[c] - before[c]);
+        }
+        uint8_t* out = diff_.data() + static_cast<size_t>(r) * W;
+        for (int c = 0; c < W; ++c) out[c] = static_cast<uint8_t>(std::max<int16_t>(s[c], 0));
     }
     prevDiff_ = diff_;
     for (size_t j = 0; j < diff_.size(); ++j) mask_[j] = diff_[j] >= kThreshold ? 255 : 0;
@@ -232,26 +240,17 @@ std::optional<blobDict> BlobTracker::midEntry() const {
 }
 
 TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const std::atomic<bool>* cancel) {
-    TrackResult result;
-    result.fromR = input.stopX < input.startX;
     if (mid.defaults) clearMidFrame(*mid.defaults, mid.tempDir);
-    auto fail = [&](std::string why) {
-        qlog::line("readMovie: " + why);
-        result.end = TrackResult::End::failed;
-        result.error = std::move(why);
-        return result;
-    };
-
     media::MovieReader::Options options;
     options.start = input.inTime;
     options.duration = std::max(0.0, input.outTime - input.inTime) + kReadBeyondOut;
     std::string error;
-    auto reader = media::MovieReader::open(input.movie, options, &error);
-    if (!reader) return fail(error);
-    if (std::string why = sizeProblem(reader->width(), reader->height()); !why.empty()) return fail(why);
-    const auto plan = planBlobRun(input, reader->frameRate(), &error);
-    if (!plan) return fail(error);
+    auto reader = openForTracking(input.movie, options, &error);
+    const auto plan = reader ? planBlobRun(input, reader->frameRate(), &error) : std::nullopt;
+    if (!plan) return failedRun("readMovie", error);
 
+    TrackResult result;
+    result.fromR = plan->fromR;
     BlobTracker tracker(input, *plan);
     for (int i = -1; i <= plan->u; ++i) {
         if (cancel && cancel->load()) {
@@ -267,11 +266,11 @@ TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const
         std::optional<image::BgraImage> frame = reader->nextImage();
         if (!frame) break;
         if (std::string why = sizeProblem(frame->width, frame->height); !why.empty() || !frame->valid())
-            return fail(why.empty() ? "a frame of the movie cannot be read" : why);
+            return failedRun("readMovie", why.empty() ? "A frame of the movie cannot be read." : why);
         tracker.process(*frame, i);
     }
     if (reader->status() == media::MovieReader::Status::failed && tracker.timeArray().empty())
-        return fail(reader->error());
+        return failedRun("readMovie", reader->error());
     reader->cancel();
 
     result.blobArray = tracker.blobArray();

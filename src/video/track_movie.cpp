@@ -47,23 +47,14 @@ int trackingStep(double fps, double inTime, double outTime) {
 
 TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracker, const MidFrameStore& mid,
                        const std::atomic<bool>* cancel, const DrawTrack& drawTrack) {
-    TrackResult result;
     if (mid.defaults) clearMidFrame(*mid.defaults, mid.tempDir);
-    auto fail = [&](std::string why) {
-        qlog::line("TrackMovie: " + why);
-        result.end = TrackResult::End::failed;
-        result.error = std::move(why);
-        return result;
-    };
-
     media::MovieReader::Options options;
     options.start = input.inTime;
     std::string error;
-    auto reader = media::MovieReader::open(input.movie, options, &error);
-    if (!reader) return fail(error);
-    if (std::string why = sizeProblem(reader->width(), reader->height()); !why.empty()) return fail(why);
-    if (std::string why = frameRateProblem(reader->frameRate()); !why.empty()) return fail(why);
+    auto reader = openForTracking(input.movie, options, &error);
+    if (!reader) return failedRun("TrackMovie", error);
 
+    TrackResult result;
     const double out = input.outTime == 0 ? reader->duration() - kEndMargin : input.outTime;
     const int step = trackingStep(reader->frameRate(), input.inTime, input.outTime);
 
@@ -92,7 +83,8 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
             t0Set = true;
         }
         ++count;
-        if (std::string why = sizeProblem(frame->width(), frame->height()); !why.empty()) return fail(why);
+        if (std::string why = sizeProblem(frame->width(), frame->height()); !why.empty())
+            return failedRun("TrackMovie", why);
 
         const vision::Detection detection = tracker.track(*frame, last);
         if (detection.failed()) {
@@ -122,7 +114,8 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
         }
         if (drawTrack && count % (2 * step) == 0) drawTrack(2 * step, result.blobArray);
     }
-    if (reader->status() == media::MovieReader::Status::failed && result.blobArray.empty()) return fail(reader->error());
+    if (reader->status() == media::MovieReader::Status::failed && result.blobArray.empty())
+        return failedRun("TrackMovie", reader->error());
     return result;
 }
 

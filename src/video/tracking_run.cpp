@@ -59,4 +59,16 @@ bool TrackingRun::startTracker(const TrackRunInput& input, TrackerFactory makeTr
         std::move(startCalc));
 }
 
+bool TrackingRun::startBlob(const BlobRunInput& input, const MidFrameStore& mid, readMDelegate& readMDel) {
+    return startBlob(input, mid, [&readMDel](TrackResult run) { readMDel.startCalc(std::move(run)); });
+}
+
+bool TrackingRun::startTracker(const TrackRunInput& input, TrackerFactory makeTracker, const MidFrameStore& mid,
+                               TrackDelegate& trackDel) {
+    return startTracker(
+        input, std::move(makeTracker), mid,
+        [&trackDel](int frames, BlobArray entries) { trackDel.drawTrack(frames, std::move(entries)); },
+        [&trackDel](TrackResult run) { trackDel.startCalc(std::move(run)); });
+}
+
 }  // namespace video

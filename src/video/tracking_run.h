@@ -14,6 +14,22 @@
 
 namespace video {
 
+// The analysis screen's side of the two trackers. Calls come on the main queue, and only while the
+// TrackingRun that started the run lives: the screen owns both.
+class readMDelegate {
+public:
+    virtual ~readMDelegate() = default;
+    virtual void startCalc(TrackResult run) = 0;
+};
+
+class TrackDelegate {
+public:
+    virtual ~TrackDelegate() = default;
+    virtual void startCalc(TrackResult run) = 0;
+    // Step the player `frames` forward; `entries` is the track so far.
+    virtual void drawTrack(int frames, BlobArray entries) = 0;
+};
+
 class TrackingRun {
 public:
     using Completion = std::function<void(TrackResult)>;              // on the main queue
@@ -29,6 +45,10 @@ public:
     bool startBlob(const BlobRunInput& input, const MidFrameStore& mid, Completion startCalc);
     bool startTracker(const TrackRunInput& input, TrackerFactory makeTracker, const MidFrameStore& mid,
                       DrawTrack drawTrack, Completion startCalc);
+
+    bool startBlob(const BlobRunInput& input, const MidFrameStore& mid, readMDelegate& readMDel);
+    bool startTracker(const TrackRunInput& input, TrackerFactory makeTracker, const MidFrameStore& mid,
+                      TrackDelegate& trackDel);
 
     // The run stops at its next frame and ends as cancelled (the object tracker: with what it has).
     void cancel();

@@ -4,6 +4,7 @@
 
 #include "kit/number_texts.h"
 #include "kit/regression_kit.h"
+#include "live/dist_dict.h"
 
 namespace video {
 namespace {
@@ -20,6 +21,17 @@ double angleAt(const kit::curveFit& path, double x) { return -std::atan(path.b +
 
 const SpeedUnit& speedUnit(int speedIndex) {
     return kSpeedUnits[speedIndex >= 0 && speedIndex < static_cast<int>(kSpeedUnits.size()) ? speedIndex : 0];
+}
+
+CalcSettings calcSettingsFrom(const store::UserDefaults& defaults) {
+    CalcSettings out;
+    if (const auto d = live::readDistDictLeading(defaults.object(live::kDistDictKey))) {
+        out.distance = static_cast<float>(d->distance.value_or(0));
+        out.unit = static_cast<float>(d->metresPerUnit);
+    }
+    out.currFov = defaults.floatValue(kCurrFovKey);
+    out.speedIndex = readSetSpeedV(defaults.object(kSetSpeedVKey)).speedIndex;
+    return out;
 }
 
 CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const CalcSettings& settings) {

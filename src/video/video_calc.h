@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store/user_defaults.h"
 #include "video/track_result.h"
 #include "video/video_records.h"
 
@@ -33,6 +34,10 @@ struct CalcSettings {
     float currFov = 0;   // "currFOV"
     int speedIndex = 0;  // "speedIndex" of "setSpeedV"
 };
+
+// The stored records as the computation reads them: "distDict" (either layout), "currFOV" and
+// "setSpeedV".
+CalcSettings calcSettingsFrom(const store::UserDefaults& defaults);
 
 enum class Refusal {
     none,

@@ -124,6 +124,7 @@ TEST_P(BlobWholeRun, MeasuresTheKnownSpeed) {
     clip.startX = run.speed > 0 ? 100 : 1180;
     clip.shape = run.shape;
     clip.size = 24;
+    clip.seconds = 1.2;
     const std::string movie = videotest::clipFile(clip);
 
     BlobRunInput in;

@@ -31,7 +31,7 @@ double coverage(const SpeedClip& clip, double cx, int x, int y) {
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error) {
     media::MovieWriter::Options options;
     options.frameRate = clip.rate;
-    options.codec = media::MovieWriter::Codec::mjpeg;
+    options.codec = clip.h264 ? media::MovieWriter::Codec::automatic : media::MovieWriter::Codec::mjpeg;
     options.quality = 85;
     auto writer = media::MovieWriter::create(path, options, error);
     if (!writer) return false;

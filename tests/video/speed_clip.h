@@ -14,11 +14,12 @@ struct SpeedClip {
     double y = 360;         // its centre row
     int size = 48;          // the disc's diameter, the box's side
     Shape shape = Shape::disc;
+    bool h264 = false;      // as a recording is coded (where the encoder exists); else MJPEG
 
     double xAt(double t) const { return startX + speed * t; }
 };
 
-// Writes the clip (MJPEG, every frame at i / rate); false with *error when writing fails.
+// Writes the clip (every frame at i / rate); false with *error when writing fails.
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error = nullptr);
 
 }  // namespace videotest
