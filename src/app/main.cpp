@@ -19,6 +19,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
+#include "video/screens/speed_v.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerRemoteCam(ui::SceneRegistry::shared());
+    video::registerVideoScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {

@@ -26,8 +26,8 @@ namespace app {
 
 const std::vector<mainMenu::Entry>& mainMenu::entries() {
     static const std::vector<Entry> all = {
-        {"Live Speed", "LiveSpeed"}, {"Video", "speedV"},          {"Duroz I", "speedM"},
-        {"Remote Cam", "remoteCam"}, {"Divad E", "speedR"},        {"Distance", "distanceMenu"},
+        {"Live Speed", "LiveSpeed"}, {"Video", "speedV", "analyzeSpeedV"}, {"Duroz I", "speedM"},
+        {"Remote Cam", "remoteCam"}, {"Divad E", "speedR"},                  {"Distance", "distanceMenu"},
         {"Guide", "guide"},
     };
     return all;
@@ -85,10 +85,13 @@ void mainMenu::viewWillAppear() {
 }
 
 void mainMenu::updateEntries() {
-    // A mode whose screen is not part of this build yet stays visibly disabled.
+    // A mode whose screens are not all part of this build yet stays visibly disabled.
     const ui::SceneRegistry& registry = navigator() != nullptr ? navigator()->registry() : ui::SceneRegistry::shared();
-    for (const auto& [scene, button] : buttons_) {
-        const bool built = registry.isRegistered(scene);
+    for (const Entry& entry : entries()) {
+        QWidget* button = entryButton(entry.scene);
+        if (button == nullptr) continue;
+        const bool built =
+            registry.isRegistered(entry.scene) && (entry.needs == nullptr || registry.isRegistered(entry.needs));
         button->setEnabled(built);
         // Said when pointed at, since a disabled button cannot say it any other way.
         button->setToolTip(built ? QString()

@@ -25,6 +25,7 @@ public:
     struct Entry {
         const char* title;
         const char* scene;
+        const char* needs = nullptr;  // a further screen the mode cannot be used without
     };
     // In the order shown.
     static const std::vector<Entry>& entries();

@@ -1,8 +1,5 @@
 #include "live/screens/live_speed.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +10,7 @@
 #include <chrono>
 
 #include "kit/number_texts.h"
+#include "kit/widgets/program_cameras.h"
 #include "kit/widgets/translation_sheet.h"
 #include "live/dist_dict.h"
 #include "live/device_class.h"
@@ -53,7 +51,7 @@ LiveSpeed::Services programServices() {
     static const std::unique_ptr<services::Speaker> speaker =
         services::makeSpeaker(settings::platform()->audioEnabled());
     LiveSpeed::Services s;
-    s.discoverCameras = platformCameras;
+    s.discoverCameras = kit::programCameras;
     s.defaults = &store::UserDefaults::standard();
     s.photos = &photos;
     s.speaker = speaker.get();

@@ -130,6 +130,17 @@ TEST_F(MainMenuTest, EntriesOfModesNotBuiltYetAreDisabled) {
     EXPECT_EQ(navigator.top()->sceneName(), "guide");
 }
 
+TEST_F(MainMenuTest, VideoNeedsItsAnalysisScreen) {
+    registry.registerScene<Blank>("speedV");
+    mainMenu* menu = launch();
+    EXPECT_FALSE(menu->entryButton("speedV")->isEnabled()) << "recording without its analysis";
+    registry.registerScene<Blank>("analyzeSpeedV");
+    navigator.push(new Blank);
+    navigator.pop();
+    ASSERT_TRUE(processUntil([&] { return navigator.depth() == 1; }));
+    EXPECT_TRUE(menu->entryButton("speedV")->isEnabled());
+}
+
 TEST_F(MainMenuTest, ReviewPromptThenUpdatePromptOpenTheStorePages) {
     TestHttpServer server([](const Received&) { return Reply{.body = R"({"results":[{"version":"12.10"}]})"}; });
     configureStore(server.base());
