@@ -14,8 +14,8 @@
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/navigator.h"
-#include "video/screen_logic/setup_export.h"
-#include "video/screen_logic/setup_speed_v_form.h"
+#include "video/setup_export.h"
+#include "video/setup_speed_v_form.h"
 #include "video/video_records.h"
 
 namespace video {

@@ -23,8 +23,8 @@
 #include "platform/store/user_defaults.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/navigator.h"
-#include "video/screen_logic/capture_choice.h"
-#include "video/screen_logic/movie_handover.h"
+#include "video/capture_choice.h"
+#include "video/movie_handover.h"
 #include "video/screens/camera_view.h"
 #include "video/video_records.h"
 

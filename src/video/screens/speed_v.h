@@ -16,7 +16,7 @@
 #include "platform/capture/video_output.h"
 #include "platform/dispatch/cancel.h"
 #include "platform/ui/screen.h"
-#include "video/screen_logic/video_exposure.h"
+#include "video/video_exposure.h"
 
 class QPushButton;
 class QTimer;

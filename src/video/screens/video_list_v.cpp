@@ -11,7 +11,7 @@
 #include "kit/widgets/translation_sheet.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/navigator.h"
-#include "video/screen_logic/movie_handover.h"
+#include "video/movie_handover.h"
 #include "video/video_records.h"
 
 namespace video {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/ui/screen.h"
-#include "video/screen_logic/saved_videos.h"
+#include "video/saved_videos.h"
 
 class QLabel;
 class QListWidget;

@@ -7,7 +7,7 @@
 #include "platform/media/movie_probe.h"
 #include "platform/media/movie_writer.h"
 #include "platform/text/locale.h"
-#include "video/screen_logic/saved_videos.h"
+#include "video/saved_videos.h"
 #include "video/screens/video_list_v.h"
 #include "video/video_records.h"
 #include "video_screen_fixture.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/recording_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/screen.h"
-#include "video/screen_logic/movie_handover.h"
+#include "video/movie_handover.h"
 
 namespace videotest {
 

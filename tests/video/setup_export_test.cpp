@@ -1,7 +1,7 @@
 // The export-format record and what its indices stand for.
 #include <gtest/gtest.h>
 
-#include "video/screen_logic/setup_export.h"
+#include "video/setup_export.h"
 
 namespace video {
 namespace {

@@ -1,4 +1,4 @@
-#include "video/screen_logic/capture_choice.h"
+#include "video/capture_choice.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/text/locale.h"
-#include "video/screen_logic/setup_speed_v_form.h"
+#include "video/setup_speed_v_form.h"
 
 namespace video {
 namespace {

@@ -1,4 +1,4 @@
-#include "video/screen_logic/setup_export.h"
+#include "video/setup_export.h"
 
 #include <iterator>
 

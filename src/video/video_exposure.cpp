@@ -1,4 +1,4 @@
-#include "video/screen_logic/video_exposure.h"
+#include "video/video_exposure.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "video/screen_logic/capture_choice.h"
+#include "video/capture_choice.h"
 
 namespace video {
 namespace {

@@ -1,4 +1,4 @@
-#include "video/screen_logic/saved_videos.h"
+#include "video/saved_videos.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "video/screen_logic/setup_speed_v_form.h"
+#include "video/setup_speed_v_form.h"
 
 #include <algorithm>
 #include <cmath>

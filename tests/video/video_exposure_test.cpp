@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/capture/camera.h"
-#include "video/screen_logic/video_exposure.h"
+#include "video/video_exposure.h"
 
 namespace video {
 namespace {
