@@ -3,6 +3,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
+#include "distance/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
 #include "live/screen/live_speed.h"
 #include "live/screens/register_scenes.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
 
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
+    distance::registerDistanceScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {

@@ -6,14 +6,11 @@
 
 #include "platform/geo/geodesic.h"
 #include "platform/geo/web_mercator.h"
+#include "platform/services/position_source.h"
 
 namespace distance {
 
-struct Fix {
-    geo::Coordinate coordinate;
-    double horizontalAccuracy = -1;  // metres; negative: unknown
-    double timestamp = 0;            // seconds since 1970
-};
+using Fix = services::PositionFix;
 
 // At most 5 s old and known to within 100 m.
 bool usableFix(const Fix& fix, double now);

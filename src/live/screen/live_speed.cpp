@@ -47,20 +47,6 @@ constexpr const char* kAccessDeniedMessage =
     "Quorvex is not allowed to use the Photos library. \nGo to the Settings app, scroll (way) down to Quorvex and "
     "turn on 'Camera' and 'Photos'";
 
-// The demo clip rendered at build time beside the program ("<build>/bin" and "<build>/resources").
-std::string demoClipPath() {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const char* relative : {"../resources/demo/demo.mov", "resources/demo/demo.mov"}) {
-        const QFileInfo file(bin.filePath(QString::fromUtf8(relative)));
-        if (file.isFile()) return file.canonicalFilePath().toStdString();
-    }
-    return {};
-}
-
-capture::DiscoveredCameras platformCameras() {
-    return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
-}
-
 LiveSpeed::Services programServices() {
     // The album and the voice outlive every screen: a save or an utterance in flight finishes.
     static services::FolderPhotoLibrary photos(store::AppPaths::picturesDir());
@@ -85,6 +71,20 @@ double systemWallClock() {
 QString htmlEscaped(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
 
 }  // namespace
+
+// The demo clip rendered at build time beside the program ("<build>/bin" and "<build>/resources").
+std::string demoClipPath() {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    for (const char* relative : {"../resources/demo/demo.mov", "resources/demo/demo.mov"}) {
+        const QFileInfo file(bin.filePath(QString::fromUtf8(relative)));
+        if (file.isFile()) return file.canonicalFilePath().toStdString();
+    }
+    return {};
+}
+
+capture::DiscoveredCameras platformCameras() {
+    return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
+}
 
 struct LiveSpeed::PreviewState {
     std::atomic<bool> pending{false};

@@ -38,6 +38,11 @@ namespace live {
 
 class PreviewView;
 
+// The demo clip rendered at build time beside the program; empty when it is not there.
+std::string demoClipPath();
+// The cameras the platform settings name, the demo clip standing in where there are none.
+capture::DiscoveredCameras platformCameras();
+
 class LiveSpeed final : public ui::Screen, private FinishSink {
     Q_OBJECT
 public:

@@ -1,0 +1,2 @@
+#include "distance/screens/distance_c.h"
+#include "tool_fixture.h"
