@@ -103,8 +103,7 @@ void distanceM::dragEnded(int pin) {
     pins.dragEnded(pin);
     mapView->setLine(std::make_pair(pins.location(1), pins.location(2)));
     const int unit = unitBtn->selectedSegmentIndex();
-    distLabel->setText(QString::fromStdString(kit::deciMal(float(pins.distanceIn(unit)), 1)) +
-                       (unit == 1 ? QStringLiteral(" ft") : QStringLiteral(" m")));
+    distLabel->setText(QString::fromStdString(kit::deciMal(float(pins.distanceIn(unit)), 1)));
     saveBtn->setText(QStringLiteral("SAVE"));
     saveBtn->setEnabled(true);
 }

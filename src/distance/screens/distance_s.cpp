@@ -151,6 +151,8 @@ void distanceS::viewWillAppear() {
     if (navigator() != nullptr) navigator()->setNavigationBarHidden(true);
 }
 
+void distanceS::viewDidAppear() { layoutBars(); }
+
 bool distanceS::setupAVsession() {
     if (!toolServices().discoverCameras) return false;
     camera_ = std::make_unique<ToolCamera>();
@@ -188,13 +190,14 @@ void distanceS::layoutBars() {
     const bool pad = ui::idiom() == ui::Idiom::pad;
     topView_->setGeometry(0, 0, width(), kTopHeight + (pad ? 10 : 0));
     buttonsView_->setGeometry(0, height() - kButtonsHeight, width(), kButtonsHeight);
-    if (!placed_ && width() > 0 && height() > 0 && isLoaded()) {
+    // The arrows start around the centre of the screen as it is first shown.
+    if (!placed_ && isVisible()) {
         placed_ = true;
         const int y = height() / 2 - kArrowHeight / 2;
         pil1 = QRect(width() / 2 - 120 - kArrowWidth / 2, y, kArrowWidth, kArrowHeight);
         pil2 = QRect(width() / 2 + 120 - kArrowWidth / 2, y, kArrowWidth, kArrowHeight);
-        zooma();
     }
+    zooma();  // the picture's width has changed
 }
 
 void distanceS::zooma() {

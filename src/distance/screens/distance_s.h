@@ -72,6 +72,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void viewDidAppear() override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

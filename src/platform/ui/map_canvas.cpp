@@ -251,9 +251,10 @@ void MapCanvas::paintEvent(QPaintEvent*) {
         painter.setPen(QColor(40, 40, 40));
         painter.drawText(QPointF(start.x(), start.y() - 9), label);
     }
-    // Attribution, bottom right, on a light band.
-    if (!source_.empty() && !source_.attribution.empty()) {
-        const QString text = QString::fromStdString(source_.attribution);
+    // Attribution, bottom right, on a light band; without tiles, why there is only a grid.
+    const QString text = source_.empty() ? QStringLiteral("No map tiles configured: grid only")
+                                         : QString::fromStdString(source_.attribution);
+    if (!text.isEmpty()) {
         QFont f = font();
         f.setPointSizeF(f.pointSizeF() * 0.85);
         painter.setFont(f);
