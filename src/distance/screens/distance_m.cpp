@@ -52,7 +52,7 @@ void distanceM::viewDidLoad() {
     top->addWidget(unitBtn);
     top->addStretch(1);
     distLabel = distanceLabel(bar);
-    distLabel->setText(QStringLiteral("Drag the pins"));
+    distLabel->setText(QStringLiteral("Waiting for the position"));
     QFont f = distLabel->font();
     f.setPixelSize(34);
     distLabel->setFont(f);
@@ -97,6 +97,7 @@ void distanceM::locationUpdate(const services::PositionFix& fix) {
     mapView->showRegion(start->centre, start->region);
     mapView->addPin(pins.pin(1), QColor(0, 122, 255));
     mapView->addPin(pins.pin(2), QColor(230, 40, 40));
+    distLabel->setText(QStringLiteral("Drag the pins"));
 }
 
 void distanceM::dragEnded(int pin) {
