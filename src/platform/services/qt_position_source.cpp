@@ -18,7 +18,8 @@ constexpr double kReceiverRangeError = 5.1;
 
 class QtPositionSource final : public PositionSource {
 public:
-    explicit QtPositionSource(std::filesystem::path nmea) : nmea_(std::move(nmea)) {}
+    QtPositionSource(std::filesystem::path nmea, std::function<double()> wallClock)
+        : nmea_(std::move(nmea)), wallClock_(std::move(wallClock)) {}
     ~QtPositionSource() override { stop(); }
 
     void start(Handler handler) override {
@@ -26,14 +27,16 @@ public:
         source_ = makeSource();
         if (!source_) return;
         source_->setUpdateInterval(1000);
+        // A recording plays old fixes: they count as taken when they are played.
+        std::function<double()> playedAt = recording_ ? wallClock_ : std::function<double()>();
         QObject::connect(source_, &QGeoPositionInfoSource::positionUpdated, source_,
-                         [handler](const QGeoPositionInfo& info) {
+                         [handler, playedAt](const QGeoPositionInfo& info) {
                              if (!info.isValid()) return;
                              PositionFix fix;
                              fix.coordinate = {info.coordinate().latitude(), info.coordinate().longitude()};
                              if (info.hasAttribute(QGeoPositionInfo::HorizontalAccuracy))
                                  fix.horizontalAccuracy = info.attribute(QGeoPositionInfo::HorizontalAccuracy);
-                             fix.timestamp = info.timestamp().toMSecsSinceEpoch() / 1000.0;
+                             fix.timestamp = playedAt ? playedAt() : info.timestamp().toMSecsSinceEpoch() / 1000.0;
                              handler(fix);
                          });
         QObject::connect(source_, &QGeoPositionInfoSource::errorOccurred, source_,
@@ -62,9 +65,9 @@ private:
                 return nullptr;
             }
             // A regular file is a recording, played at its own pace; a device speaks live.
-            const bool recording = !file->isSequential();
+            recording_ = !file->isSequential();
             auto* source = new QNmeaPositionInfoSource(
-                recording ? QNmeaPositionInfoSource::SimulationMode : QNmeaPositionInfoSource::RealTimeMode);
+                recording_ ? QNmeaPositionInfoSource::SimulationMode : QNmeaPositionInfoSource::RealTimeMode);
             file->setParent(source);
             source->setDevice(file);
             source->setUserEquivalentRangeError(kReceiverRangeError);
@@ -76,6 +79,8 @@ private:
     }
 
     std::filesystem::path nmea_;
+    std::function<double()> wallClock_;
+    bool recording_ = false;
     QPointer<QGeoPositionInfoSource> source_;
 };
 
@@ -85,7 +90,7 @@ std::unique_ptr<PositionSource> makePositionSource(const settings::PlatformSetti
                                                    std::function<double()> wallClock) {
     if (auto fixed = platform.simulatedPosition())
         return std::make_unique<FixedPosition>(geo::Coordinate{fixed->latitude, fixed->longitude}, std::move(wallClock));
-    return std::make_unique<QtPositionSource>(platform.nmeaSource());
+    return std::make_unique<QtPositionSource>(platform.nmeaSource(), std::move(wallClock));
 }
 
 }  // namespace services
