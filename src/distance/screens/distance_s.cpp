@@ -268,7 +268,9 @@ void distanceS::freeze() {
     const unsigned request = stillRequest_;
     QPointer<distanceS> self(this);
     camera_->takePhoto([self, request](QImage picture, double zoom) {
-        if (!self || request != self->stillRequest_ || !self->frozen || picture.isNull()) return;
+        if (!self) return;
+        ++self->stillsArrived;
+        if (request != self->stillRequest_ || !self->frozen || picture.isNull()) return;
         self->stillZoom = zoom;
         self->showStill(std::move(picture));
     });

@@ -42,6 +42,7 @@ public:
     double stillZoom = 1;   // the zoom the still was taken at
     QRect pil1, pil2;       // the arrows' frames; the tips lie at their centres
     QRect linjeVy;
+    int stillsArrived = 0;  // stills delivered, shown or dropped (for the screen's own tests)
 
     QPointer<QLabel> distText;
     QPointer<QLineEdit> inHeight;

@@ -105,7 +105,7 @@ TEST_F(StadimetricScreen, AStillArrivingAfterLiveIsDropped) {
     ASSERT_TRUE(processUntil([&] { return !s->cameraView->picture().isNull(); }));
     s->freezeBtn->click();
     s->freezeBtn->click();  // LIVE before the still has come
-    for (int i = 0; i < 20; ++i) settle();
+    ASSERT_TRUE(processUntil([&] { return s->stillsArrived == 1; }));
     EXPECT_FALSE(s->measureImg->isVisible());
     EXPECT_FALSE(s->frozen);
 }
