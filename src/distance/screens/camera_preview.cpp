@@ -14,10 +14,16 @@ void CameraPreview::setPicture(QImage picture) {
     update();
 }
 
+void CameraPreview::setFit(Fit fit) {
+    fit_ = fit;
+    update();
+}
+
 QRectF CameraPreview::pictureRect() const {
     const double aspect = picture_.isNull() ? 16.0 / 9 : double(picture_.width()) / picture_.height();
-    const double h = width() / aspect;
-    return {0, (height() - h) / 2, double(width()), h};
+    double w = width(), h = w / aspect;
+    if (fit_ == Fit::fill && h < height()) h = height(), w = h * aspect;
+    return {(width() - w) / 2, (height() - h) / 2, w, h};
 }
 
 void CameraPreview::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
-// A camera picture as wide as the view and centred vertically (the tools measure across the
-// picture's full width), black around it.
+// A camera picture as wide as the view and centred vertically (the stadimetric tool measures
+// across the picture's full width), black around it; or filling the whole view, cropped, where
+// the picture only helps aiming.
 #include <QImage>
 #include <QWidget>
 
@@ -10,9 +11,11 @@ class CameraPreview final : public QWidget {
     Q_OBJECT
 public:
     explicit CameraPreview(QWidget* parent = nullptr);
+    enum class Fit { width, fill };
+    void setFit(Fit fit);
     void setPicture(QImage picture);
     const QImage& picture() const { return picture_; }
-    // Where a 16:9 picture is drawn.
+    // Where the picture is drawn (a 16:9 one before the first arrives).
     QRectF pictureRect() const;
 
 protected:
@@ -20,6 +23,7 @@ protected:
 
 private:
     QImage picture_;
+    Fit fit_ = Fit::width;
 };
 
 }  // namespace distance

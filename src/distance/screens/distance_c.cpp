@@ -47,6 +47,7 @@ void distanceC::viewDidLoad() {
     const ToolServices& services = toolServices();
 
     cameraView = new CameraPreview(this);
+    cameraView->setFit(CameraPreview::Fit::fill);
     aimLine_ = new QWidget(this);
     aimLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
     aimLine_->setAttribute(Qt::WA_StyledBackground);
