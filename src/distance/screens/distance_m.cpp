@@ -50,6 +50,14 @@ void distanceM::viewDidLoad() {
     top->addSpacing(16);
     unitBtn = unitControl(storedUnitIndex(defaults), bar);
     top->addWidget(unitBtn);
+    top->addSpacing(12);
+    mapTypeBtn = new ui::SegmentedControl({QStringLiteral("Map"), QStringLiteral("Sat")}, bar);
+    mapTypeBtn->setFixedWidth(120);
+    mapTypeBtn->setSelectedSegmentIndex(0);
+    mapTypeBtn->setSegmentEnabled(1, !settings::platform()->mapSatelliteUrl().empty());
+    mapTypeBtn->setToolTip(QStringLiteral("Aerial imagery needs a tile server in the platform settings"));
+    connect(mapTypeBtn, &ui::SegmentedControl::valueChanged, this, &distanceM::changeMap);
+    top->addWidget(mapTypeBtn);
     top->addStretch(1);
     distLabel = distanceLabel(bar);
     distLabel->setText(QStringLiteral("Waiting for the position"));
@@ -71,9 +79,7 @@ void distanceM::viewDidLoad() {
     layout->addWidget(bar);
 
     mapView = new ui::MapCanvas(this);
-    const auto platform = settings::platform();
-    mapView->setTileSource({platform->mapTileFolder(), platform->mapTileUrl(), platform->mapAttribution()}, toolHttp(),
-                           xdg::cacheDir() / "tiles");
+    changeMap(0);
     connect(mapView, &ui::MapCanvas::pinMoved, this, [this](int pin) { pins.movePin(pin + 1, mapView->pin(pin)); });
     connect(mapView, &ui::MapCanvas::pinDragEnded, this, [this](int pin) { dragEnded(pin + 1); });
     layout->addWidget(mapView, 1);
@@ -98,6 +104,13 @@ void distanceM::locationUpdate(const services::PositionFix& fix) {
     mapView->addPin(pins.pin(1), QColor(0, 122, 255));
     mapView->addPin(pins.pin(2), QColor(230, 40, 40));
     distLabel->setText(QStringLiteral("Drag the pins"));
+}
+
+void distanceM::changeMap(int segment) {
+    const auto platform = settings::platform();
+    ui::TileSource source{platform->mapTileFolder(), platform->mapTileUrl(), platform->mapAttribution()};
+    if (segment != 0) source = {{}, platform->mapSatelliteUrl(), platform->mapSatelliteAttribution()};
+    mapView->setTileSource(std::move(source), toolHttp(), xdg::cacheDir() / "tiles");
 }
 
 void distanceM::dragEnded(int pin) {

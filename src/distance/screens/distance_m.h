@@ -32,11 +32,14 @@ public:
     QPointer<ui::MapCanvas> mapView;
     QPointer<QLabel> distLabel;
     QPointer<ui::SegmentedControl> unitBtn;
+    QPointer<ui::SegmentedControl> mapTypeBtn;
     QPointer<QPushButton> saveBtn;
 
     void locationUpdate(const services::PositionFix& fix);
     void dragEnded(int pin);
     void saveDist();
+    // 0: the map; any other segment: aerial imagery.
+    void changeMap(int segment);
     void gotoMenu();
     void backAction() override { gotoMenu(); }
 

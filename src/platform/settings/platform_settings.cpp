@@ -254,6 +254,8 @@ const std::vector<Entry>& entries() {
         textEntry("map_tiles", &Values::mapTiles, anyText),
         textEntry("map_tile_url", &Values::mapTileUrl, tileAddress),
         textEntry("map_attribution", &Values::mapAttribution, anyText),
+        textEntry("map_satellite_url", &Values::mapSatelliteUrl, tileAddress),
+        textEntry("map_satellite_attribution", &Values::mapSatelliteAttribution, anyText),
     };
     return all;
 }

@@ -29,6 +29,7 @@
 //   map_tiles            a folder of map tiles, <folder>/<z>/<x>/<y>.png (or .jpg), "" = none
 //   map_tile_url         a tile server address with {z}, {x} and {y}, "" = none (no built-in server)
 //   map_attribution      the credit the tile server asks to be shown with its tiles
+//   map_satellite_url, map_satellite_attribution   the same for aerial imagery, "" = none
 //   audio                true or false (environment: 1/0, true/false, yes/no, on/off)
 #include <array>
 #include <filesystem>
@@ -95,6 +96,8 @@ public:
     const std::filesystem::path& mapTileFolder() const { return v_.mapTiles; }
     const std::string& mapTileUrl() const { return v_.mapTileUrl; }
     const std::string& mapAttribution() const { return v_.mapAttribution; }
+    const std::string& mapSatelliteUrl() const { return v_.mapSatelliteUrl; }
+    const std::string& mapSatelliteAttribution() const { return v_.mapSatelliteAttribution; }
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -117,7 +120,7 @@ public:
         std::string motionAxes = "x,y,z";
         std::string motionTilt = "5";
         std::filesystem::path mapTiles;
-        std::string mapTileUrl, mapAttribution;
+        std::string mapTileUrl, mapAttribution, mapSatelliteUrl, mapSatelliteAttribution;
     };
 
 private:

@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <cstdlib>
 
 #include "distance/screens/distance_m.h"
 #include "kit/number_texts.h"
 #include "live/dist_dict.h"
 #include "platform/ui/controls/segmented_control.h"
+#include "platform/settings/platform_settings.h"
 #include "platform/ui/map_canvas.h"
 #include "tool_fixture.h"
 
@@ -88,6 +90,30 @@ TEST_F(MapScreen, ADragMeasuresAndSaveStoresTheDistanceInTheUnit) {
     m->backAction();
     settle();
     EXPECT_TRUE(defaults->boolean("distUnit")) << "the unit is kept on leaving";
+}
+
+TEST_F(MapScreen, AerialImageryOnlyFromAConfiguredServer) {
+    distanceM* plain = openMap();
+    EXPECT_FALSE(plain->mapTypeBtn->isSegmentEnabled(1));
+    EXPECT_TRUE(plain->mapView->tileSource().empty()) << "no server is built in: the grid";
+    plain->gotoMenu();
+    settle();
+
+    setenv("QUORVEX_MAP_TILE_URL", "http://127.0.0.1:9/{z}/{x}/{y}.png", 1);
+    setenv("QUORVEX_MAP_SATELLITE_URL", "http://127.0.0.1:9/sat/{z}/{x}/{y}.jpg", 1);
+    setenv("QUORVEX_MAP_SATELLITE_ATTRIBUTION", "Imagery (c) Test", 1);
+    settings::reloadPlatform();
+    distanceM* m = openMap();
+    ASSERT_TRUE(m->mapTypeBtn->isSegmentEnabled(1));
+    EXPECT_EQ(m->mapView->tileSource().urlTemplate, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    m->changeMap(1);
+    EXPECT_EQ(m->mapView->tileSource().urlTemplate, "http://127.0.0.1:9/sat/{z}/{x}/{y}.jpg");
+    EXPECT_EQ(m->mapView->tileSource().attribution, "Imagery (c) Test");
+    m->changeMap(0);
+    EXPECT_EQ(m->mapView->tileSource().urlTemplate, "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    for (const char* name : {"QUORVEX_MAP_TILE_URL", "QUORVEX_MAP_SATELLITE_URL", "QUORVEX_MAP_SATELLITE_ATTRIBUTION"})
+        unsetenv(name);
+    settings::reloadPlatform();
 }
 
 TEST_F(MapScreen, TheHintShowsOnTheFirstTwoVisits) {

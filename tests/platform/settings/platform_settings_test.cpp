@@ -233,6 +233,7 @@ TEST(PlatformSettings, WrongMotionAndMapEntriesKeepTheirDefaults) {
         {"QUORVEX_MOTION_TILT", "95"},     {"QUORVEX_MOTION_TILT", "5,,10"},   {"QUORVEX_MOTION_TILT", ""},
         {"QUORVEX_MOTION_SOURCE", "gyro"}, {"QUORVEX_MAP_TILE_URL", "ftp://t.example.org/{z}/{x}/{y}"},
         {"QUORVEX_MAP_TILE_URL", "https://t.example.org/{z}/{x}.png"},
+        {"QUORVEX_MAP_SATELLITE_URL", "https://t.example.org/{z}/{x}/{y} .png"},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(std::string(name) + "=" + value);
@@ -246,6 +247,7 @@ TEST(PlatformSettings, WrongMotionAndMapEntriesKeepTheirDefaults) {
         EXPECT_EQ(s.motionTilt(), std::vector<double>{5});
         EXPECT_EQ(s.motionSource(), settings::MotionSourceKind::automatic);
         EXPECT_EQ(s.mapTileUrl(), "");
+        EXPECT_EQ(s.mapSatelliteUrl(), "");
     }
 }
 
