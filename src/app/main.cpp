@@ -4,9 +4,11 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
 #include "distance/screens/register_scenes.h"
+#include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
-#include "live/screen/live_speed.h"
+#include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
+#include "meters/screens/remote_cam.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
+#include "video/screens/speed_v.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
 
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
+    help::registerHelpScenes(ui::SceneRegistry::shared());
+    meters::registerRemoteCam(ui::SceneRegistry::shared());
+    video::registerVideoScenes(ui::SceneRegistry::shared());
     distance::registerDistanceScenes(ui::SceneRegistry::shared());
 
     int status = 0;

@@ -9,8 +9,8 @@ constexpr double kTranslationTimeout = 20.0;
 
 }  // namespace
 
-HelpTranslator::HelpTranslator(net::HttpClient& http, TranslationService service, Show show)
-    : http_(http), service_(std::move(service)), show_(std::move(show)) {}
+HelpTranslator::HelpTranslator(net::HttpClient& http, TranslationService service, Show show, Failed failed)
+    : http_(http), service_(std::move(service)), show_(std::move(show)), failed_(std::move(failed)) {}
 
 HelpTranslator::~HelpTranslator() {
     lifetime_.end();
@@ -25,17 +25,25 @@ void HelpTranslator::translate(const std::string& head, const std::string& text,
     const auto url = translationUrl(service_, targetLanguage, text);
     if (!url) {
         qlog::line("translation: no service or key configured, or no target language");
+        if (failed_) failed_();
         return;
     }
     net::HttpRequest request;
     request.url = *url;
     request.timeout = kTranslationTimeout;
     request.maxBodyBytes = kTranslationReplyLimit;
-    task_ = http_.get(std::move(request), lifetime_.wrap([this, head](net::HttpResult result) {
-        if (!result.ok()) return;
-        if (auto translated = parseTranslation(result.body)) {
-            if (show_) show_(head, *translated);
+    // Only the newest request answers; an older one is stopped and its reply dropped.
+    task_.cancel();
+    const unsigned requestId = ++requests_;
+    task_ = http_.get(std::move(request), lifetime_.wrap([this, head, requestId](net::HttpResult result) {
+        if (requestId != requests_) return;
+        if (result.ok()) {
+            if (auto translated = parseTranslation(result.body)) {
+                if (show_) show_(head, *translated);
+                return;
+            }
         }
+        if (failed_) failed_();
     }));
 }
 

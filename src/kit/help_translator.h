@@ -1,7 +1,7 @@
 #pragma once
 // Sends a help text to the machine-translation service and hands the translation to the screen
 // that asked. Failures (no key, no network, an error reply, a reply without a translation) show
-// nothing. Owned by the screen: a reply that arrives after it is gone is dropped.
+// nothing themselves; the screen may ask to hear of them. Owned by the screen: a reply that arrives after it is gone is dropped.
 #include <functional>
 #include <string>
 
@@ -16,7 +16,11 @@ public:
     // `show` runs on the main queue with the head (untranslated) and the translated text.
     using Show = std::function<void(const std::string& head, const std::string& translated)>;
 
-    HelpTranslator(net::HttpClient& http, TranslationService service, Show show);
+    // `failed` (may be empty) runs on the main queue when no translation comes: no service or key,
+    // no network, an error reply or one without a translation.
+    using Failed = std::function<void()>;
+
+    HelpTranslator(net::HttpClient& http, TranslationService service, Show show, Failed failed = {});
     ~HelpTranslator();
     HelpTranslator(const HelpTranslator&) = delete;
     HelpTranslator& operator=(const HelpTranslator&) = delete;
@@ -29,7 +33,9 @@ private:
     net::HttpClient& http_;
     TranslationService service_;
     Show show_;
+    Failed failed_;
     net::HttpTask task_;
+    unsigned requests_ = 0;
     dispatch::Lifetime lifetime_;
 };
 

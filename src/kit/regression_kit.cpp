@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "kit/line_fit.h"
 #include "platform/core/log.h"
 
 namespace kit {
@@ -31,25 +32,14 @@ lineFit fitLine(std::span<const double> x, std::span<const double> y, size_t sta
     const size_t count = end - start;
     if (count < 3) return failedLine(FitStatus::tooFewPoints);
 
-    bool distinct = false;
-    double Sx = 0, Sxx = 0, Sy = 0, Syy = 0, Sxy = 0;
-    for (size_t i = start; i < end; ++i) {
-        if (x[i] != x[start]) distinct = true;
-        Sx += x[i];
-        Sxx += x[i] * x[i];
-        Sy += y[i];
-        Syy += y[i] * y[i];
-        Sxy += x[i] * y[i];
-    }
-    if (!distinct) return failedLine(FitStatus::degenerate);
-
-    const double n = static_cast<double>(count);
-    const double D = n * Sxx - Sx * Sx;
+    LineSums sums;
+    for (size_t i = start; i < end; ++i) sums.add(x[i], y[i]);
+    const Line line = sums.fit();
+    if (!allFinite({line.b, line.c, line.se})) return failedLine(FitStatus::degenerate);
     lineFit fit;
-    fit.b = (n * Sxy - Sx * Sy) / D;
-    fit.c = Sy / n - (Sx * fit.b) / n;
-    fit.se = (n * Syy - Sy * Sy - D * fit.b * fit.b) / static_cast<double>(int64_t(count) * int64_t(count - 2));
-    if (D == 0 || !allFinite({fit.b, fit.c, fit.se})) return failedLine(FitStatus::degenerate);
+    fit.b = line.b;
+    fit.c = line.c;
+    fit.se = line.se;
 
     // First of equal largest residuals wins; one past the window when every residual is 0.
     fit.errmax = 0;

@@ -18,7 +18,8 @@ enum class FitStatus {
     ok,
     unequalLengths,  // the x and y sequences differ in length
     tooFewPoints,    // fewer than 3 points (accepted points, for the parabolas)
-    degenerate,      // all x equal (fewer than 3 distinct t for a parabola), or non-finite sums
+    degenerate,      // all x equal or too close to tell apart (fewer than 3 distinct t for a parabola),
+                     // or non-finite sums
     badWindow,       // window indices outside the data or empty
 };
 

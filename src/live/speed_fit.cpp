@@ -3,33 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/line_fit.h"
 #include "live/distance_range.h"
 
 namespace live {
 
 namespace {
 
-struct Sums {
-    double n = 0, st = 0, sp = 0, stt = 0, spp = 0, stp = 0;
-    void add(const ResultsPoint& p) {
-        n += 1;
-        st += p.time;
-        sp += p.pos;
-        stt += p.time * p.time;
-        spp += p.pos * p.pos;
-        stp += p.time * p.pos;
-    }
-    Regression fit() const {
-        Regression r;
-        double z = n * stt - st * st;
-        // Points (nearly) at one time carry no slope; rounding would make one up.
-        if (!(z > 1e-12 * n * stt)) z = std::nan("");
-        r.slope = (n * stp - st * sp) / z;
-        r.yCross = sp / n - r.slope * st / n;
-        r.error = (n * spp - sp * sp - z * r.slope * r.slope) / ((n - 2) * n);
-        return r;
-    }
-};
+Regression regressionOf(const kit::LineSums& sums) {
+    const kit::Line line = sums.fit();
+    return {line.b, line.c, line.se};
+}
 
 bool finite(const Regression& r) {
     return std::isfinite(r.slope) && std::isfinite(r.yCross) && std::isfinite(r.error);
@@ -50,15 +34,10 @@ double slopeUncertainty(const std::vector<ResultsPoint>& points, int from, int t
 Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
     const int size = static_cast<int>(points.size());
     if (size < 4 || first == last || first < 0 || last >= size || first > last) return {};
-    double st = 0, sp = 0, stt = 0, stp = 0;
-    for (int i : {first, first + 1, last - 1, last}) {
-        st += points[i].time;
-        sp += points[i].pos;
-        stt += points[i].time * points[i].time;
-        stp += points[i].time * points[i].pos;
-    }
-    const double m = (4 * stp - st * sp) / (4 * stt - st * st);
-    const double q = sp / 4 - m * st / 4;
+    kit::LineSums ends;
+    for (int i : {first, first + 1, last - 1, last}) ends.add(points[i].time, points[i].pos);
+    const kit::Line line = ends.fit();
+    const double m = line.b, q = line.c;
     Knee best;
     for (int i = first; i < last; ++i) {
         const double d = std::abs(q + m * points[i].time - points[i].pos) / std::sqrt(m * m + 1);
@@ -68,9 +47,9 @@ Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
 }
 
 Regression fitRange(const std::vector<ResultsPoint>& points, int from, int to) {
-    Sums s;
-    for (int i = from; i < to; ++i) s.add(points[i]);
-    return s.fit();
+    kit::LineSums sums;
+    for (int i = from; i < to; ++i) sums.add(points[i].time, points[i].pos);
+    return regressionOf(sums);
 }
 
 int speedDecimals(double speed) {
@@ -91,16 +70,16 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
 
     SpeedResult r;
     double confSum = 0;
-    Sums sums;
+    kit::LineSums sums;
     r.resultsArray.reserve(n);
     for (const TrackPoint& p : track.points) {
         double pos = framePosition(p);
         if (track.fromRight) pos = 1 - pos;
         r.resultsArray.push_back({p.time, pos});
-        sums.add(r.resultsArray.back());
+        sums.add(p.time, pos);
         confSum += p.conf;
     }
-    r.regression = sums.fit();
+    r.regression = regressionOf(sums);
     if (!finite(r.regression)) return std::nullopt;
 
     if (track.mode == trackingMode::car && n > 8) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/line_fit.h"
+
 namespace live {
 
 Rect entryCrop(trackingMode mode, bool fromRight) {
@@ -18,19 +20,10 @@ CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMod
         const double moved = 10 * elapsed / distance;
         centre = fromRight ? 1 - moved : moved;
     } else {
-        double st = 0, sp = 0, stt = 0, stp = 0;
-        const double n = static_cast<double>(points.size());
-        for (const auto& p : points) {
-            const double pos = framePosition(p);
-            st += p.time;
-            sp += pos;
-            stt += p.time * p.time;
-            stp += p.time * pos;
-        }
-        const double z = n * stt - st * st;
-        const double slope = z > 1e-12 * n * stt ? (n * stp - st * sp) / z : std::nan("");
-        const double intercept = sp / n - slope * st / n;
-        centre = slope * elapsed + intercept;
+        kit::LineSums sums;
+        for (const auto& p : points) sums.add(p.time, framePosition(p));
+        const kit::Line line = sums.fit();
+        centre = line.b * elapsed + line.c;
     }
     CropPrediction p;
     p.centre = centre;

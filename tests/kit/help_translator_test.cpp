@@ -25,12 +25,14 @@ protected:
         return std::make_unique<HelpTranslator>(http, TranslationService{base, key},
                                                 [this](const std::string& head, const std::string& text) {
                                                     shown.push_back(head + " | " + text);
-                                                });
+                                                },
+                                                [this] { ++failures; });
     }
 
     kittest::CompletionQueue queue;
     net::HttpClient http{queue};
     std::vector<std::string> shown;
+    int failures = 0;
 };
 
 TEST_F(HelpTranslatorTest, SendsTheWholeMarkedUpTextAndShowsTheTranslation) {
@@ -67,9 +69,11 @@ TEST_F(HelpTranslatorTest, FailuresShowNothing) {
         auto t = translator(server.base());
         const int before = queue.posted();  // read before the request can post its completion
         t->translate("Head", "text", "de");
+        const int failedBefore = failures;
         ASSERT_TRUE(queue.runUntilPosted(before + 1));
         EXPECT_EQ(server.received().size(), 1u);
         EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(failures, failedBefore + 1) << "the screen hears of the failure";
     }
 }
 
@@ -81,6 +85,21 @@ TEST_F(HelpTranslatorTest, NoKeyNoRequest) {
     EXPECT_EQ(queue.posted(), 0) << "nothing was started";
     EXPECT_TRUE(server.received().empty());
     EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(failures, 1);
+}
+
+TEST_F(HelpTranslatorTest, OnlyTheNewestRequestAnswers) {
+    TestHttpServer server([](const Received& r) {
+        const bool second = r.target.find("q=second") != std::string::npos;
+        return Reply{.body = second ? R"({"data":{"translations":[{"translatedText":"zweite"}]}})"
+                                    : R"({"data":{"translations":[{"translatedText":"erste"}]}})"};
+    });
+    auto t = translator(server.base());
+    t->translate("Head", "first", "de");
+    t->translate("Head", "second", "de");
+    ASSERT_TRUE(queue.runUntilPosted(2));
+    EXPECT_EQ(shown, std::vector<std::string>{"Head | zweite"});
+    EXPECT_EQ(failures, 0) << "a request given up for a newer one is no failure";
 }
 
 TEST_F(HelpTranslatorTest, ReplyForAScreenThatIsGoneIsDropped) {

@@ -44,6 +44,7 @@ TEST(LinearRegression, UndefinedInputGivesAnInvalidAllZeroResult) {
         {"one point", {1}, {2}, FitStatus::tooFewPoints},
         {"two points", {1, 2}, {2, 4}, FitStatus::tooFewPoints},
         {"all x equal", {0.1, 0.1, 0.1, 0.1}, {1, 2, 3, 4}, FitStatus::degenerate},
+        {"x too close to tell apart", {1e8, 1e8 + 1e-5, 1e8 + 2e-5, 1e8}, {1, 2, 3, 4}, FitStatus::degenerate},
         {"NaN in the data", {1, 2, NAN}, {1, 2, 3}, FitStatus::degenerate},
     };
     for (const auto& k : cases) {

@@ -8,6 +8,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
+
+#include "platform/text/base64.h"
 
 namespace modelconvert {
 namespace {
@@ -23,24 +26,13 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 std::string base64(const json& bytes) {
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string raw;
+    std::vector<uint8_t> raw;
     for (const json& b : bytes) {
         if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 255)
             throw ConvertError("a byte string holds a value that is no byte");
-        raw.push_back(static_cast<char>(b.get<int>()));
+        raw.push_back(static_cast<uint8_t>(b.get<int>()));
     }
-    std::string out;
-    for (size_t i = 0; i < raw.size(); i += 3) {
-        const uint32_t n = (uint32_t(uint8_t(raw[i])) << 16) |
-                           (i + 1 < raw.size() ? uint32_t(uint8_t(raw[i + 1])) << 8 : 0) |
-                           (i + 2 < raw.size() ? uint32_t(uint8_t(raw[i + 2])) : 0);
-        out.push_back(digits[(n >> 18) & 63]);
-        out.push_back(digits[(n >> 12) & 63]);
-        out.push_back(i + 1 < raw.size() ? digits[(n >> 6) & 63] : '=');
-        out.push_back(i + 2 < raw.size() ? digits[n & 63] : '=');
-    }
-    return out;
+    return text::base64(raw);
 }
 
 // The converter writes byte strings as arrays of numbers; the JSON form of the graph format

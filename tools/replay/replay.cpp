@@ -15,7 +15,7 @@
 #include "live/dist_dict.h"
 #include "live/distance_range.h"
 #include "live/live_set.h"
-#include "live/screen/live_speed.h"
+#include "live/screens/live_speed.h"
 #include "platform/capture/movie_file_camera.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"

@@ -14,7 +14,7 @@ constexpr int64_t kReviewAt[] = {10, 25, 40, 55, 70, 85, 100};
 
 }  // namespace
 
-LaunchPlan planLaunch(const LaunchRecord& record, double now) {
+LaunchPlan planLaunch(const LaunchRecord& record, double now, bool canReview) {
     LaunchPlan plan;
     if (record.runno < 1) {
         plan.prompt = LaunchPrompt::welcome;
@@ -25,7 +25,7 @@ LaunchPlan planLaunch(const LaunchRecord& record, double now) {
     }
 
     plan.runno = record.runno;
-    if (record.review <= 0 && std::find(std::begin(kReviewAt), std::end(kReviewAt), record.runno) != std::end(kReviewAt)) {
+    if (canReview && record.review <= 0 && std::find(std::begin(kReviewAt), std::end(kReviewAt), record.runno) != std::end(kReviewAt)) {
         plan.askForReview = true;
         plan.runno += 1;  // a launch that asks counts twice, so the next ask comes at the next list value
     }
@@ -43,8 +43,8 @@ LaunchRecord readLaunchRecord(const store::UserDefaults& defaults) {
     return record;
 }
 
-LaunchPlan runLaunchLogic(store::UserDefaults& defaults, double now) {
-    const LaunchPlan plan = planLaunch(readLaunchRecord(defaults), now);
+LaunchPlan runLaunchLogic(store::UserDefaults& defaults, double now, bool canReview) {
+    const LaunchPlan plan = planLaunch(readLaunchRecord(defaults), now, canReview);
     defaults.set("version", store::Value(kBuildNumber));
     defaults.set("runno", store::Value(plan.runno));
     return plan;

@@ -27,14 +27,15 @@ struct LaunchPlan {
     bool operator==(const LaunchPlan&) const = default;
 };
 
-// `now` in seconds since 1970.
-LaunchPlan planLaunch(const LaunchRecord& record, double now);
+// `now` in seconds since 1970. Without a store to review in (`canReview` false) no review is asked
+// for, and the launch counts once like any other.
+LaunchPlan planLaunch(const LaunchRecord& record, double now, bool canReview);
 
 LaunchRecord readLaunchRecord(const store::UserDefaults& defaults);
 
 // Reads the record, plans, and writes `version` and `runno`. The caller shows the prompts, starts
 // the lookup and writes the field-of-view record.
-LaunchPlan runLaunchLogic(store::UserDefaults& defaults, double now);
+LaunchPlan runLaunchLogic(store::UserDefaults& defaults, double now, bool canReview);
 
 // "lastCheck", written when a store lookup got a reply.
 void writeLastCheck(store::UserDefaults& defaults, double startedAt);

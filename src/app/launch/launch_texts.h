@@ -15,12 +15,12 @@ inline constexpr const char* kWhatsNewText =
 
 inline constexpr const char* kReviewTitle = "Review Quorvex";
 inline constexpr const char* kReviewText =
-    "If you like Quorvex, the best support for further updates you can give is a review in the App Store. "
+    "If you like Quorvex, the best support for further updates you can give is a review in the store. "
     "\n\nThank you for using Quorvex!";
 
 inline constexpr const char* kUpdateTitle = "New version avalaible";
 inline constexpr const char* kUpdateText =
-    "There is a new, improved version of Quorvex available in the App store as a free update. Updating is "
+    "There is a new, improved version of Quorvex available in the store as a free update. Updating is "
     "recommended.";
 
 }  // namespace app

@@ -1,6 +1,8 @@
 #include "app/shell/main_menu.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/launch/app_version.h"
@@ -24,8 +26,9 @@ namespace app {
 
 const std::vector<mainMenu::Entry>& mainMenu::entries() {
     static const std::vector<Entry> all = {
-        {"Live Speed", "LiveSpeed"}, {"Video", "speedV"},        {"Duroz I", "speedM"},
-        {"Divad E", "speedR"},       {"Distance", "distanceMenu"}, {"Guide", "guide"},
+        {"Live Speed", "LiveSpeed"}, {"Video", "speedV", "analyzeSpeedV"}, {"Duroz I", "speedM"},
+        {"Remote Cam", "remoteCam"}, {"Divad E", "speedR"},                  {"Distance", "distanceMenu"},
+        {"Guide", "guide"},
     };
     return all;
 }
@@ -44,13 +47,9 @@ void mainMenu::viewDidLoad() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
     layout->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Quorvex"), this);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 2.4);
-    f.setWeight(QFont::Light);
-    title->setFont(f);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    title_ = new QLabel(QStringLiteral("Quorvex"), this);
+    title_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_);
     for (const Entry& entry : entries()) {
         auto* button = new kit::menuButton(QString::fromUtf8(entry.title), QIcon(), this);
         button->setMinimumHeight(64);
@@ -61,7 +60,23 @@ void mainMenu::viewDidLoad() {
         buttons_.emplace_back(scene, button);
     }
     updateEntries();
+    sizeTitle();
     runLaunch();
+}
+
+void mainMenu::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    sizeTitle();
+}
+
+void mainMenu::sizeTitle() {
+    if (title_ == nullptr || buttons_.empty()) return;
+    // The title goes with the entries' own size (they follow the window), a step above them.
+    const auto* entry = static_cast<const kit::menuButton*>(buttons_.front().second);
+    QFont f = entry->titleFont();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    f.setWeight(QFont::Light);
+    title_->setFont(f);
 }
 
 void mainMenu::viewWillAppear() {
@@ -70,9 +85,19 @@ void mainMenu::viewWillAppear() {
 }
 
 void mainMenu::updateEntries() {
-    // A mode whose screen is not part of this build yet stays visibly disabled.
+    // A mode whose screens are not all part of this build yet stays visibly disabled.
     const ui::SceneRegistry& registry = navigator() != nullptr ? navigator()->registry() : ui::SceneRegistry::shared();
-    for (const auto& [scene, button] : buttons_) button->setEnabled(registry.isRegistered(scene));
+    for (const Entry& entry : entries()) {
+        QWidget* button = entryButton(entry.scene);
+        if (button == nullptr) continue;
+        const bool built =
+            registry.isRegistered(entry.scene) && (entry.needs == nullptr || registry.isRegistered(entry.needs));
+        button->setEnabled(built);
+        // Said when pointed at, since a disabled button cannot say it any other way.
+        button->setToolTip(built ? QString()
+                                 : qobject_cast<QAbstractButton*>(button)->text() +
+                                       QStringLiteral(" is not part of this version of Quorvex yet."));
+    }
 }
 
 void mainMenu::runLaunch() {
@@ -83,7 +108,9 @@ void mainMenu::runLaunch() {
     }
     store::UserDefaults& defaults = *services.defaults;
     const auto platform = settings::platform();
-    const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow());
+    // Without a store address the review and update prompts would lead nowhere: not shown.
+    const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
+    const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow(), haveStore);
 
     if (plan.prompt == LaunchPrompt::welcome) kit_.transAlert(kWelcomeTitle, kWelcomeText);
     if (plan.prompt == LaunchPrompt::whatsNew) kit_.transAlert(kWhatsNewTitle, kWhatsNewText);
@@ -110,12 +137,13 @@ void mainMenu::presentReviewPrompt() {
     };
     const auto platform = settings::platform();
     const auto review = reviewPageUrl(platform->storeUrl(), platform->storeId());
+    if (!review) return;
     ui::Alert alert{kReviewTitle,
                     ui::StyledText{kReviewText, kit::blackAlertTextStyle(), {}},
                     {{QStringLiteral("Review"), ui::ActionStyle::standard,
-                      [this, stop, review] {
+                      [this, stop, url = *review] {
                           stop();
-                          if (review) openStorePage(*review);
+                          openStorePage(url);
                       }},
                      {QStringLiteral("Later"), ui::ActionStyle::standard, {}},
                      {QStringLiteral("Never"), ui::ActionStyle::standard, stop}}};
@@ -125,12 +153,12 @@ void mainMenu::presentReviewPrompt() {
 void mainMenu::showVersionalert() {
     const auto platform = settings::platform();
     const auto product = productPageUrl(platform->storeUrl(), platform->storeId());
+    if (!product) return;
     QPointer<mainMenu> self(this);
     ui::Alert alert{kUpdateTitle,
                     ui::StyledText{kUpdateText, kit::blackAlertTextStyle(), {}},
                     {{QStringLiteral("Update"), ui::ActionStyle::standard,
                       [self, product] {
-                          if (!product) return;
                           dispatch::mainQueue().post([self, url = *product] {
                               if (!self.isNull()) self->openStorePage(url);
                           });

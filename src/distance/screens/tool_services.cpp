@@ -1,8 +1,7 @@
 #include "distance/screens/tool_services.h"
 
+#include "kit/widgets/program_cameras.h"
 #include "kit/widgets/program_services.h"
-#include "live/screen/live_speed.h"
-#include "live/screens/screen_services.h"
 #include "platform/capture/authorization.h"
 #include "platform/capture/camera_settings.h"
 #include "platform/services/motion_source.h"
@@ -16,9 +15,9 @@ namespace {
 const ToolServices* installed = nullptr;
 
 const ToolServices& programs() {
-    static capture::DeviceCameraAccess access(capture::cameraSettings(*settings::platform(), live::demoClipPath()));
+    static capture::DeviceCameraAccess access(capture::cameraSettings(*settings::platform(), kit::demoClipPath()));
     static const ToolServices s{
-        live::platformCameras,
+        kit::programCameras,
         &access,
         [] { return services::makeMotionSource(*settings::platform()); },
         [] { return services::makePositionSource(*settings::platform(), kit::wallClockNow); },
@@ -33,7 +32,7 @@ const ToolServices& toolServices() { return installed != nullptr ? *installed : 
 
 void setToolServices(const ToolServices* services) { installed = services; }
 
-store::UserDefaults& toolDefaults() { return live::screenDefaults(); }
+store::UserDefaults& toolDefaults() { return kit::programDefaults(); }
 
 net::HttpClient* toolHttp() { return kit::programServices().http; }
 

@@ -10,6 +10,9 @@ namespace {
 
 ui::StyledText plain(const QString& text, const ui::TextStyle& style) { return ui::StyledText{text, style, {}}; }
 
+// "Translate" is offered only where a translation can come: a service and its key are configured.
+bool canTranslate() { return settings::platform()->translationAvailable() && programServices().http != nullptr; }
+
 }  // namespace
 
 ui::StyledText styledHelpText(const QString& helpText, const ui::TextStyle& style) {
@@ -47,7 +50,7 @@ void controllerKit::showAlert(const QString& title, const std::optional<QString>
 
 void controllerKit::displayAlert(bool translate, const QString& head, const QString& mess) {
     ui::Alert alert{head, plain(mess, ui::alertTextStyle()), {{QStringLiteral("Close"), ui::ActionStyle::standard, {}}}};
-    if (translate)
+    if (translate && canTranslate())
         alert.actions.push_back({QStringLiteral("Translate"), ui::ActionStyle::standard,
                                  lifetime_.wrap([this, head, mess] { this->translate(head, mess); })});
     ui::alerts().present(screen_, std::move(alert));
@@ -56,10 +59,10 @@ void controllerKit::displayAlert(bool translate, const QString& head, const QStr
 void controllerKit::transAlert(const QString& head, const QString& mess) {
     ui::TextStyle style = ui::alertTextStyle();
     style.paragraphSpacing = 0;  // the help alert sets none
-    ui::Alert alert{head, styledHelpText(mess, style),
-                    {{QStringLiteral("Close"), ui::ActionStyle::cancel, {}},
-                     {QStringLiteral("Translate"), ui::ActionStyle::standard,
-                      lifetime_.wrap([this, head, mess] { translate(head, mess); })}}};
+    ui::Alert alert{head, styledHelpText(mess, style), {{QStringLiteral("Close"), ui::ActionStyle::cancel, {}}}};
+    if (canTranslate())
+        alert.actions.push_back({QStringLiteral("Translate"), ui::ActionStyle::standard,
+                                 lifetime_.wrap([this, head, mess] { translate(head, mess); })});
     ui::alerts().present(screen_, std::move(alert));
 }
 

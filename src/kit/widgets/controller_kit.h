@@ -38,9 +38,11 @@ public:
 
     // Title, the message in the alert text style (none when absent), "OK".
     void showAlert(const QString& title, const std::optional<QString>& mess);
-    // Title, message, "Close", and "Translate" (translating head and message) when asked for.
+    // Title, message, "Close", and "Translate" (translating head and message) when asked for and a
+    // translation service is configured.
     void displayAlert(bool translate, const QString& head, const QString& mess);
-    // The help alert: bold spans, "Close" (cancel style) and "Translate" with the unchanged text.
+    // The help alert: bold spans, "Close" (cancel style) and, with a translation service
+    // configured, "Translate" with the unchanged text.
     void transAlert(const QString& head, const QString& mess);
     // Sends the text for translation; when one arrives, an alert with the head, the translated
     // text and "Close". Failures show nothing.

@@ -34,6 +34,17 @@ void drawPanel(QStylePainter& painter, QPushButton* button) {
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 }
 
+// The keyboard's place: a ring inside the panel in the highlight colour.
+void drawFocus(QPainter& painter, QPushButton* button) {
+    if (!button->hasFocus()) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(button->palette().color(QPalette::Highlight), 3));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(button->rect()).adjusted(3, 3, -3, -3), 6, 6);
+    painter.restore();
+}
+
 void drawTitle(QPainter& painter, QPushButton* button, const QRectF& area) {
     painter.setPen(button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled,
                                            QPalette::ButtonText));
@@ -95,16 +106,28 @@ QRectF menuButton::imageRectForContentRect(const QRectF&) const {
     return menuButtonImageRect(QSizeF(size()), ui::idiom());
 }
 
+QRectF menuButton::titleRect() const {
+    // The inset makes room for the image; a button without one centres its title.
+    if (icon().isNull()) return QRectF(rect());
+    const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
+    return QRectF(rect()).adjusted(look.titleInsetLeft, 0, 0, 0);
+}
+
+QFont menuButton::titleFont() const {
+    const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
+    return look.lightFontSize ? lightFont(font(), *look.lightFontSize) : font();
+}
+
 void menuButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     drawPanel(painter, this);
-    const ButtonLook look = menuButtonLook(QSizeF(size()), ui::idiom(), ui::screenBounds().width());
-    if (look.lightFontSize) painter.setFont(lightFont(font(), *look.lightFontSize));
+    drawFocus(painter, this);
+    painter.setFont(titleFont());
     if (!icon().isNull()) {
         const QRectF image = imageRectForContentRect(QRectF(rect()));
         icon().paint(&painter, image.toRect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
-    drawTitle(painter, this, QRectF(rect()).adjusted(look.titleInsetLeft, 0, 0, 0));
+    drawTitle(painter, this, titleRect());
 }
 
 menuButtonOld::menuButtonOld(const QString& title, const QIcon& icon, QWidget* parent) : QPushButton(title, parent) {
@@ -114,6 +137,7 @@ menuButtonOld::menuButtonOld(const QString& title, const QIcon& icon, QWidget* p
 void menuButtonOld::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
     drawPanel(painter, this);
+    drawFocus(painter, this);
     const QWidget* top = window();
     const double leftSafeInset = top != nullptr ? top->contentsMargins().left() : 0;
     const ButtonLook look = menuButtonOldLook(ui::idiom(), ui::screenBounds().width(), leftSafeInset);

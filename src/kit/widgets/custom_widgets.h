@@ -52,6 +52,10 @@ public:
     explicit menuButton(const QString& title, const QIcon& icon = {}, QWidget* parent = nullptr);
 
     QRectF imageRectForContentRect(const QRectF& contentRect) const;
+    // The area the title is centred in: right of the image's inset; the whole button without an image.
+    QRectF titleRect() const;
+    // The title's font as drawn.
+    QFont titleFont() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

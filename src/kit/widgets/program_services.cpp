@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/store/user_defaults.h"
+
 namespace kit {
 namespace {
 
@@ -15,6 +17,11 @@ ProgramServices& installed() {
 const ProgramServices& programServices() { return installed(); }
 
 void setProgramServices(ProgramServices services) { installed() = std::move(services); }
+
+store::UserDefaults& programDefaults() {
+    store::UserDefaults* defaults = installed().defaults;
+    return defaults != nullptr ? *defaults : store::UserDefaults::standard();
+}
 
 double wallClockNow() {
     if (installed().wallClock) return installed().wallClock();

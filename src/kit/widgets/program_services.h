@@ -27,6 +27,9 @@ struct ProgramServices {
 const ProgramServices& programServices();
 void setProgramServices(ProgramServices services);
 
+// The installed records, else the program's standard ones.
+store::UserDefaults& programDefaults();
+
 // The wall clock of the installed services, else the system's.
 double wallClockNow();
 

@@ -69,7 +69,9 @@ void showTranslatableAlert(ui::Screen* screen, const QString& title, const QStri
     ui::Alert alert{title, std::nullopt, {{QStringLiteral("Close"), ui::ActionStyle::standard, {}}}};
     if (!message.isEmpty()) alert.message = ui::StyledText{message, ui::alertTextStyle(), {}};
     QPointer<ui::Screen> guard(screen);
-    if (translate)
+    // The translated text comes from the product site's page: without a site it could never come.
+    const bool canTranslate = !settings::platform()->productSiteUrl().empty() && programServices().http != nullptr;
+    if (translate && canTranslate)
         alert.actions.push_back({QStringLiteral("Translate"), ui::ActionStyle::standard, [guard, title, message] {
                                      if (!guard.isNull()) showTranslation(guard, title, message);
                                  }});

@@ -18,8 +18,8 @@ namespace kit {
 void showTranslation(ui::Screen* screen, const QString& title, const QString& message);
 // Closes what `screen` presents, then whatever it still presents.
 void closeTrans(ui::Screen* screen);
-// An alert with the title, the message (when not empty), "Close" and, when asked for,
-// "Translate", which opens the translated-text sheet. Shown one turn of the main queue later,
+// An alert with the title, the message (when not empty), "Close" and, when asked for and the
+// product site is configured, "Translate", which opens the translated-text sheet. Shown one turn of the main queue later,
 // and not at all when the screen is gone by then.
 void showTranslatableAlert(ui::Screen* screen, const QString& title, const QString& message, bool translate);
 

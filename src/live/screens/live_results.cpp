@@ -10,8 +10,8 @@
 #include <QTextEdit>
 
 #include "kit/widgets/controller_kit.h"
-#include "live/screen/live_log.h"
-#include "live/screen_logic/results_csv.h"
+#include "live/live_log.h"
+#include "live/results_csv.h"
 #include "live/screens/results_export.h"
 #include "live/screens/screen_services.h"
 #include "live/screens/speed_graph.h"
@@ -87,8 +87,21 @@ void LiveResults::viewWillAppear() {
 
 void LiveResults::resizeEvent(QResizeEvent* event) {
     ui::Screen::resizeEvent(event);
+    if (!isLoaded() || size().isEmpty()) return;
+    // A desktop window is resized at will: the idiom, the text's sizes and the graph follow it, so
+    // the graph is never cut to a corner of the picture drawn for the first size.
+    const int ipad = ui::idiom() == ui::Idiom::pad ? 1 : 0;
+    const bool idiomChanged = ipad != ipad_;
+    ipad_ = ipad;
+    if (idiomChanged) {
+        QFont logFont = logView->font();
+        logFont.setPixelSize(12 + 4 * ipad_);
+        logView->setFont(logFont);
+    }
     layoutViews();
-    if (isLoaded() && !drawGraph_ && !size().isEmpty()) buildResults();
+    const QPixmap graph = speedGraph->pixmap();
+    const bool graphFits = graph.isNull() || graph.deviceIndependentSize().toSize() == speedGraph->size();
+    if (!drawGraph_ || idiomChanged || !graphFits) buildResults();
 }
 
 void LiveResults::layoutViews() {
@@ -102,11 +115,13 @@ void LiveResults::layoutViews() {
     const int textHeight = std::min(side / 2, 8 * (12 + 6 * ipad_) + 40);
     resultsTextView->setGeometry(kMargin, kMargin, left, textHeight);
     logView->setGeometry(kMargin, 2 * kMargin + textHeight, left, std::max(0, side - textHeight - kMargin));
+    // Three buttons of up to 150 points and the info button, narrowed together on a narrow window.
+    const int buttonWidth = std::clamp((w - 5 * kMargin - kButtonRow) / 3, 0, 150);
     int x = kMargin;
     const int y = h - kMargin - kButtonRow;
     for (QPushButton* b : {shareBtn.data(), clearBtn.data(), formatBtn.data()}) {
-        b->setGeometry(x, y, 150, kButtonRow);
-        x += 150 + kMargin;
+        b->setGeometry(x, y, buttonWidth, kButtonRow);
+        x += buttonWidth + kMargin;
     }
     infoBtn->setGeometry(w - kMargin - kButtonRow, y, kButtonRow, kButtonRow);
 }
@@ -133,6 +148,7 @@ void LiveResults::buildResults() {
     const QImage graph = drawSpeedGraph(handover_.resultsArray, handover_.regression, speedGraph->size(), ipad_,
                                         devicePixelRatioF());
     if (!graph.isNull()) speedGraph->setPixmap(QPixmap::fromImage(graph));
+    else speedGraph->clear();
     drawGraph_ = true;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "live/screen/handovers.h"
-#include "live/screen_logic/live_log_reader.h"
+#include "live/handovers.h"
+#include "live/live_log_reader.h"
 #include "platform/ui/screen.h"
 
 class QLabel;
@@ -54,7 +54,7 @@ protected:
 
 private:
     void layoutViews();
-    void buildResults();  // the styled result text and the graph, on the first layout pass only
+    void buildResults();  // the styled result text and the graph: first layout pass, then as the window resizes
 
     Handover handover_;
     int ipad_ = 0;

@@ -10,11 +10,13 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
+#include "kit/widgets/widget_geometry.h"
 #include "live/dist_dict.h"
-#include "live/screen_logic/live_setup_form.h"
+#include "live/live_setup_form.h"
 #include "live/screens/measure_size.h"
 #include "live/screens/screen_services.h"
 #include "live/screens/slider_value.h"
@@ -27,7 +29,9 @@ namespace live {
 
 namespace {
 
+// Captions take up to 230 points, less on a narrow window so the controls keep their room.
 constexpr int kCaptionWidth = 230;
+constexpr int kNarrowCaptionWidth = 100;
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -37,6 +41,7 @@ QLabel* warningLabel(const char* text, QWidget* parent) {
     font.setPixelSize(11);
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    label->setWordWrap(true);  // a long reason wraps under its field instead of widening the row
     // Its place is kept while hidden, so the field above does not move under the typing hand.
     QSizePolicy policy = label->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -51,6 +56,23 @@ LiveSetup::LiveSetup() { setWindowTitle(QStringLiteral("Setup")); }
 
 void LiveSetup::setHandover(const Handover& h) { handover_ = h; }
 
+void LiveSetup::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    layoutRows();
+}
+
+void LiveSetup::layoutRows() {
+    if (table_.isNull()) return;
+    // The rows are settings cells: centred on a wide window, with a third of the width beyond 568
+    // points on each side.
+    const QRectF cell = kit::setupCellFrame(QRectF(0, 0, width(), 0), width());
+    const int margin = static_cast<int>(cell.x());
+    table_->setContentsMargins(margin, 8, margin, 8);
+    const int caption = std::clamp(static_cast<int>(cell.width()) / 5, kNarrowCaptionWidth, kCaptionWidth);
+    for (const auto& label : captions_)
+        if (!label.isNull()) label->setFixedWidth(caption);
+}
+
 QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** captionLabel, QWidget* control,
                            int infoTag, int rowTag) {
     auto* row = new QWidget;
@@ -59,6 +81,7 @@ QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** 
     auto* label = new QLabel(caption, row);
     label->setFixedWidth(kCaptionWidth);
     label->setWordWrap(true);
+    captions_.push_back(label);
     layout->addWidget(label);
     layout->addWidget(control, 1);
     if (infoTag > 0) {
@@ -88,6 +111,7 @@ void LiveSetup::viewDidLoad() {
     auto* table = new QVBoxLayout(content);
     table->setContentsMargins(0, 8, 0, 8);
     table->setSpacing(0);
+    table_ = table;
     scroll->setWidget(content);
 
     // Distance: left-to-right field, right-to-left field and (in feet regions) the unit.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "live/live_set.h"
-#include "live/screen/handovers.h"
-#include "live/screen_logic/live_setup_form.h"
+#include "live/handovers.h"
+#include "live/live_setup_form.h"
 #include "platform/ui/screen.h"
 
 class QCheckBox;
@@ -56,8 +56,10 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutRows();
     void changeUnit();
     void changeSens();
     void changeTracking();
@@ -75,6 +77,8 @@ private:
         int tag = 0;
     };
     std::vector<Row> rows_;
+    std::vector<QPointer<QLabel>> captions_;
+    QPointer<QVBoxLayout> table_;
 };
 
 }  // namespace live

@@ -18,7 +18,7 @@
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
 #include "live/dist_dict.h"
-#include "live/screen_logic/measure_geometry.h"
+#include "live/measure_geometry.h"
 #include "live/screens/screen_services.h"
 #include "platform/core/log.h"
 #include "platform/image/codec.h"

@@ -11,10 +11,7 @@ services::ShareSheet* installedSheet = nullptr;
 
 }  // namespace
 
-store::UserDefaults& screenDefaults() {
-    store::UserDefaults* installed = kit::programServices().defaults;
-    return installed != nullptr ? *installed : store::UserDefaults::standard();
-}
+store::UserDefaults& screenDefaults() { return kit::programDefaults(); }
 
 services::ShareSheet& shareSheet() {
     static services::DesktopShareSheet desktop;

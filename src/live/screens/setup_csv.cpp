@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "live/screen_logic/setup_csv_record.h"
+#include "live/setup_csv_record.h"
 #include "live/screens/screen_services.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"

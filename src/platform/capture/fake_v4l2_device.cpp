@@ -276,7 +276,7 @@ void FakeV4l2Device::fill(std::vector<uint8_t>& buffer, uint32_t& used) {
                     p[0] = p[1] = p[2] = lumaAt(x);
                     p[3] = 255;
                 }
-            jpeg_ = *image::encodeJpeg(*picture, 95);
+            jpeg_ = *image::encodeJpeg(*picture, 95, {}, nullptr, image::JpegChroma::halfWidth);  // as webcams send
         }
         std::copy(jpeg_.begin(), jpeg_.end(), buffer.begin());
         used = static_cast<uint32_t>(jpeg_.size());

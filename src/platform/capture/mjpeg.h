@@ -1,5 +1,7 @@
 #pragma once
-// Motion-JPEG camera pictures to full-range NV12 frames.
+// Motion-JPEG camera pictures to full-range NV12 frames. Webcams' 4:2:2 and 4:2:0 pictures are
+// decoded straight to their own planes (JPEG's YCbCr is full range already); other layouts go
+// through a decoded picture.
 #include <cstddef>
 #include <cstdint>
 #include <string>

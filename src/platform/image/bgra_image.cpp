@@ -3,14 +3,16 @@
 namespace image {
 
 namespace {
-// Far above any camera or movie picture; keeps size arithmetic well inside int and size_t.
 constexpr int64_t kMaxPixels = int64_t{1} << 26;
 constexpr int kMaxSide = 1 << 14;
 }  // namespace
 
+bool isPictureSize(int width, int height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && int64_t{width} * height <= kMaxPixels;
+}
+
 std::optional<BgraImage> BgraImage::make(int width, int height, double time) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
-    if (int64_t{width} * height > kMaxPixels) return std::nullopt;
+    if (!isPictureSize(width, height)) return std::nullopt;
     BgraImage img;
     img.width = width;
     img.height = height;

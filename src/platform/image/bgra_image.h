@@ -8,6 +8,10 @@
 
 namespace image {
 
+// Whether a picture of this size may be made: a positive size, far above any camera or movie
+// picture yet well inside what int and size_t arithmetic on its bytes can hold.
+bool isPictureSize(int width, int height);
+
 struct BgraImage {
     int width = 0;
     int height = 0;

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include <jpeglib.h>
-#include <jerror.h>
 #include <png.h>
 
 #include "platform/image/exif.h"
+#include "platform/image/jpeg_errors.h"
 
 namespace image {
 
@@ -21,43 +21,12 @@ void setError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
 
-// libjpeg reports fatal errors through a callback that must not return; it jumps back to the
-// setjmp of the function that started the step. Those functions hold no C++ objects, so the
-// jump skips no destructor.
-struct JpegErrors {
-    jpeg_error_mgr mgr;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    bool truncated;
-};
-
-void onJpegError(j_common_ptr c) {
-    auto* e = reinterpret_cast<JpegErrors*>(c->err);
-    (*c->err->format_message)(c, e->message);
-    std::longjmp(e->jump, 1);
-}
-
-void onJpegMessage(j_common_ptr c, int level) {
-    auto* e = reinterpret_cast<JpegErrors*>(c->err);
-    if (level < 0) {  // a warning about the data
-        if (c->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
-        (*c->err->format_message)(c, e->message);
-    }
-}
-
-void installErrors(JpegErrors& e) {
-    jpeg_std_error(&e.mgr);
-    e.mgr.error_exit = onJpegError;
-    e.mgr.emit_message = onJpegMessage;
-    e.message[0] = 0;
-    e.truncated = false;
-}
-
 struct JpegEncodeJob {
     jpeg_compress_struct cinfo;
     JpegErrors errors;
     const BgraImage* image;
     int quality;
+    JpegChroma chroma;
     const uint8_t* app1;
     size_t app1Size;
     unsigned char* out = nullptr;
@@ -66,8 +35,7 @@ struct JpegEncodeJob {
 
 bool runEncode(JpegEncodeJob* job) {
     jpeg_compress_struct& c = job->cinfo;
-    c.err = &job->errors.mgr;
-    installErrors(job->errors);
+    installJpegErrors(reinterpret_cast<j_common_ptr>(&c), job->errors);
     if (setjmp(job->errors.jump)) {
         jpeg_destroy_compress(&c);
         return false;
@@ -80,6 +48,12 @@ bool runEncode(JpegEncodeJob* job) {
     c.in_color_space = JCS_EXT_BGRA;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, job->quality, TRUE);
+    if (job->chroma == JpegChroma::none) {
+        jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+    } else {
+        c.comp_info[0].h_samp_factor = job->chroma == JpegChroma::full ? 1 : 2;
+        c.comp_info[0].v_samp_factor = job->chroma == JpegChroma::half ? 2 : 1;
+    }
     // With a description, the Exif block comes first and stands in for the JFIF header.
     if (job->app1) c.write_JFIF_header = FALSE;
     jpeg_start_compress(&c, TRUE);
@@ -96,23 +70,8 @@ bool runEncode(JpegEncodeJob* job) {
 struct JpegDecodeJob {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
-    const Bytes* data;
     BgraImage* image = nullptr;
 };
-
-bool runReadHeader(JpegDecodeJob* job) {
-    jpeg_decompress_struct& c = job->cinfo;
-    c.err = &job->errors.mgr;
-    installErrors(job->errors);
-    if (setjmp(job->errors.jump)) {
-        jpeg_destroy_decompress(&c);
-        return false;
-    }
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, job->data->data(), static_cast<unsigned long>(job->data->size()));
-    jpeg_read_header(&c, TRUE);
-    return true;
-}
 
 bool runDecode(JpegDecodeJob* job) {
     jpeg_decompress_struct& c = job->cinfo;
@@ -141,7 +100,7 @@ std::string pictureProblem(const BgraImage& img) {
 }  // namespace
 
 std::optional<Bytes> encodeJpeg(const BgraImage& image, int quality, const std::string& description,
-                                std::string* error) {
+                                std::string* error, JpegChroma chroma) {
     if (std::string p = pictureProblem(image); !p.empty()) {
         setError(error, p);
         return std::nullopt;
@@ -157,6 +116,7 @@ std::optional<Bytes> encodeJpeg(const BgraImage& image, int quality, const std::
     auto job = std::make_unique<JpegEncodeJob>();
     job->image = &image;
     job->quality = std::clamp(quality, 1, 100);
+    job->chroma = chroma;
     job->app1 = app1 ? app1->data() : nullptr;
     job->app1Size = app1 ? app1->size() : 0;
     const bool ok = runEncode(job.get());
@@ -173,8 +133,7 @@ std::optional<BgraImage> decodeJpeg(const Bytes& data, std::string* error) {
         return std::nullopt;
     }
     auto job = std::make_unique<JpegDecodeJob>();
-    job->data = &data;
-    if (!runReadHeader(job.get())) {
+    if (!readJpegHeader(job->cinfo, job->errors, data.data(), data.size())) {
         setError(error, std::string("not a readable JPEG picture: ") + job->errors.message);
         return std::nullopt;
     }

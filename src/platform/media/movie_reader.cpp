@@ -155,6 +155,11 @@ image::FramePtr MovieReader::nextFrame() {
     return f;
 }
 
+std::optional<double> MovieReader::skipFrame() {
+    if (!impl_->advance()) return std::nullopt;
+    return impl_->decoder->seconds(impl_->decoder->ticks(impl_->current.get()));
+}
+
 void MovieReader::cancel() { impl_->cancelRequested = true; }
 
 MovieReader::Status MovieReader::status() const {

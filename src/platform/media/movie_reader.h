@@ -40,6 +40,9 @@ public:
     // can skip are skipped; an error that stops decoding ends reading with Status::failed.
     std::optional<image::BgraImage> nextImage();
     image::FramePtr nextFrame();
+    // Passes over the next frame without converting its pixels: its presentation time, or nullopt
+    // as above.
+    std::optional<double> skipFrame();
 
     // Stops reading: the next call of next...() delivers nothing and status() is cancelled.
     void cancel();

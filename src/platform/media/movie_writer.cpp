@@ -324,4 +324,80 @@ bool copyMovie(const std::string& from, const std::string& to, std::string* erro
     return true;
 }
 
+bool remuxMovie(const std::string& from, const std::string& to, std::chrono::system_clock::time_point creationTime,
+                std::string* error) {
+    av::quietLogs();
+    std::string why;
+    av::FormatPtr input = av::openMovie(from, why);
+    if (!input) {
+        setError(error, why);
+        return false;
+    }
+    AVFormatContext* raw = nullptr;
+    if (const int r = avformat_alloc_output_context2(&raw, nullptr, "mov", to.c_str()); r < 0 || !raw) {
+        setError(error, "cannot make a QuickTime movie (" + av::errorText(r) + ")");
+        return false;
+    }
+    struct OutputCloser {
+        void operator()(AVFormatContext* f) const {
+            if (f->pb) avio_closep(&f->pb);
+            avformat_free_context(f);
+        }
+    };
+    std::unique_ptr<AVFormatContext, OutputCloser> output(raw);
+    // Input stream -> output stream, -1 for the streams left out.
+    std::vector<int> map(input->nb_streams, -1);
+    bool video = false;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* in = input->streams[i];
+        if (in->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        if (avformat_query_codec(output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) continue;
+        AVStream* out = avformat_new_stream(output.get(), nullptr);
+        if (!out || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
+            setError(error, "cannot copy the streams of \"" + from + "\"");
+            return false;
+        }
+        out->codecpar->codec_tag = 0;
+        out->time_base = in->time_base;
+        map[i] = out->index;
+        video = video || in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    }
+    if (!video) {
+        setError(error, "\"" + from + "\" has no video a QuickTime movie can hold");
+        return false;
+    }
+    av_dict_set(&output->metadata, "creation_time", isoTime(creationTime).c_str(), 0);
+    bool ok = false;
+    if (const int r = avio_open(&output->pb, to.c_str(), AVIO_FLAG_WRITE); r < 0) {
+        why = "cannot create \"" + to + "\" (" + av::errorText(r) + ")";
+    } else if (const int h = avformat_write_header(output.get(), nullptr); h < 0) {
+        why = "cannot write the movie header (" + av::errorText(h) + ")";
+    } else {
+        av::PacketPtr packet(av_packet_alloc());
+        int r = 0;
+        while ((r = av_read_frame(input.get(), packet.get())) >= 0) {
+            const int target = packet->stream_index < int(map.size()) ? map[size_t(packet->stream_index)] : -1;
+            if (target >= 0) {
+                av_packet_rescale_ts(packet.get(), input->streams[packet->stream_index]->time_base,
+                                     output->streams[target]->time_base);
+                packet->stream_index = target;
+                packet->pos = -1;
+                r = av_interleaved_write_frame(output.get(), packet.get());
+                if (r < 0) break;
+            }
+            av_packet_unref(packet.get());
+        }
+        if (r < 0 && r != AVERROR_EOF) why = "cannot copy the movie's packets (" + av::errorText(r) + ")";
+        else if (const int t = av_write_trailer(output.get()); t < 0) why = "cannot finish the movie (" + av::errorText(t) + ")";
+        else ok = true;
+    }
+    output.reset();
+    if (!ok) {
+        std::error_code ignored;
+        std::filesystem::remove(to, ignored);
+        setError(error, why);
+    }
+    return ok;
+}
+
 }  // namespace media

@@ -58,4 +58,11 @@ private:
 // `to` and renamed. False with a clear text in *error when reading or writing fails.
 bool copyMovie(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// The movie's packets as they are, rewrapped into a QuickTime movie at `to` that states
+// `creationTime` (for a movie that does not say when it was taken). Streams a QuickTime movie
+// cannot hold are left out. False with a clear text in *error when no video stream can be kept or
+// reading or writing fails; nothing is left at `to` then.
+bool remuxMovie(const std::string& from, const std::string& to, std::chrono::system_clock::time_point creationTime,
+                std::string* error = nullptr);
+
 }  // namespace media

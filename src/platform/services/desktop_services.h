@@ -38,8 +38,7 @@ public:
     virtual bool compose(const MailDraft& draft) = 0;
 };
 
-// A dialog with "Save a Copy…" and "Open" (the default application); the copy is written to a
-// temporary name beside the target, then renamed.
+// The share dialog (share_dialog.h): where the file is, "Save a Copy…" and "Open".
 class DesktopShareSheet final : public ShareSheet {
 public:
     void share(const std::filesystem::path& file, const QString& title, QWidget* parent) override;

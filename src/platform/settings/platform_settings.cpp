@@ -79,6 +79,12 @@ std::string identifier(std::string& s) {
     return {};
 }
 
+std::string ipv4OrEmpty(std::string& s) {
+    in_addr v4{};
+    if (s.empty() || ::inet_pton(AF_INET, s.c_str(), &v4) == 1) return {};
+    return "must be an IPv4 address such as 192.168.1.255, or empty";
+}
+
 std::string storeIdentifier(std::string& s) {
     for (char c : s)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
@@ -247,6 +253,8 @@ const std::vector<Entry>& entries() {
         numberEntry("latitude", &Values::latitude, -90, 90, " (degrees)"),
         numberEntry("longitude", &Values::longitude, -180, 180, " (degrees)"),
         boolEntry("audio", &Values::audio),
+        textEntry("peer_beacon_address", &Values::peerBeaconAddress, ipv4OrEmpty),
+        numberEntry("peer_beacon_port", &Values::peerBeaconPort, 1024, 65535, ""),
         textEntry("nmea_source", &Values::nmeaSource, anyText),
         textEntry("motion_source", &Values::motionSource, motionSourceName),
         textEntry("motion_axes", &Values::motionAxes, axesText),
@@ -357,6 +365,8 @@ double PlatformSettings::fieldOfView(CameraRole role) const {
 }
 
 double PlatformSettings::demoClipFieldOfView() const { return v_.demoFov; }
+
+uint16_t PlatformSettings::peerBeaconPort() const { return static_cast<uint16_t>(std::lround(v_.peerBeaconPort)); }
 
 std::optional<Position> PlatformSettings::simulatedPosition() const {
     if (!v_.latitude || !v_.longitude) return std::nullopt;

@@ -31,7 +31,10 @@
 //   map_attribution      the credit the tile server asks to be shown with its tiles
 //   map_satellite_url, map_satellite_attribution   the same for aerial imagery, "" = none
 //   audio                true or false (environment: 1/0, true/false, yes/no, on/off)
+//   peer_beacon_address  where the peer link's discovery beacons go; "" = this network's broadcast
+//   peer_beacon_port     their UDP port, 1024 to 65535
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -88,6 +91,8 @@ public:
     const std::string& deviceModel() const { return v_.deviceModel; }
     std::optional<Position> simulatedPosition() const;
     bool audioEnabled() const { return v_.audio; }
+    const std::string& peerBeaconAddress() const { return v_.peerBeaconAddress; }  // "" = automatic
+    uint16_t peerBeaconPort() const;
 
     const std::filesystem::path& nmeaSource() const { return v_.nmeaSource; }
     MotionSourceKind motionSource() const;
@@ -115,6 +120,8 @@ public:
         std::string deviceModel = "iPhone12,1";
         std::optional<double> latitude, longitude;
         bool audio = true;
+        std::string peerBeaconAddress;
+        double peerBeaconPort = 48650;
         std::filesystem::path nmeaSource;
         std::string motionSource = "auto";
         std::string motionAxes = "x,y,z";

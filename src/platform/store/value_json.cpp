@@ -3,58 +3,17 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text/base64.h"
+
 namespace store {
 namespace {
 
 using nlohmann::json;
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(const Bytes& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const uint32_t n = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-        for (int shift : {18, 12, 6, 0}) out += kAlphabet[(n >> shift) & 63];
-    }
-    if (const size_t rest = bytes.size() - i; rest > 0) {
-        const uint32_t n = bytes[i] << 16 | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-int sextet(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 Bytes unbase64(const std::string& text) {
-    if (text.size() % 4 != 0) throw BadValue("bytes: base64 length is not a multiple of 4");
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-        uint32_t n = 0;
-        for (size_t k = 0; k < 4; ++k) {
-            const int v = k >= 4 - static_cast<size_t>(pad) ? 0 : sextet(text[i + k]);
-            if (v < 0) throw BadValue("bytes: not base64");
-            n = n << 6 | static_cast<uint32_t>(v);
-        }
-        out.push_back(static_cast<uint8_t>(n >> 16));
-        if (pad < 2) out.push_back(static_cast<uint8_t>(n >> 8));
-        if (pad < 1) out.push_back(static_cast<uint8_t>(n));
-    }
-    return out;
+    auto bytes = text::fromBase64(text);
+    if (!bytes) throw BadValue("bytes: not base64");
+    return std::move(*bytes);
 }
 
 // JSON texts are UTF-8; any other bytes in a text are kept exactly, as base64 under their own tag.
@@ -111,9 +70,9 @@ json toJson(const Value& value) {
             else if constexpr (std::is_same_v<T, double>) return {{"double", real(v)}};
             else if constexpr (std::is_same_v<T, std::string>) {
                 if (isUtf8(v)) return {{"text", v}};
-                return {{"text-bytes", base64(Bytes(v.begin(), v.end()))}};
+                return {{"text-bytes", text::base64(Bytes(v.begin(), v.end()))}};
             }
-            else if constexpr (std::is_same_v<T, Bytes>) return {{"bytes", base64(v)}};
+            else if constexpr (std::is_same_v<T, Bytes>) return {{"bytes", text::base64(v)}};
             else if constexpr (std::is_same_v<T, Date>) return {{"date", real(v.secondsSince1970)}};
             else if constexpr (std::is_same_v<T, Array>) {
                 json items = json::array();

@@ -14,7 +14,7 @@ namespace ui {
 
 enum class ActionStyle {
     standard,     // the platform's default action
-    cancel,       // also chosen by the Escape key
+    cancel,       // also chosen by the Escape key (else Escape chooses an action that only closes)
     destructive,  // shown in red
 };
 

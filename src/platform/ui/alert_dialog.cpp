@@ -25,7 +25,10 @@ QFrame* separator(QFrame::Shape shape) {
 QString buttonCss(ActionStyle style) {
     const QString colour = style == ActionStyle::destructive ? QStringLiteral("#ff3b30") : QStringLiteral("#007aff");
     const QString weight = style == ActionStyle::cancel ? QStringLiteral("bold") : QStringLiteral("normal");
-    return QStringLiteral("QPushButton { border: none; padding: 10px; font-size: 17px; color: %1; font-weight: %2; }"
+    // The keyboard's place is shown by a ring, kept as a clear border otherwise so nothing moves.
+    return QStringLiteral("QPushButton { border: 2px solid transparent; border-radius: 6px; padding: 8px; font-size: 17px;"
+                          " color: %1; font-weight: %2; }"
+                          "QPushButton:focus { border-color: #007aff; }"
                           "QPushButton:pressed { background: #e5e5ea; }")
         .arg(colour, weight);
 }
@@ -87,16 +90,26 @@ AlertDialog::AlertDialog(const Alert& alert, QWidget* window) : QDialog(window) 
         if (i > 0 && sideBySide) row->addWidget(separator(QFrame::VLine));
         auto* button = new QPushButton(action.title);
         button->setStyleSheet(buttonCss(action.style));
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);  // Enter presses the focused button
         button->setCursor(Qt::PointingHandCursor);
         const int index = static_cast<int>(i);
         connect(button, &QPushButton::clicked, this, [this, index] { choose(index); });
         if (action.style == ActionStyle::cancel && cancelIndex_ < 0) cancelIndex_ = index;
+        if (action.style == ActionStyle::standard && defaultIndex_ < 0) defaultIndex_ = index;
         buttons_.push_back(button);
         if (sideBySide) row->addWidget(button, 1);
         else root->addWidget(button);
     }
     if (row != nullptr) root->addLayout(row);
+
+    if (cancelIndex_ < 0)
+        for (size_t i = 0; i < alert.actions.size() && cancelIndex_ < 0; ++i)
+            if (!alert.actions[i].handler) cancelIndex_ = static_cast<int>(i);
+    if (defaultIndex_ < 0 && !buttons_.empty()) defaultIndex_ = 0;
+    if (defaultIndex_ >= 0) {
+        buttons_[defaultIndex_]->setDefault(true);
+        buttons_[defaultIndex_]->setFocus(Qt::OtherFocusReason);
+    }
 
     setFixedWidth(alertWidth);
     adjustSize();

@@ -1,6 +1,8 @@
 #pragma once
 // The window of one alert: title, styled message (scrolled when long) and its action buttons in the
-// order given (side by side for two, stacked otherwise).
+// order given (side by side for two, stacked otherwise). Keys: Enter presses the focused button,
+// which at first is the default one (the first of standard style); Escape chooses what the cancel
+// button would.
 #include <QDialog>
 
 #include "platform/ui/alert.h"
@@ -22,14 +24,19 @@ signals:
     void chosen(int actionIndex);
 
 public slots:
-    // Escape and the window's close button choose the cancel action; without one they do nothing.
+    // Escape and the window's close button choose the cancel action: the one of cancel style, else
+    // one that only closes the alert (it has no handler); without either they do nothing.
     void reject() override;
+
+    int defaultIndex() const { return defaultIndex_; }
+    int cancelIndex() const { return cancelIndex_; }
 
 private:
     void choose(int index);
 
     std::vector<QPushButton*> buttons_;
     int cancelIndex_ = -1;
+    int defaultIndex_ = -1;
     bool answered_ = false;
 };
 

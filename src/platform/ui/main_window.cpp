@@ -1,5 +1,6 @@
 #include "platform/ui/main_window.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 
 #include "platform/ui/navigator.h"
@@ -28,6 +29,10 @@ MainWindow::MainWindow(SceneRegistry& registry, QWidget* parent)
 
 MainWindow::~MainWindow() {
     if (currentWindow() == this) currentWindow() = nullptr;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (!navigator_->handleKey(event)) QMainWindow::keyPressEvent(event);
 }
 
 MainWindow* MainWindow::current() { return currentWindow().data(); }

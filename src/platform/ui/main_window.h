@@ -32,6 +32,10 @@ public:
     // The most recently made window that still exists, or null.
     static MainWindow* current();
 
+protected:
+    // Keys pressed while no control has the focus still reach the top screen.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     Navigator* navigator_;
 };

@@ -1,5 +1,8 @@
 #include "platform/ui/navigator.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +18,11 @@ std::string nameOf(const Screen* screen) {
     return screen->sceneName().empty() ? std::string("an unnamed screen") : "\"" + screen->sceneName() + "\"";
 }
 
+bool canTakeFocus(const QWidget* widget, const Screen* screen) {
+    return widget != nullptr && widget != screen && widget->isEnabled() && widget->isVisibleTo(screen) &&
+           (widget->focusPolicy() & Qt::TabFocus) != 0;
+}
+
 }  // namespace
 
 Navigator::Navigator(SceneRegistry& registry, QWidget* parent)
@@ -24,9 +32,16 @@ Navigator::Navigator(SceneRegistry& registry, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(bar_);
     layout->addWidget(stack_, 1);
-    connect(bar_, &NavigationBar::backClicked, this, [this] {
+    auto back = [this] {
         if (Screen* screen = top()) screen->backAction();
-    });
+    };
+    connect(bar_, &NavigationBar::backClicked, this, back);
+    // Shortcuts, so a focused button or field cannot swallow them (a button moves the focus on Left).
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, back);
+    }
 }
 
 Navigator::~Navigator() {
@@ -146,6 +161,47 @@ bool Navigator::isNavigationBarHidden() const { return bar_->isHidden(); }
 
 void Navigator::setNavigationBarColours(const QColor& bar, const QColor& text) { bar_->setColours(bar, text); }
 
+bool Navigator::handleKey(QKeyEvent* event) {
+    Screen* screen = top();
+    if (screen == nullptr || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier) return false;
+    QAbstractButton* button = nullptr;
+    if (event->key() == Qt::Key_Space) {
+        button = screen->mainAction();
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A plain button outside a dialog does not answer Enter by itself.
+        button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button != nullptr && !screen->isAncestorOf(button)) button = nullptr;
+    }
+    if (button == nullptr || !button->isEnabled() || !button->isVisible()) return false;
+    button->click();
+    event->accept();
+    return true;
+}
+
+void Navigator::keyPressEvent(QKeyEvent* event) {
+    if (!handleKey(event)) QWidget::keyPressEvent(event);
+}
+
+void Navigator::focusTop() {
+    Screen* screen = top();
+    if (screen == nullptr) return;
+    // The main action first, so Space starts and stops however the screen was reached; else what
+    // had the focus there before, else the first control that takes it.
+    QWidget* target = screen->mainAction();
+    if (!canTakeFocus(target, screen)) target = screen->focusWidget();
+    if (!canTakeFocus(target, screen)) {
+        target = nullptr;
+        for (QWidget* w = screen->nextInFocusChain(); w != nullptr && w != screen; w = w->nextInFocusChain()) {
+            if (!screen->isAncestorOf(w)) break;
+            if (canTakeFocus(w, screen)) {
+                target = w;
+                break;
+            }
+        }
+    }
+    (target != nullptr ? target : static_cast<QWidget*>(screen))->setFocus(Qt::OtherFocusReason);
+}
+
 void Navigator::run(std::function<void()> step) {
     if (busy_) {
         pending_.push_back(std::move(step));
@@ -175,6 +231,7 @@ void Navigator::doPush(Screen* screen) {
     stack_->addWidget(fresh);
     stack_->setCurrentWidget(fresh);
     updateBar();
+    focusTop();
     if (!old.isNull()) old->viewDidDisappear();
     if (!fresh.isNull()) fresh->viewDidAppear();
 }
@@ -191,6 +248,7 @@ void Navigator::doPopTo(size_t keep) {
     screens_.resize(keep);
     if (!uncovered.isNull()) stack_->setCurrentWidget(uncovered);
     updateBar();
+    focusTop();
     if (!leaving.isNull()) leaving->viewDidDisappear();
     if (!uncovered.isNull()) uncovered->viewDidAppear();
     for (auto& p : removed)
@@ -215,6 +273,7 @@ void Navigator::replaceStack(Screen* root) {
         stack_->setCurrentWidget(fresh);
     }
     updateBar();
+    focusTop();
     if (!old.isNull()) old->viewDidDisappear();
     if (!fresh.isNull()) fresh->viewDidAppear();
     for (auto& p : removed)

@@ -5,6 +5,9 @@
 // Popping runs the popped screen's sheets' and its own disappear hooks, the uncovered screen's
 // appear hooks, and deletes the popped screen later (deleteLater).
 // A push or pop asked for from inside a hook runs as soon as the current one has finished.
+// Keys: Escape and Alt+Left are the top screen's back action; Space presses its main action and
+// Enter its focused button when the focused control does not take the key. The screen that comes
+// on top gets the focus (its main action first).
 #include <QPointer>
 #include <QWidget>
 #include <any>
@@ -16,6 +19,7 @@
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/screen.h"
 
+class QKeyEvent;
 class QStackedWidget;
 
 namespace ui {
@@ -57,7 +61,15 @@ public:
     void setNavigationBarColours(const QColor& bar, const QColor& text);
     NavigationBar* navigationBar() const { return bar_; }
 
+    // Space and Enter for the top screen; true when the key was taken. The window calls it too, for
+    // keys pressed while nothing has the focus.
+    bool handleKey(QKeyEvent* event);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void focusTop();
     void run(std::function<void()> step);
     void doPush(Screen* screen);
     void doPopTo(size_t keep);

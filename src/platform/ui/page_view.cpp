@@ -14,6 +14,16 @@ constexpr size_t kPageLimit = 4 * 1024 * 1024;
 
 bool isWeb(const QUrl& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
+// A page of the program's own resources or a local file; such a page may reach only its own kind.
+bool isLocal(const QUrl& url) { return url.isLocalFile() || url.scheme() == "qrc"; }
+bool sameKind(const QUrl& a, const QUrl& b) { return isLocal(a) && a.scheme() == b.scheme(); }
+
+QString localPath(const QUrl& url) { return url.scheme() == "qrc" ? ":" + url.path() : url.toLocalFile(); }
+
+bool samePage(const QUrl& a, const QUrl& b) {
+    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
+}
+
 }  // namespace
 
 PageView::PageView(net::HttpClient& http, QWidget* parent) : QTextBrowser(parent), http_(http) {
@@ -22,7 +32,11 @@ PageView::PageView(net::HttpClient& http, QWidget* parent) : QTextBrowser(parent
     basePointSize_ = font().pointSizeF();
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) {
         const QUrl target = current_.resolved(link);
-        if (isWeb(target) || (target.isLocalFile() && current_.isLocalFile())) load(target);
+        if (target.hasFragment() && samePage(target, current_)) {
+            scrollToAnchor(target.fragment());
+            return;
+        }
+        if (isWeb(target) || sameKind(target, current_)) load(target);
     });
 }
 
@@ -42,10 +56,10 @@ void PageView::goBack() {
 void PageView::fetch(const QUrl& url, double timeout, bool remember) {
     task_.cancel();
     current_ = url;
-    if (url.isLocalFile()) {
-        QFile file(url.toLocalFile());
+    if (isLocal(url)) {
+        QFile file(localPath(url));
         if (!file.open(QIODevice::ReadOnly) || file.size() > static_cast<qint64>(kPageLimit)) {
-            qlog::line("page view: cannot read " + url.toLocalFile().toStdString());
+            qlog::line("page view: cannot read " + localPath(url).toStdString());
             emit loadFinished(false);
             return;
         }
@@ -78,13 +92,14 @@ void PageView::fetch(const QUrl& url, double timeout, bool remember) {
 void PageView::show(const QUrl& url, const QString& html, bool remember) {
     if (remember) history_.push_back(url);
     setHtml(html);
+    if (url.hasFragment()) scrollToAnchor(url.fragment());
     emit loadFinished(true);
 }
 
 QVariant PageView::loadResource(int type, const QUrl& name) {
-    if (current_.isLocalFile()) {
+    if (isLocal(current_)) {
         const QUrl resolved = current_.resolved(name);
-        if (resolved.isLocalFile()) return QTextBrowser::loadResource(type, resolved);
+        if (sameKind(resolved, current_)) return QTextBrowser::loadResource(type, resolved);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A web page view: shows an HTML page fetched over HTTP(S) or read from a local file, follows
-// its links inside the view with a history to go back through, and zooms between set limits.
+// A web page view: shows an HTML page fetched over HTTP(S) or read from a local file or the
+// program's resources ("qrc:"), follows its links inside the view with a history to go back
+// through, scrolls to a link's anchor, and zooms between set limits.
 // Pages are shown as text and pictures only: nothing in them runs, and a remote page can make
 // the view read neither local files nor further addresses.
 #include <QTextBrowser>
@@ -32,7 +33,8 @@ public:
     void setZoomScale(double scale);  // kept within the range
     double zoomScale() const { return zoom_; }
 
-    // Only a local page may use pictures beside it; a remote page gets nothing it did not carry.
+    // Only a local page may use pictures beside it (of its own kind: a resource page only
+    // resources); a remote page gets nothing it did not carry.
     QVariant loadResource(int type, const QUrl& name) override;
 
 signals:

@@ -2,6 +2,7 @@
 // One screen of the program: a widget with a load hook that runs once, before it is first shown,
 // and appearance hooks around every time it comes on or leaves the screen. A screen lives on a
 // Navigator's stack or in a sheet presented by another screen.
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <any>
@@ -46,6 +47,12 @@ public:
     // The navigation bar's back button; pops this screen unless a screen does more.
     virtual void backAction();
 
+    // The button of the screen's main action (START / STOP on a measuring screen), or null. Space
+    // presses it when the focused control does not take the key, and it has the focus whenever the
+    // screen comes on top.
+    void setMainAction(QAbstractButton* button) { mainAction_ = button; }
+    QAbstractButton* mainAction() const { return mainAction_.data(); }
+
 protected:
     virtual void viewDidLoad() {}
     virtual void viewWillAppear() {}
@@ -65,6 +72,7 @@ private:
     QPointer<Screen> presented_;
     QPointer<Screen> presenting_;
     QPointer<SheetWindow> sheetWindow_;
+    QPointer<QAbstractButton> mainAction_;
 };
 
 }  // namespace ui

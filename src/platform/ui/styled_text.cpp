@@ -13,11 +13,13 @@ QString alignmentCss(Qt::Alignment a) {
 }
 
 QString paragraphCss(const TextStyle& s) {
-    QString css = QStringLiteral("margin-top:0px; margin-bottom:%1px; margin-left:0px; margin-right:0px; "
+    QString css = QStringLiteral("margin-top:0px; margin-bottom:%1px; margin-left:%4px; margin-right:0px; "
                                  "text-align:%2; font-size:%3px; white-space:pre-wrap;")
                       .arg(s.paragraphSpacing)
                       .arg(alignmentCss(s.alignment))
-                      .arg(s.pointSize);
+                      .arg(s.pointSize)
+                      .arg(s.headIndent);
+    if (s.headIndent > 0) css += QStringLiteral(" text-indent:%1px;").arg(-s.headIndent);
     if (s.lineSpacing > 0)
         css += QStringLiteral(" line-height:%1px; -qt-line-height-type:line-distance;").arg(s.lineSpacing);
     if (s.colour) css += QStringLiteral(" color:%1;").arg(s.colour->name(QColor::HexRgb));

@@ -18,6 +18,7 @@ struct TextRange {
 struct TextStyle {
     double lineSpacing = 0;       // points added between the lines of a paragraph
     double paragraphSpacing = 0;  // points after each paragraph
+    double headIndent = 0;        // points every line but a paragraph's first is indented by
     Qt::Alignment alignment = Qt::AlignLeft;
     double pointSize = 14;        // system font; points are logical pixels
     std::optional<QColor> colour; // none: the palette's text colour (follows light and dark appearance)

@@ -35,11 +35,13 @@ public:
             }
             cv::Rect box;
             if (!tracker_->update(rgb, box)) return {};
-            box &= cv::Rect(0, 0, frame.width(), frame.height());
-            if (box.width < 2 || box.height < 2) return {};
-            const float confidence = similarity(frame, box);
-            const NormalizedRect now =
-                normalizeBox(box.x, box.y, box.x + box.width, box.y + box.height, frame.width(), frame.height());
+            // The box is reported as the tracker sees it, reaching past the frame's edges when the
+            // object leaves: callers stop on that. The likeness is measured on the part inside.
+            const cv::Rect inside = box & cv::Rect(0, 0, frame.width(), frame.height());
+            if (inside.width < 2 || inside.height < 2) return {};
+            const float confidence = similarity(frame, inside);
+            const double w = frame.width(), h = frame.height();
+            const NormalizedRect now{box.x / w, 1.0 - (box.y + box.height) / h, box.width / w, box.height / h};
             reported_ = now;
             return {{{{}, now, confidence}}, {}};
         } catch (const cv::Exception& e) {

@@ -15,7 +15,8 @@ public:
     // the frame with the origin at the bottom-left, into `frame`. When `last` is not the box this
     // tracker reported last, a new sequence starts from it on this frame. The answer holds at most
     // one observation (no labels): where the object now is and how much it still looks like the
-    // seed (0..1). None when the object is lost. One sequence per tracker; not for several threads.
+    // seed (0..1). None when the object is lost. The box may reach past the frame's edges (values
+    // below 0 or above 1) as the object leaves the frame. One sequence per tracker; not for several threads.
     virtual Detection track(const image::Frame& frame, const NormalizedRect& last) = 0;
 };
 

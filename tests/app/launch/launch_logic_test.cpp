@@ -32,7 +32,7 @@ TEST(LaunchLogic, DecidesByVersionRunnoReviewAndLastCheck) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(planLaunch(k.record, kNow), k.plan);
+        EXPECT_EQ(planLaunch(k.record, kNow, true), k.plan);
     }
 }
 
@@ -42,23 +42,23 @@ protected:
 };
 
 TEST_F(LaunchLogicStored, FirstLaunchThenUpdateThenLookupAcrossLaunches) {
-    LaunchPlan first = runLaunchLogic(defaults, kNow);
+    LaunchPlan first = runLaunchLogic(defaults, kNow, true);
     EXPECT_EQ(first.prompt, LaunchPrompt::welcome);
     EXPECT_FALSE(first.lookUpStore);
     EXPECT_EQ(defaults.integer("version"), 1220);
     EXPECT_EQ(defaults.integer("runno"), 1);
 
     defaults.set("version", store::Value(1200));  // as an older build would have left it
-    LaunchPlan updated = runLaunchLogic(defaults, kNow + 60);
+    LaunchPlan updated = runLaunchLogic(defaults, kNow + 60, true);
     EXPECT_EQ(updated.prompt, LaunchPrompt::whatsNew);
     EXPECT_FALSE(updated.lookUpStore);
 
-    LaunchPlan next = runLaunchLogic(defaults, kNow + 120);
+    LaunchPlan next = runLaunchLogic(defaults, kNow + 120, true);
     EXPECT_EQ(next.prompt, LaunchPrompt::none);
     EXPECT_TRUE(next.lookUpStore);
     writeLastCheck(defaults, kNow + 120);
-    EXPECT_FALSE(runLaunchLogic(defaults, kNow + 123).lookUpStore) << "checked 3 s ago";
-    EXPECT_TRUE(runLaunchLogic(defaults, kNow + 126).lookUpStore);
+    EXPECT_FALSE(runLaunchLogic(defaults, kNow + 123, true).lookUpStore) << "checked 3 s ago";
+    EXPECT_TRUE(runLaunchLogic(defaults, kNow + 126, true).lookUpStore);
     EXPECT_EQ(defaults.integer("runno"), 5);
 }
 
@@ -68,13 +68,13 @@ TEST_F(LaunchLogicStored, ReviewPromptComesAtTheListedCountsUntilStopped) {
     std::vector<int64_t> askedAt;
     for (int launch = 0; launch < 40; ++launch) {
         const int64_t before = defaults.integer("runno");
-        if (runLaunchLogic(defaults, kNow).askForReview) askedAt.push_back(before);
+        if (runLaunchLogic(defaults, kNow, true).askForReview) askedAt.push_back(before);
     }
     EXPECT_EQ(askedAt, (std::vector<int64_t>{10, 25, 40}));
 
     stopReviewPrompts(defaults);
     defaults.set("runno", store::Value(55));
-    EXPECT_FALSE(runLaunchLogic(defaults, kNow).askForReview);
+    EXPECT_FALSE(runLaunchLogic(defaults, kNow, true).askForReview);
     EXPECT_EQ(defaults.integer("runno"), 56);
 }
 
@@ -82,7 +82,7 @@ TEST_F(LaunchLogicStored, LastCheckOfAnotherTypeCountsAsAbsent) {
     defaults.set("version", store::Value(1220));
     defaults.set("runno", store::Value(3));
     defaults.set("lastCheck", store::Value("yesterday"));
-    EXPECT_TRUE(runLaunchLogic(defaults, kNow).lookUpStore);
+    EXPECT_TRUE(runLaunchLogic(defaults, kNow, true).lookUpStore);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
 #include "app/shell/main_menu.h"
+#include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/qt_wait.h"
 #include "platform/net/http_client.h"
@@ -46,7 +49,9 @@ protected:
     ~MainMenuTest() override {
         kit::setProgramServices({});
         ui::setAlertPresenter(nullptr);
-        for (const char* name : {"QUORVEX_STORE_URL", "QUORVEX_STORE_ID", "QUORVEX_DEVICE_MODEL"}) unsetenv(name);
+        for (const char* name : {"QUORVEX_STORE_URL", "QUORVEX_STORE_ID", "QUORVEX_DEVICE_MODEL",
+                                 "QUORVEX_TRANSLATION_URL", "QUORVEX_TRANSLATION_API_KEY"})
+            unsetenv(name);
         settings::reloadPlatform();
     }
     void configureStore(const std::string& base) {
@@ -74,6 +79,8 @@ protected:
 
 TEST_F(MainMenuTest, FirstLaunchWelcomesAndWritesTheRecords) {
     setenv("QUORVEX_DEVICE_MODEL", "iPod4,1", 1);
+    setenv("QUORVEX_TRANSLATION_URL", "http://127.0.0.1:9", 1);
+    setenv("QUORVEX_TRANSLATION_API_KEY", "test-key", 1);
     settings::reloadPlatform();
     ui::MainWindow window(registry);
     window.resize(1000, 600);  // a phone-sized window: the phone rows apply
@@ -105,17 +112,33 @@ TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {
 
 TEST_F(MainMenuTest, EntriesOfModesNotBuiltYetAreDisabled) {
     mainMenu* menu = launch();
-    ASSERT_EQ(mainMenu::entries().size(), 6u);
+    ASSERT_EQ(mainMenu::entries().size(), 7u);
     for (const auto& entry : mainMenu::entries()) {
         SCOPED_TRACE(entry.scene);
         auto* button = qobject_cast<QAbstractButton*>(menu->entryButton(entry.scene));
         ASSERT_NE(button, nullptr);
         const bool built = std::string(entry.scene) == "guide" || std::string(entry.scene) == "LiveSpeed";
         EXPECT_EQ(button->isEnabled(), built);
+        // Pointing at a disabled entry says why.
+        EXPECT_EQ(button->toolTip().isEmpty(), built) << button->toolTip().toStdString();
+        if (!built) {
+            EXPECT_TRUE(button->toolTip().startsWith(button->text() + " is not part of this version"));
+        }
     }
     qobject_cast<QAbstractButton*>(menu->entryButton("guide"))->click();
     ASSERT_TRUE(processUntil([&] { return navigator.depth() == 2; }));
     EXPECT_EQ(navigator.top()->sceneName(), "guide");
+}
+
+TEST_F(MainMenuTest, VideoNeedsItsAnalysisScreen) {
+    registry.registerScene<Blank>("speedV");
+    mainMenu* menu = launch();
+    EXPECT_FALSE(menu->entryButton("speedV")->isEnabled()) << "recording without its analysis";
+    registry.registerScene<Blank>("analyzeSpeedV");
+    navigator.push(new Blank);
+    navigator.pop();
+    ASSERT_TRUE(processUntil([&] { return navigator.depth() == 1; }));
+    EXPECT_TRUE(menu->entryButton("speedV")->isEnabled());
 }
 
 TEST_F(MainMenuTest, ReviewPromptThenUpdatePromptOpenTheStorePages) {
@@ -147,6 +170,8 @@ TEST_F(MainMenuTest, ReviewPromptThenUpdatePromptOpenTheStorePages) {
 }
 
 TEST_F(MainMenuTest, LaterKeepsThePromptNeverStopsIt) {
+    TestHttpServer server([](const Received&) { return Reply{.body = R"({"results":[]})"}; });
+    configureStore(server.base());
     defaults.set("version", store::Value(1220));
     for (const char* choice : {"Later", "Never"}) {
         SCOPED_TRACE(choice);
@@ -159,6 +184,57 @@ TEST_F(MainMenuTest, LaterKeepsThePromptNeverStopsIt) {
         EXPECT_EQ(defaults.integer("review"), choice == std::string("Never") ? 1 : 0);
     }
     EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(MainMenuTest, WithoutAStoreNoReviewOrUpdatePromptButTheCounterRuns) {
+    defaults.set("version", store::Value(1220));
+    for (const int64_t runno : {10, 11, 24, 25}) {
+        SCOPED_TRACE(runno);
+        defaults.set("runno", store::Value(runno));
+        ui::Navigator nav(registry);
+        nav.setRootScene("mainMenu");
+        auto* menu = qobject_cast<mainMenu*>(nav.top());
+        ASSERT_NE(menu, nullptr);
+        menu->showVersionalert();
+        EXPECT_TRUE(alerts.presented().empty()) << alerts.presented().front().alert.title.toStdString();
+        EXPECT_EQ(defaults.integer("runno"), runno + 1);
+        EXPECT_EQ(defaults.integer("review"), 0);
+    }
+}
+
+TEST_F(MainMenuTest, AtDesktopSizesTheLabelsAreCentredAndTheTitleGoesWithThem) {
+    defaults.set("version", store::Value(1220));
+    defaults.set("runno", store::Value(3));
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    const Case cases[] = {{"1280x800", {1280, 800}}, {"1920x1080", {1920, 1080}}, {"528x538", {528, 538}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ui::MainWindow window(registry);
+        window.resize(k.size);
+        window.show();
+        ASSERT_TRUE(window.navigator()->setRootScene("mainMenu"));
+        QCoreApplication::processEvents();
+        auto* menu = qobject_cast<mainMenu*>(window.navigator()->top());
+        ASSERT_NE(menu, nullptr);
+        double entrySize = 0;
+        for (const auto& entry : mainMenu::entries()) {
+            auto* button = static_cast<kit::menuButton*>(menu->entryButton(entry.scene));
+            EXPECT_NEAR(button->titleRect().center().x(), button->rect().center().x(), 1.0) << entry.title;
+            entrySize = button->titleFont().pointSizeF();
+            // The label fits its button.
+            EXPECT_LE(QFontMetricsF(button->titleFont()).horizontalAdvance(button->text()), button->width()) << entry.title;
+            EXPECT_LE(QFontMetricsF(button->titleFont()).height(), button->height()) << entry.title;
+        }
+        const QFont title = menu->titleLabel()->font();
+        EXPECT_GT(title.pointSizeF(), entrySize) << "the title is smaller than the entries";
+        EXPECT_LE(title.pointSizeF(), 2 * entrySize) << "the title dwarfs the entries";
+        EXPECT_LE(QFontMetricsF(title).height(), menu->titleLabel()->height() + 1) << "the title is cut";
+        if (const char* dir = std::getenv("SCREENSHOT_DIR"); dir != nullptr && *dir != '\0')
+            window.grab().save(QString::fromUtf8(dir) + "/main_menu_" + k.name + ".png");
+    }
 }
 
 TEST_F(MainMenuTest, UpdateFromAnOlderBuildShowsWhatsNewWithoutLookup) {

@@ -61,6 +61,7 @@ protected:
 };
 
 TEST_F(ControllerKitTest, PlainAlertsCarryTheirActionsInOrder) {
+    configure("http://127.0.0.1:9", "test-key");
     controllerKit kit(screen.get());
     kit.showAlert("Saved", std::nullopt);
     kit.showAlert("Saved", QString("In the log"));
@@ -108,6 +109,36 @@ TEST_F(ControllerKitTest, HelpAlertShowsBoldSpansAndTranslatesTheUnchangedText) 
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_NE(server.received()[0].target.find("&q=Set%20the%20%23distance%23%20first_%0A%23Live%20Speed%23%20%26%20more"),
               std::string::npos);
+}
+
+TEST_F(ControllerKitTest, TranslateIsOfferedOnlyWhereATranslationCanCome) {
+    struct Case {
+        const char* name;
+        std::string url, key, site;
+        bool kitTranslates;    // displayAlert and transAlert: the translation service
+        bool sheetTranslates;  // showTranslatableAlert: the product site's translate page
+    };
+    const Case cases[] = {
+        {"nothing configured", "", "", "", false, false},
+        {"a service without its key", "http://127.0.0.1:9", "", "", false, false},
+        {"a service and its key", "http://127.0.0.1:9", "test-key", "", true, false},
+        {"the product site alone", "", "", "http://127.0.0.1:9", false, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        configure(k.url, k.key, k.site);
+        const size_t before = alerts.presented().size();
+        controllerKit kit(screen.get());
+        kit.displayAlert(true, "Head", "Message");
+        kit.transAlert("Help", "Set the #distance#");
+        showTranslatableAlert(screen.get(), "Speed", "Too fast", true);
+        ASSERT_TRUE(processUntil([&] { return alerts.presented().size() == before + 3; }));
+        const auto& p = alerts.presented();
+        const std::vector<QString> closeOnly{"Close"}, both{"Close", "Translate"};
+        EXPECT_EQ(titles(p[before].alert), k.kitTranslates ? both : closeOnly);
+        EXPECT_EQ(titles(p[before + 1].alert), k.kitTranslates ? both : closeOnly);
+        EXPECT_EQ(titles(p[before + 2].alert), k.sheetTranslates ? both : closeOnly);
+    }
 }
 
 TEST_F(ControllerKitTest, NoKeyMeansNoRequest) {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "live/screen/live_log.h"
-#include "live/screen_logic/live_log_reader.h"
-#include "live/screen_logic/setup_csv_record.h"
+#include "live/live_log.h"
+#include "live/live_log_reader.h"
+#include "live/setup_csv_record.h"
 #include "live/screens/live_results.h"
 #include "live/screens/setup_csv.h"
 #include "platform/store/app_paths.h"

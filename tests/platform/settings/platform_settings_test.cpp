@@ -136,6 +136,10 @@ TEST(PlatformSettings, AWrongEntryIsLoggedAndKeepsItsDefaultWhileTheOthersCount)
         {R"("translation_url": "http://127.example.net")", [](const PlatformSettings& s) { return s.translationUrl().empty(); }},
         {R"("latitude": 91, "longitude": 10)", [](const PlatformSettings& s) { return !s.simulatedPosition(); }},
         {R"("longitude": 10)", [](const PlatformSettings& s) { return !s.simulatedPosition(); }},
+        {R"("peer_beacon_address": "192.168.1")", [](const PlatformSettings& s) { return s.peerBeaconAddress().empty(); }},
+        {R"("peer_beacon_address": "lan.example")", [](const PlatformSettings& s) { return s.peerBeaconAddress().empty(); }},
+        {R"("peer_beacon_port": 80)", [&](const PlatformSettings& s) { return s.peerBeaconPort() == defaults.peerBeaconPort(); }},
+        {R"("peer_beacon_port": 70000)", [&](const PlatformSettings& s) { return s.peerBeaconPort() == defaults.peerBeaconPort(); }},
         {R"("colour": "blue")", [](const PlatformSettings&) { return true; }},
     };
     for (const Case& c : cases) {
@@ -171,7 +175,12 @@ TEST(PlatformSettings, EnvironmentOverridesTheFile) {
     env.set("QUORVEX_AUDIO", "off");
     env.set("QUORVEX_CAMERA", "/dev/video7");
     env.set("QUORVEX_TRANSLATION_API_KEY", "from-env");
-    const PlatformSettings s(settingsFile(R"({"fov_wide": 70, "audio": true, "camera": "/dev/video1", "fov_tele": 20})"));
+    env.set("QUORVEX_PEER_BEACON_ADDRESS", "127.255.255.255");
+    env.set("QUORVEX_PEER_BEACON_PORT", "40001");
+    const PlatformSettings s(settingsFile(
+        R"({"fov_wide": 70, "audio": true, "camera": "/dev/video1", "fov_tele": 20, "peer_beacon_address": "10.0.0.255"})"));
+    EXPECT_EQ(s.peerBeaconAddress(), "127.255.255.255");
+    EXPECT_EQ(s.peerBeaconPort(), 40001);
     EXPECT_DOUBLE_EQ(s.fieldOfView(CameraRole::wide), 80);
     EXPECT_FALSE(s.audioEnabled());
     EXPECT_EQ(s.cameraDevice(CameraRole::wide), "/dev/video7");

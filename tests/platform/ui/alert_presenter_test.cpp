@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/ui/alert_dialog.h"
@@ -103,6 +105,75 @@ TEST_F(QtAlertsTest, EscapeChoosesTheCancelActionAndIsIgnoredWithoutOne) {
     EXPECT_EQ(alerts.shownAlert(&window), dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(chosen == QStringList{"Close"});
+}
+
+// Keys as a keyboard user presses them: to whatever has the focus in the alert.
+void press(ui::AlertDialog* dialog, Qt::Key key) {
+    QWidget* target = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+    QTest::keyClick(target, key);
+}
+
+TEST_F(QtAlertsTest, EnterPressesTheDefaultButtonAndEscapeWhatTheCancelButtonDoes) {
+    auto closing = [](const QString& title, ui::ActionStyle style = ui::ActionStyle::standard) {
+        return ui::AlertAction{title, style, {}};
+    };
+    struct Case {
+        const char* name;
+        std::vector<ui::AlertAction> actions;
+        QString onEnter;   // the action chosen, "" = none
+        QString onEscape;
+    };
+    const std::vector<Case> cases = {
+        {"help: cancel-style Close, Translate", {noting("Close", ui::ActionStyle::cancel), noting("Translate")},
+         "Translate", "Close"},
+        {"closing Close beside Translate", {closing("Close"), noting("Translate")}, "Close", "Close"},
+        {"lone OK that only closes", {closing("OK")}, "OK", "OK"},
+        {"Delete and a Cancel that only closes", {noting("Delete"), closing("Cancel")}, "Delete", "Cancel"},
+        {"review: Later only closes", {noting("Review"), closing("Later"), noting("Never")}, "Review", "Later"},
+        {"every action does something", {noting("Keep"), noting("Drop")}, "Keep", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            const QString expected = key == Qt::Key_Return ? k.onEnter : k.onEscape;
+            chosen.clear();
+            alerts.present(owner, alert("Keys", k.actions));
+            ui::AlertDialog* dialog = alerts.shownAlert(&window);
+            ASSERT_NE(dialog, nullptr);
+            press(dialog, key);
+            if (expected.isEmpty()) {
+                EXPECT_EQ(alerts.shownAlert(&window), dialog) << "the alert closed";
+                dialog->buttons().front()->click();
+                continue;
+            }
+            EXPECT_EQ(alerts.shownAlert(&window), nullptr) << "the alert stays";
+            // An action that only closes leaves no trace but the closing; the others note themselves.
+            const bool onlyCloses = [&] {
+                for (const auto& a : k.actions)
+                    if (a.title == expected) return !a.handler;
+                return false;
+            }();
+            EXPECT_EQ(chosen, onlyCloses ? QStringList{} : QStringList{expected});
+            deleteLaterNow();
+        }
+    }
+}
+
+TEST_F(QtAlertsTest, TheFocusedButtonShowsItsRingAndEnterPressesIt) {
+    alerts.present(owner, alert("Delete Log", {noting("Delete"), noting("Cancel")}));
+    ui::AlertDialog* dialog = alerts.shownAlert(&window);
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* remove = button(dialog, "Delete");
+    QPushButton* cancel = button(dialog, "Cancel");
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), remove);
+    const QImage before = cancel->grab().toImage();
+    QTest::keyClick(remove, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), cancel);
+    EXPECT_NE(cancel->grab().toImage(), before) << "the focus is not seen";
+    press(dialog, Qt::Key_Return);
+    EXPECT_EQ(chosen, QStringList{"Cancel"});
 }
 
 TEST_F(QtAlertsTest, AnAlertPresentedByAHandlerWaitsBehindThoseAlreadyWaiting) {

@@ -1,6 +1,10 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
@@ -284,6 +288,110 @@ TEST_F(NavigatorTest, FailedTransitionsLogAndLeaveTheStackAlone) {
         EXPECT_TRUE(log.contains(c.logged)) << log.text();
         EXPECT_EQ(nav->depth(), depth);
     }
+}
+
+// A measuring screen in small: a main action, another button and a text field, each noting its use.
+class KeyedScreen final : public JournalScreen {
+public:
+    KeyedScreen() : JournalScreen("keyed", journal) {
+        auto* layout = new QVBoxLayout(this);
+        other = new QPushButton("Results", this);
+        start = new QPushButton("START", this);
+        field = new QLineEdit(this);
+        for (QWidget* w : {static_cast<QWidget*>(other), static_cast<QWidget*>(start), static_cast<QWidget*>(field)})
+            layout->addWidget(w);
+        connect(start, &QPushButton::clicked, this, [this] { note("start"); });
+        connect(other, &QPushButton::clicked, this, [this] { note("results"); });
+        setMainAction(start);
+    }
+    QPushButton* start;
+    QPushButton* other;
+    QLineEdit* field;
+};
+
+// A key as the user presses it: to the focused control, else to the window.
+void press(QWidget* window, QKeyCombination key) {
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, key.key(), key.keyboardModifiers());
+}
+
+TEST_F(NavigatorTest, KeysSpaceIsTheMainActionEnterTheFocusedButtonEscapeAndAltLeftGoBack) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    struct Case {
+        const char* name;
+        QWidget* (*focus)(KeyedScreen*);  // where the focus is put first; null: where the screen put it
+        QKeyCombination key;
+        Journal expected;
+        bool popped;
+    };
+    const Case cases[] = {
+        {"Space as the screen comes", nullptr, Qt::Key_Space, {"keyed.start"}, false},
+        {"Space on the screen itself", [](KeyedScreen* s) -> QWidget* { return s; }, Qt::Key_Space,
+         {"keyed.start"}, false},
+        {"Space on another button presses that one", [](KeyedScreen* s) -> QWidget* { return s->other; },
+         Qt::Key_Space, {"keyed.results"}, false},
+        {"Space in a text field types", [](KeyedScreen* s) -> QWidget* { return s->field; }, Qt::Key_Space, {},
+         false},
+        {"Enter on a focused button", [](KeyedScreen* s) -> QWidget* { return s->other; }, Qt::Key_Return,
+         {"keyed.results"}, false},
+        {"Escape", nullptr, Qt::Key_Escape, {}, true},
+        {"Escape in a text field", [](KeyedScreen* s) -> QWidget* { return s->field; }, Qt::Key_Escape, {}, true},
+        {"Alt+Left on a button", [](KeyedScreen* s) -> QWidget* { return s->other; }, Qt::ALT | Qt::Key_Left, {},
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto* screen = new KeyedScreen;
+        nav->push(screen);
+        ASSERT_EQ(nav->top(), screen);
+        EXPECT_EQ(QApplication::focusWidget(), screen->start) << "the main action has no focus";
+        if (k.focus != nullptr) k.focus(screen)->setFocus();
+        take();
+        press(&window, k.key);
+        Journal seen = take();
+        std::erase_if(seen, [](const std::string& e) { return e.rfind("keyed.", 0) != 0 || e == "keyed.willDisappear" ||
+                                                              e == "keyed.didDisappear" || e == "keyed.destroyed"; });
+        EXPECT_EQ(seen, k.expected);
+        EXPECT_EQ(nav->top() != screen, k.popped);
+        if (k.focus != nullptr && k.focus(screen) == screen->field && k.key.key() == Qt::Key_Space) {
+            EXPECT_EQ(screen->field->text(), " ");
+        }
+        nav->popToRoot();
+        deleteLaterNow();
+    }
+}
+
+TEST_F(NavigatorTest, TheUncoveredScreenGetsTheFocusBackOnItsMainAction) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* keyed = new KeyedScreen;
+    nav->push(keyed);
+    keyed->other->setFocus();
+    nav->showScene("plain", keyed);
+    press(&window, Qt::Key_Escape);
+    ASSERT_EQ(nav->top(), keyed);
+    EXPECT_EQ(QApplication::focusWidget(), keyed->start);
+    take();
+    press(&window, Qt::Key_Space);
+    EXPECT_EQ(take(), Journal{"keyed.start"});
+}
+
+TEST_F(NavigatorTest, EscapeInASheetClosesTheSheetOnlyAsItsCloseWould) {
+    auto* keyed = new KeyedScreen;
+    nav->push(keyed);
+    auto* sheet = new PlainScreen;
+    keyed->presentSheet(sheet);
+    QWidget* sheetWindow = sheet->window();
+    ASSERT_NE(sheetWindow, &window);
+    sheetWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheetWindow));
+    take();
+    press(sheetWindow, Qt::Key_Escape);
+    EXPECT_EQ(keyed->presentedSheet(), nullptr) << "the sheet stays";
+    EXPECT_EQ(nav->top(), keyed) << "the screen under the sheet went too";
+    const Journal seen = take();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "plain.didDisappear"), seen.end());
 }
 
 }  // namespace

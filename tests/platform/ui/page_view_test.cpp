@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTextDocument>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "platform/net/http_client.h"
@@ -98,6 +99,49 @@ TEST_F(PageViewTest, FailedLoadLeavesThePageAndZoomStaysInRange) {
     EXPECT_EQ(view.zoomScale(), 2.0);
     view.setZoomScale(0.1);
     EXPECT_EQ(view.zoomScale(), 0.5);
+}
+
+TEST_F(PageViewTest, AnAnchorInThePageScrollsWithoutLoadingItAgain) {
+    const auto folder = testenv::freshDir("anchors");
+    const auto write = [](const std::filesystem::path& file, const char* html) {
+        QFile f(QString::fromStdString(file.string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(html);
+    };
+    write(folder / "a.html", "<p><a href=\"#end\">down</a> <a href=\"b.html#top\">other</a></p><p><a name=\"end\"></a>End</p>");
+    write(folder / "b.html", "<p><a name=\"top\"></a>Page B</p>");
+    PageView view(http);
+    int loads = 0;
+    QObject::connect(&view, &PageView::loadFinished, [&](bool ok) { loads += ok ? 1 : 100; });
+    const QUrl a = QUrl::fromLocalFile(QString::fromStdString((folder / "a.html").string()));
+    view.load(a);
+    ASSERT_EQ(loads, 1);
+
+    emit view.anchorClicked(QUrl("#end"));
+    EXPECT_EQ(loads, 1) << "the page is not read again";
+    EXPECT_FALSE(view.canGoBack()) << "nor remembered twice";
+
+    emit view.anchorClicked(QUrl("b.html#top"));
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(view.toPlainText().contains("Page B"));
+    EXPECT_EQ(view.url().fragment(), "top");
+    view.goBack();
+    EXPECT_EQ(view.url(), a);
+}
+
+TEST_F(PageViewTest, AResourcePageReadsOnlyResources) {
+    const auto secret = testenv::freshDir("resource") / "secret.png";
+    {
+        QFile f(QString::fromStdString(secret.string()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    PageView view(http);
+    view.load(QUrl("qrc:/page_view_test/page.html"));
+    EXPECT_TRUE(view.toPlainText().contains("Resource page"));
+    EXPECT_TRUE(view.loadResource(QTextDocument::ImageResource, QUrl("dot.png")).isValid());
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(QString::fromStdString(secret.string())))
+                     .isValid());
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// The video mode's trackers: the blob tracker's work per processed 1280 x 720 frame (no decoding);
+// the whole blob-tracker analysis of a 3 s, 240 fps clip against decoding the same clip to BGRA
+// (the tracker's pixel format) in the same run; one object-tracker update, on one core and with
+// OpenCV's threads.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core/utility.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/image/convert.h"
+#include "platform/media/movie_reader.h"
+#include "platform/vision/object_tracker.h"
+#include "speed_clip.h"
+#include "video/blob_tracker.h"
+
+namespace {
+
+constexpr double kSpeed = 400;  // pixels per second
+constexpr double kIn = 0.1, kOut = 2.9;
+
+videotest::SpeedClip benchClip() {
+    videotest::SpeedClip c;
+    c.rate = 240;
+    c.seconds = 3;
+    c.speed = kSpeed;
+    c.startX = 50;
+    c.size = 24;
+    c.h264 = true;
+    return c;
+}
+
+bool clipMade = false;
+
+const std::string& clipPath() {
+    static const std::string path = [] {
+        clipMade = true;
+        const auto file = std::filesystem::temp_directory_path() / ("video-bench-" + std::to_string(getpid()) + ".mov");
+        std::string error;
+        if (!videotest::writeSpeedClip(file.string(), benchClip(), &error)) return std::string();
+        return file.string();
+    }();
+    return path;
+}
+
+struct RemoveClip {
+    ~RemoveClip() {
+        std::error_code ec;
+        if (clipMade && !clipPath().empty()) std::filesystem::remove(clipPath(), ec);
+    }
+} removeClip;
+
+video::BlobRunInput runInput() {
+    const videotest::SpeedClip c = benchClip();
+    video::BlobRunInput in;
+    in.movie = clipPath();
+    in.inTime = kIn;
+    in.outTime = kOut;
+    in.startX = static_cast<int>(std::lround(c.xAt(kIn)));
+    in.stopX = static_cast<int>(std::lround(c.xAt(kOut)));
+    in.startY = in.stopY = static_cast<int>(c.y);
+    in.startW = 36;
+    return in;
+}
+
+// One processed frame: region copy, blur, difference, opening, labelling, nearest blob, path fit.
+void BlobTrackerPerFrame(benchmark::State& state) {
+    // A still grey scene with a disc that moves 17 pixels per processed frame along row 360.
+    auto picture = *image::BgraImage::make(1280, 720);
+    for (int r = 0; r < 720; ++r)
+        for (int c = 0; c < 1280; ++c) {
+            uint8_t* p = picture.row(r) + c * 4;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(80 + ((r / 8 * 31 + c / 8 * 17) % 32));
+            p[3] = 255;
+        }
+    const image::BgraImage background = picture;
+    auto drawDisc = [&](double cx, bool on) {
+        for (int r = 340; r < 380; ++r)
+            for (int c = std::max(0, int(cx) - 20); c < std::min(1280, int(cx) + 20); ++c) {
+                const bool inside = std::hypot(c - cx, r - 360.0) < 12;
+                uint8_t* p = picture.row(r) + c * 4;
+                const uint8_t* b = background.row(r) + c * 4;
+                for (int ch = 0; ch < 3; ++ch) p[ch] = on && inside ? 230 : b[ch];
+            }
+    };
+    video::BlobRunInput in;
+    in.inTime = 0;
+    in.outTime = 60 / 240.0;
+    in.startX = 100;
+    in.stopX = 100 + 60 * 17;
+    in.startY = in.stopY = 360;
+    in.startW = 1;  // the narrowest rectangle: every frame is processed
+    const auto plan = video::planBlobRun(in, 240);
+    int64_t frames = 0;
+    for (auto _ : state) {
+        video::BlobTracker tracker(in, *plan);
+        for (int i = -1; i < plan->u; ++i) {
+            const double cx = 100 + 17 * (i + 1);
+            drawDisc(cx, true);
+            picture.time = (i + 1) / 240.0;
+            tracker.process(picture, i);
+            drawDisc(cx, false);
+            ++frames;
+        }
+        benchmark::DoNotOptimize(tracker.blobArray().data());
+    }
+    state.counters["per_frame"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BlobTrackerPerFrame)->Unit(benchmark::kMillisecond);
+
+void BareDecodeToBgra(benchmark::State& state) {
+    if (clipPath().empty()) return state.SkipWithError("the clip cannot be written");
+    int64_t frames = 0;
+    for (auto _ : state) {
+        media::MovieReader::Options o;
+        o.start = kIn;
+        o.duration = kOut - kIn + 100.0 / 600.0;
+        auto reader = media::MovieReader::open(clipPath(), o);
+        while (auto img = reader->nextImage()) {
+            benchmark::DoNotOptimize(img->pixels.data());
+            ++frames;
+        }
+    }
+    state.counters["frames"] = double(frames) / double(state.iterations());
+}
+BENCHMARK(BareDecodeToBgra)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decoding alone, without converting any picture: the floor under every analysis.
+void BareDecodeOnly(benchmark::State& state) {
+    if (clipPath().empty()) return state.SkipWithError("the clip cannot be written");
+    for (auto _ : state) {
+        media::MovieReader::Options o;
+        o.start = kIn;
+        o.duration = kOut - kIn + 100.0 / 600.0;
+        auto reader = media::MovieReader::open(clipPath(), o);
+        while (auto t = reader->skipFrame()) benchmark::DoNotOptimize(*t);
+    }
+}
+BENCHMARK(BareDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WholeBlobAnalysis(benchmark::State& state) {
+    if (clipPath().empty()) return state.SkipWithError("the clip cannot be written");
+    const video::BlobRunInput in = runInput();
+    size_t entries = 0;
+    double midSpeedCheck = 0;
+    for (auto _ : state) {
+        const video::TrackResult r = video::readMovie(in, {});
+        entries = r.blobArray.size();
+        if (r.blobArray.size() >= 2) {
+            const auto a = video::entryValues(r.blobArray[1]), b = video::entryValues(r.blobArray.back());
+            midSpeedCheck = (b.xm - a.xm) / (b.time - a.time);
+        }
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["px_per_s"] = midSpeedCheck;
+}
+BENCHMARK(WholeBlobAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One object-tracker update on a 1280 x 720 frame; the box moves 4 pixels per frame.
+void CsrtUpdate(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    constexpr int kFrames = 32;
+    std::vector<image::FramePtr> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        auto picture = *image::BgraImage::make(1280, 720);
+        for (int r = 0; r < 720; ++r)
+            for (int c = 0; c < 1280; ++c) {
+                uint8_t* p = picture.row(r) + c * 4;
+                const bool box = c >= 200 + 4 * i && c < 260 + 4 * i && r >= 330 && r < 390;
+                const uint8_t v = box ? (((c - 4 * i) / 10 + r / 10) % 2 ? 230 : 30)
+                                      : static_cast<uint8_t>(80 + ((r / 8 * 31 + c / 8 * 17) % 32));
+                p[0] = p[1] = p[2] = v;
+                p[3] = 255;
+            }
+        frames.push_back(image::toNv12(picture, image::YuvRange::full));
+    }
+    const vision::NormalizedRect seed{200 / 1280.0, 1 - 390 / 720.0, 60 / 1280.0, 60 / 720.0};
+    auto tracker = vision::makeObjectTracker();
+    vision::NormalizedRect last = seed;
+    int i = 0;
+    for (auto _ : state) {
+        if (i % kFrames == 0) {
+            state.PauseTiming();
+            tracker = vision::makeObjectTracker();
+            last = seed;
+            tracker->track(*frames[0], last);
+            i = 1;
+            state.ResumeTiming();
+        }
+        const vision::Detection d = tracker->track(*frames[i++ % kFrames], last);
+        if (!d.observations.empty()) last = d.observations.front().boundingBox;
+    }
+    cv::setNumThreads(before);
+    state.SetLabel(threads == 1 ? "one core" : "OpenCV's threads");
+}
+BENCHMARK(CsrtUpdate)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

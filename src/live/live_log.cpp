@@ -1,0 +1,50 @@
+#include "live/live_log.h"
+#include "live/results_csv.h"
+
+#include "platform/store/user_defaults.h"
+#include "platform/text/date_text.h"
+
+namespace live {
+
+store::Dictionary toDictionary(const LiveLogEntry& e) {
+    return {{"day", e.day},     {"hour", e.hour},   {"speed", e.speed},
+            {"speedUnit", e.speedUnit}, {"image", e.image}, {"tracking", e.tracking}};
+}
+
+LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const std::string& speedUnit,
+                              const std::string& imageName, const std::string& trackingText) {
+    LiveLogEntry e;
+    e.day = text::formatDate(now, text::DateStyle::mediumStyle, text::DateStyle::none);
+    e.hour = text::formatDate(now, text::DateStyle::none, text::DateStyle::mediumStyle);
+    e.speed = withoutGrouping(speedText);  // "1,234" as shown, "1234" in the log
+    e.speedUnit = speedUnit;
+    e.image = imageName;
+    e.tracking = trackingText;
+    return e;
+}
+
+void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
+    store::Array log;
+    if (auto stored = defaults.array(kLiveLogKey)) log = std::move(*stored);
+    log.emplace_back(toDictionary(entry));
+    defaults.set(kLiveLogKey, std::move(log));
+}
+
+bool nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName) {
+    auto log = defaults.array(kLiveLogKey);
+    if (!log) return false;
+    LiveLogEntry named = entry;
+    named.image.clear();
+    const store::Dictionary unnamed = toDictionary(named);
+    for (store::Value& element : *log) {
+        const store::Dictionary* stored = element.get<store::Dictionary>();
+        if (!stored || *stored != unnamed) continue;
+        named.image = imageName;
+        element = toDictionary(named);
+        defaults.set(kLiveLogKey, std::move(*log));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace live

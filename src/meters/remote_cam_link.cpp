@@ -1,0 +1,151 @@
+#include "meters/remote_cam_link.h"
+
+#include "meters/remote_cam_messages.h"
+#include "platform/core/log.h"
+
+namespace meters {
+
+RemoteCamLink::RemoteCamLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Camera camera, double inviteTimeout)
+    : factory_(std::move(factory)), main_(main), camera_(std::move(camera)), inviteTimeout_(inviteTimeout) {}
+
+RemoteCamLink::~RemoteCamLink() {
+    lifetime_.end();
+    tearDownMultipeer();
+}
+
+void RemoteCamLink::post(std::function<void()> fn) { main_.post(lifetime_.wrap(std::move(fn))); }
+
+void RemoteCamLink::setUpPP() {
+    std::lock_guard lock(mutex_);
+    if (link_) return;
+    const uint64_t generation = ++generation_;
+    net::PeerEvents events;
+    events.found = [this, generation](const net::PeerId& peer) { onFound(generation, peer); };
+    events.lost = [this, generation](const net::PeerId&) { onLost(generation); };
+    events.browsingFailed = [](const std::string& error) { qlog::line("browsing did not start: " + error); };
+    events.stateChanged = [this, generation](const net::PeerId&, net::PeerState state) { onState(generation, state); };
+    events.received = [this, generation](const net::PeerId&, const std::string& text) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_) return;
+        }
+        handleMessage(text);
+    };
+    link_ = factory_(kRemoteCamName, std::move(events));
+    link_->startBrowsing();
+}
+
+void RemoteCamLink::tearDownMultipeer() {
+    std::unique_ptr<net::PeerLink> link;
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        link = std::move(link_);
+    }
+    connected_ = false;
+    link.reset();  // outside the lock: its thread may be waiting for it in a callback
+}
+
+void RemoteCamLink::onFound(uint64_t generation, const net::PeerId& peer) {
+    if (peer.displayName != kSpeedMName) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || !link_) return;
+        link_->stopBrowsing();
+        link_->invite(peer, inviteTimeout_);
+    }
+    post([this] {
+        if (camera_.showConnection) camera_.showConnection(kFoundText);
+    });
+}
+
+void RemoteCamLink::onLost(uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation == generation_ && link_) link_->startBrowsing();
+}
+
+void RemoteCamLink::onState(uint64_t generation, net::PeerState state) {
+    if (state == net::PeerState::connecting) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || !link_) return;
+        connected_ = state == net::PeerState::connected;
+        if (!connected_) link_->startBrowsing();
+    }
+    const std::string text = state == net::PeerState::connected ? kConnectedText : kNotInRangeText;
+    post([this, text] {
+        if (camera_.showConnection) camera_.showConnection(text);
+    });
+}
+
+void RemoteCamLink::takeStill() {
+    stillPending_ = true;
+    if (camera_.captureStillImage) camera_.captureStillImage();
+}
+
+void RemoteCamLink::handleMessage(const std::string& text) {
+    const std::vector<std::string> fields = remoteFields(text);
+    if (fields.empty()) {
+        qlog::line("remote camera: a message with too many fields is ignored");
+        return;
+    }
+    const std::string& verb = fields[0];
+    if (verb == "reset") {
+        backImg_ = false;
+        haveStill_ = false;
+        stillPending_ = false;
+        {
+            std::lock_guard lock(textMutex_);
+            dateString_.clear();
+        }
+        post([this] {
+            if (camera_.clearSnapshot) camera_.clearSnapshot();
+            if (camera_.showSpeed) camera_.showSpeed("");
+        });
+        return;
+    }
+    if (fields.size() < 2) return;
+    if (verb == "shoot") {
+        const int index = camera_.directionIndex ? camera_.directionIndex() : 0;
+        if (fieldAsBool(fields[1]) == (index == 1)) takeStill();
+        else backImg_ = true;
+        return;
+    }
+    if (verb != "speed") return;
+    {
+        std::lock_guard lock(textMutex_);
+        speedText_ = fields[1];
+        if (fields.size() > 2) dateString_ = fields[2];
+    }
+    post([this, speed = fields[1]] {
+        if (camera_.showSpeed) camera_.showSpeed(speed);
+    });
+    // Without a still from the detection (the camera joined late, or the capture failed) one is
+    // taken now, so the result is not lost; a still still on its way is saved when it arrives.
+    if (backImg_.load() || !haveStill_.load()) {
+        backImg_ = true;
+        if (!stillPending_.load()) takeStill();
+    } else if (camera_.saveSnap) {
+        camera_.saveSnap(speedText(), dateString());
+    }
+}
+
+void RemoteCamLink::stillTaken() {
+    stillPending_ = false;
+    haveStill_ = true;
+    if (backImg_.load() && camera_.saveSnap) camera_.saveSnap(speedText(), dateString());
+}
+
+void RemoteCamLink::stillFailed() { stillPending_ = false; }
+
+std::string RemoteCamLink::dateString() const {
+    std::lock_guard lock(textMutex_);
+    return dateString_;
+}
+
+std::string RemoteCamLink::speedText() const {
+    std::lock_guard lock(textMutex_);
+    return speedText_;
+}
+
+}  // namespace meters

@@ -1,0 +1,86 @@
+#pragma once
+// The remote still camera: the live picture, the link to the Duroz I device, the last still and
+// speed, and the entry side for which the still is taken at the moment of detection. Stills are
+// stamped with the speed and date and saved to the photo album.
+#include <QImage>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "live/live_camera.h"
+#include "meters/remote_cam_link.h"
+#include "platform/dispatch/cancel.h"
+#include "platform/net/peer_link.h"
+#include "platform/ui/screen.h"
+
+class QLabel;
+
+namespace services {
+class PhotoLibrary;
+}
+namespace store {
+class UserDefaults;
+}
+namespace ui {
+class SceneRegistry;
+class SegmentedControl;
+}  // namespace ui
+namespace live {
+class PreviewView;
+}
+
+namespace meters {
+
+class remoteCam final : public ui::Screen {
+    Q_OBJECT
+public:
+    struct Services {
+        std::function<capture::DiscoveredCameras()> discoverCameras;
+        store::UserDefaults* defaults = nullptr;
+        services::PhotoLibrary* photos = nullptr;
+        net::PeerLinkFactory peers;
+    };
+
+    remoteCam();  // the program's cameras, records, album and network
+    explicit remoteCam(Services services);
+    ~remoteCam() override;
+
+    live::PreviewView* camView() const { return camView_; }
+    QLabel* speedLabel() const { return speedLabel_; }
+    QLabel* connectionLabel() const { return connectionLabel_; }
+    QLabel* snapView() const { return snapView_; }
+    ui::SegmentedControl* directionBtn() const { return directionBtn_; }
+    RemoteCamLink* link() const { return link_.get(); }
+
+    void backAction() override { gotoMenu(); }
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear() override;
+
+private:
+    bool setupAVsession();
+    void captureStillImage();                                           // any thread
+    void saveSnap(const std::string& speedText, const std::string& dateString);  // any thread
+    void gotoMenu();
+
+    Services services_;
+    live::PreviewView* camView_ = nullptr;
+    QLabel* snapView_ = nullptr;
+    QLabel* speedLabel_ = nullptr;
+    QLabel* connectionLabel_ = nullptr;
+    ui::SegmentedControl* directionBtn_ = nullptr;
+    std::atomic<int> direction_{0};
+
+    std::mutex snapMutex_;
+    QImage snapImage_;
+    std::shared_ptr<std::atomic<bool>> previewPending_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<live::LiveCamera> camera_;
+    std::unique_ptr<RemoteCamLink> link_;
+    dispatch::Lifetime lifetime_;
+};
+
+void registerRemoteCam(ui::SceneRegistry& registry);
+
+}  // namespace meters

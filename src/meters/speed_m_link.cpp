@@ -1,0 +1,99 @@
+#include "meters/speed_m_link.h"
+
+#include "meters/remote_cam_messages.h"
+#include "platform/core/log.h"
+
+namespace meters {
+
+SpeedMLink::SpeedMLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Show show, double reconnectDelay)
+    : factory_(std::move(factory)), main_(main), show_(std::move(show)), reconnectDelay_(reconnectDelay) {}
+
+SpeedMLink::~SpeedMLink() {
+    lifetime_.end();
+    reconnect_.cancel();
+    takeLink().reset();
+}
+
+bool SpeedMLink::linked() const {
+    std::lock_guard lock(mutex_);
+    return link_ != nullptr;
+}
+
+void SpeedMLink::post(std::function<void()> fn) { main_.post(lifetime_.wrap(std::move(fn))); }
+
+void SpeedMLink::connectCam() {
+    std::lock_guard lock(mutex_);
+    if (link_ || connected_.load()) return;
+    if (show_) show_(kCameraYellow, "Connecting");
+    const uint64_t generation = ++generation_;
+    net::PeerEvents events;
+    events.invitation = [this, generation](const net::PeerId& from, std::function<void(bool)> answer) {
+        onInvitation(generation, from, answer);
+    };
+    events.stateChanged = [this, generation](const net::PeerId&, net::PeerState state) { onState(generation, state); };
+    // The camera's messages are not read: the link only sends.
+    link_ = factory_(kSpeedMName, std::move(events));
+    link_->startAdvertising();
+}
+
+void SpeedMLink::onInvitation(uint64_t generation, const net::PeerId& from, const std::function<void(bool)>& answer) {
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_) return;
+    }
+    qlog::line("invited " + from.displayName);
+    // Any other name is never answered; the inviter's own time-out ends it.
+    if (sameNameIgnoringCase(from.displayName, kRemoteCamName)) answer(true);
+}
+
+void SpeedMLink::onState(uint64_t generation, net::PeerState state) {
+    if (state == net::PeerState::connected) {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_ || !link_) return;
+            connected_ = true;
+            link_->stopAdvertising();
+        }
+        post([this] {
+            if (show_) show_(kCameraGreen, "Connected");
+        });
+        return;
+    }
+    if (state != net::PeerState::notConnected) return;
+    std::unique_ptr<net::PeerLink> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_ || !connected_.load()) return;
+        connected_ = false;
+        dropped = std::move(link_);
+    }
+    post([this] {
+        if (show_) show_(kCameraRed, "No connection");
+        reconnect_.cancel();
+        reconnect_ = main_.postAfter(reconnectDelay_, lifetime_.wrap([this] { connectCam(); }));
+    });
+    // Out of use already; it is ended on the main queue, which waits for its thread (it cannot
+    // wait for itself here).
+    main_.post([link = std::shared_ptr<net::PeerLink>(std::move(dropped))] {});
+}
+
+std::unique_ptr<net::PeerLink> SpeedMLink::takeLink() {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    connected_ = false;
+    return std::move(link_);
+}
+
+void SpeedMLink::tearDownMultipeer() {
+    if (main_.isCurrent()) reconnect_.cancel();
+    else post([this] { reconnect_.cancel(); });
+    // Destroyed outside the lock: its thread may be waiting for the lock in a callback.
+    takeLink().reset();
+}
+
+void SpeedMLink::sendMess(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (link_ && connected_.load()) link_->send(text, net::SendMode::reliable);
+}
+
+}  // namespace meters

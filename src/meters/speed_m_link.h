@@ -1,0 +1,63 @@
+#pragma once
+// The meter's end of the remote-camera link: it advertises, takes the invitation of a peer named
+// "RemoteCam" (in any letter case), sends the measurement's messages to the connected cameras and,
+// after a lost connection, tears the link down and advertises again a few seconds later.
+//
+// connectCam() runs on the main queue. tearDownMultipeer() and sendMess() are safe from any
+// thread and are serialised with each other. What the link shows (icon and text) is handed to
+// `show` on the main queue; nothing is shown once this object is gone.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/dispatch/cancel.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/net/peer_link.h"
+
+namespace meters {
+
+inline constexpr char kCameraYellow[] = "camera_yellow.png";
+inline constexpr char kCameraGreen[] = "camera_green.png";
+inline constexpr char kCameraRed[] = "camera_red.png";
+
+class SpeedMLink {
+public:
+    using Show = std::function<void(const std::string& icon, const std::string& text)>;
+
+    SpeedMLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Show show, double reconnectDelay = 5.0);
+    ~SpeedMLink();
+    SpeedMLink(const SpeedMLink&) = delete;
+    SpeedMLink& operator=(const SpeedMLink&) = delete;
+
+    // Starts advertising; nothing while advertising or connected.
+    void connectCam();
+    // Ends the link, and a reconnection still pending.
+    void tearDownMultipeer();
+    // Sends the text reliably to every connected camera; dropped when none is.
+    void sendMess(const std::string& text);
+
+    bool connected() const { return connected_.load(); }
+    bool linked() const;  // advertising or connected
+
+private:
+    void onInvitation(uint64_t generation, const net::PeerId& from, const std::function<void(bool)>& answer);
+    void onState(uint64_t generation, net::PeerState state);
+    std::unique_ptr<net::PeerLink> takeLink();
+    void post(std::function<void()> fn);
+
+    net::PeerLinkFactory factory_;
+    dispatch::MainQueue& main_;
+    Show show_;
+    double reconnectDelay_;
+    dispatch::Lifetime lifetime_;
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<net::PeerLink> link_;
+    uint64_t generation_ = 0;
+    std::atomic<bool> connected_{false};
+    dispatch::Cancel reconnect_;  // main queue only
+};
+
+}  // namespace meters

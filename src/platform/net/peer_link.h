@@ -1,0 +1,58 @@
+#pragma once
+// The nearby-peer link: an own peer id, an advertiser that is offered invitations, a browser that
+// finds and loses advertising peers, and one session of connected peers that text messages are
+// sent to reliably (in order) or unreliably. Every event arrives on the link's own thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+
+struct PeerId {
+    std::string displayName;
+    std::string uid;  // unique per link instance
+    bool operator==(const PeerId&) const = default;
+};
+
+enum class PeerState { notConnected = 0, connecting = 1, connected = 2 };
+enum class SendMode { reliable, unreliable };
+
+struct PeerEvents {
+    // An invitation while advertising; `answer` may be called once, from any thread, at any time
+    // (an answer after the inviter gave up does nothing). An invitation never answered is dropped
+    // when the inviter gives up.
+    std::function<void(const PeerId& from, std::function<void(bool accept)> answer)> invitation;
+    std::function<void(const PeerId&)> found;
+    std::function<void(const PeerId&)> lost;
+    std::function<void(const std::string& error)> browsingFailed;
+    std::function<void(const PeerId&, PeerState)> stateChanged;
+    std::function<void(const PeerId& from, const std::string& text)> received;
+};
+
+class PeerLink {
+public:
+    // No event is delivered once the destructor has returned (it may run on the link's own thread).
+    virtual ~PeerLink() = default;
+
+    virtual const PeerId& self() const = 0;
+    virtual void startAdvertising() = 0;
+    virtual void stopAdvertising() = 0;
+    virtual void startBrowsing() = 0;
+    virtual void stopBrowsing() = 0;
+    // Asks a found peer into the session; the state goes to connecting, then connected or, after
+    // `timeoutSeconds` without an answer (or on a refusal), not connected.
+    virtual void invite(const PeerId& peer, double timeoutSeconds) = 0;
+    // Sends a UTF-8 text to every connected peer. Safe from any thread. False (nothing sent) when
+    // no peer is connected or the text is not valid UTF-8 or too long.
+    virtual bool send(std::string_view text, SendMode mode) = 0;
+    virtual std::vector<PeerId> connectedPeers() const = 0;
+    // Leaves the session: every connection is closed, without events for them.
+    virtual void disconnect() = 0;
+};
+
+// Makes the link of one peer: its display name and the events it reports to.
+using PeerLinkFactory = std::function<std::unique_ptr<PeerLink>(const std::string& displayName, PeerEvents events)>;
+
+}  // namespace net

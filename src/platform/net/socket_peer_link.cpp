@@ -1,0 +1,684 @@
+#include "platform/net/socket_peer_link.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/core/log.h"
+#include "platform/net/frames.h"
+#include "platform/net/io_loop.h"
+#include "platform/net/json.h"
+#include "platform/net/sockets.h"
+
+namespace net {
+namespace {
+
+constexpr size_t kTokenLength = 32;     // hex digits of a uid or session token
+constexpr size_t kMaxNameBytes = 63;
+constexpr size_t kMaxControlBytes = 1024;
+constexpr char kControl = 'c', kData = 'd', kKeepalive = 'k';
+
+std::string randomHex() {
+    static std::mutex mutex;
+    static std::random_device device;
+    std::lock_guard lock(mutex);
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < kTokenLength / 8; ++i) {
+        uint32_t v = device();
+        for (int k = 0; k < 8; ++k, v >>= 4) s.push_back(digits[v & 0xF]);
+    }
+    return s;
+}
+
+bool isToken(std::string_view s) {
+    return s.size() == kTokenLength &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool isName(std::string_view s) { return !s.empty() && s.size() <= kMaxNameBytes && isValidUtf8(s); }
+
+std::optional<uint16_t> portField(const Json& j, std::string_view key) {
+    const auto v = integerField(j, key);
+    if (!v || *v < 1 || *v > 65535) return std::nullopt;
+    return static_cast<uint16_t>(*v);
+}
+
+Fd udpSocket() { return Fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
+
+}  // namespace
+
+struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
+    enum class Phase { connectingOut, awaitingAccept, awaitingInvite, awaitingAnswer, connected };
+
+    struct Conn {
+        uint64_t id = 0;
+        Fd fd;
+        Phase phase = Phase::connectingOut;
+        PeerId peer;
+        sockaddr_in address{};
+        uint16_t peerDatagramPort = 0;
+        std::string token;
+        std::string out;
+        FrameReader reader;
+        double lastHeard = 0;
+        IoLoop::TimerId timer = 0;
+        explicit Conn(size_t maxBody) : reader(maxBody) {}
+        bool outgoing() const { return phase == Phase::connectingOut || phase == Phase::awaitingAccept; }
+        bool pendingInvitation() const { return phase == Phase::awaitingInvite || phase == Phase::awaitingAnswer; }
+    };
+
+    struct Known {
+        PeerId peer;
+        in_addr host{};
+        uint16_t port = 0;
+        double lastSeen = 0;
+        bool reported = false;  // `found` was delivered during this browsing
+    };
+
+    PeerLinkConfig config;
+    PeerEvents events;
+    PeerId self;
+    std::shared_ptr<IoLoop> loop;
+    Fd listener, datagrams, beacons;
+    uint16_t listenPort = 0, datagramPort = 0;
+    std::optional<sockaddr_in> beaconTarget;
+
+    // Loop thread only:
+    bool advertising = false, browsing = false;
+    IoLoop::TimerId beaconTimer = 0, sweepTimer = 0;
+    std::map<std::string, Known> known;
+    std::map<uint64_t, std::unique_ptr<Conn>> conns;
+    uint64_t nextConn = 1;
+
+    mutable std::mutex snapshotMutex;
+    std::vector<PeerId> connectedSnapshot;
+    std::atomic<int> connectedCount{0};
+
+    Impl(std::string name, PeerLinkConfig c, PeerEvents e)
+        : config(std::move(c)), events(std::move(e)), self{std::move(name), randomHex()} {}
+
+    ~Impl() {
+        if (advertising) sendBeacon(false);
+    }
+
+    template <typename Fn, typename... Args>
+    void emit(const Fn& fn, Args&&... args) {
+        if (fn && !loop->stopping()) fn(std::forward<Args>(args)...);
+    }
+
+    void log(const std::string& text) { qlog::line("peer link " + self.displayName + ": " + text); }
+
+    // --- set-up (constructor thread, before the loop sees anything) ---
+
+    void open() {
+        const auto local = ipv4Address(config.bindAddress, 0);
+        beaconTarget = ipv4Address(config.beaconAddress, config.beaconPort);
+        if (!local) {
+            log("bind address \"" + config.bindAddress + "\" is not an IPv4 address; the link is closed");
+            return;
+        }
+        if (!beaconTarget) log("beacon address \"" + config.beaconAddress + "\" is not an IPv4 address; no discovery");
+        listener = Fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        const int one = 1;
+        ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&*local), sizeof *local) != 0 ||
+            ::listen(listener.get(), 16) != 0) {
+            log("session socket: " + systemError());
+            listener.reset();
+        }
+        datagrams = udpSocket();
+        ::setsockopt(datagrams.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        if (::bind(datagrams.get(), reinterpret_cast<const sockaddr*>(&*local), sizeof *local) != 0) {
+            log("datagram socket: " + systemError());
+            datagrams.reset();
+        }
+        if (listener.valid()) listenPort = portOf(listener.get());
+        if (datagrams.valid()) datagramPort = portOf(datagrams.get());
+    }
+
+    void watchBase() {
+        auto me = shared_from_this();
+        if (listener.valid()) loop->watch(listener.get(), POLLIN, [me](short) { me->acceptIncoming(); });
+        if (datagrams.valid()) loop->watch(datagrams.get(), POLLIN, [me](short) { me->readDatagrams(); });
+        scheduleKeepalive();
+    }
+
+    // --- discovery ---
+
+    void sendBeacon(bool advertisingNow) {
+        if (!beaconTarget || !datagrams.valid() || listenPort == 0) return;
+        const Json beacon = {{"service", config.serviceType}, {"name", self.displayName}, {"uid", self.uid},
+                             {"port", listenPort}, {"advertising", advertisingNow}};
+        const std::string text = beacon.dump();
+        if (::sendto(datagrams.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&*beaconTarget),
+                     sizeof *beaconTarget) < 0)
+            log("beacon to " + addressText(*beaconTarget) + ": " + systemError());
+    }
+
+    void startAdvertising() {
+        if (advertising) return;
+        advertising = true;
+        beaconTick();
+    }
+
+    void beaconTick() {
+        if (!advertising) return;
+        sendBeacon(true);
+        auto me = shared_from_this();
+        beaconTimer = loop->after(config.beaconInterval, [me] { me->beaconTick(); });
+    }
+
+    void stopAdvertising() {
+        if (!advertising) return;
+        advertising = false;
+        loop->cancel(beaconTimer);
+        sendBeacon(false);
+    }
+
+    void startBrowsing() {
+        if (browsing) return;
+        if (!beaconTarget) {
+            emit(events.browsingFailed, std::string("no beacon address"));
+            return;
+        }
+        Fd fd = udpSocket();
+        const int one = 1;
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // Bound to the broadcast address itself, the socket hears only the beacons sent there.
+        bool bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*beaconTarget), sizeof *beaconTarget) == 0;
+        if (!bound && errno == EADDRNOTAVAIL) {
+            const auto any = ipv4Address("0.0.0.0", config.beaconPort);
+            bound = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*any), sizeof *any) == 0;
+        }
+        if (!bound) {
+            const std::string why = "beacon port " + std::to_string(config.beaconPort) + ": " + systemError();
+            log("browsing does not start: " + why);
+            emit(events.browsingFailed, why);
+            return;
+        }
+        beacons = std::move(fd);
+        browsing = true;
+        for (auto& [uid, k] : known) k.reported = false;
+        auto me = shared_from_this();
+        loop->watch(beacons.get(), POLLIN, [me](short) { me->readBeacons(); });
+        sweep();
+    }
+
+    void stopBrowsing() {
+        if (!browsing) return;
+        browsing = false;
+        loop->cancel(sweepTimer);
+        loop->unwatch(beacons.get());
+        beacons.reset();
+    }
+
+    void sweep() {
+        const double now = IoLoop::now();
+        for (auto it = known.begin(); it != known.end();) {
+            if (now - it->second.lastSeen > config.peerLostAfter) {
+                const Known gone = it->second;
+                it = known.erase(it);
+                if (gone.reported) emit(events.lost, gone.peer);
+            } else {
+                ++it;
+            }
+        }
+        auto me = shared_from_this();
+        sweepTimer = loop->after(config.peerLostAfter / 4, [me] {
+            if (me->browsing) me->sweep();
+        });
+    }
+
+    void readBeacons() {
+        char buffer[2048];
+        for (int i = 0; i < 64 && browsing; ++i) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n =
+                ::recvfrom(beacons.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) return;
+            handleBeacon(std::string_view(buffer, static_cast<size_t>(n)), from);
+        }
+    }
+
+    void handleBeacon(std::string_view text, const sockaddr_in& from) {
+        // Other programs may share the port: anything that is not a beacon of this service is ignored.
+        const auto beacon = parseJson(text, kMaxControlBytes);
+        if (!beacon) return;
+        const auto service = stringField(*beacon, "service");
+        const auto name = stringField(*beacon, "name");
+        const auto uid = stringField(*beacon, "uid");
+        const auto port = portField(*beacon, "port");
+        const auto adv = boolField(*beacon, "advertising");
+        if (!service || *service != config.serviceType || !name || !isName(*name) || !uid || !isToken(*uid) || !port ||
+            !adv || *uid == self.uid)
+            return;
+        auto it = known.find(*uid);
+        if (!*adv) {
+            if (it != known.end()) {
+                const Known gone = it->second;
+                known.erase(it);
+                if (gone.reported) emit(events.lost, gone.peer);
+            }
+            return;
+        }
+        if (it == known.end()) it = known.emplace(*uid, Known{PeerId{*name, *uid}, from.sin_addr, *port, 0, false}).first;
+        Known& k = it->second;
+        k.host = from.sin_addr;
+        k.port = *port;
+        k.lastSeen = IoLoop::now();
+        if (browsing && !k.reported) {
+            k.reported = true;
+            emit(events.found, k.peer);
+        }
+    }
+
+    // --- connections ---
+
+    Conn& addConn(Fd fd, Phase phase) {
+        auto conn = std::make_unique<Conn>(std::max(config.maxTextBytes, kMaxControlBytes) + 1);
+        conn->id = nextConn++;
+        conn->fd = std::move(fd);
+        conn->phase = phase;
+        conn->lastHeard = IoLoop::now();
+        Conn& c = *conn;
+        conns.emplace(c.id, std::move(conn));
+        auto me = shared_from_this();
+        const uint64_t id = c.id;
+        loop->watch(c.fd.get(), phase == Phase::connectingOut ? POLLOUT : POLLIN,
+                    [me, id](short revents) { me->onSocket(id, revents); });
+        return c;
+    }
+
+    Conn* find(uint64_t id) {
+        const auto it = conns.find(id);
+        return it == conns.end() ? nullptr : it->second.get();
+    }
+
+    void updateSnapshot() {
+        std::vector<PeerId> peers;
+        for (const auto& [id, c] : conns)
+            if (c->phase == Phase::connected) peers.push_back(c->peer);
+        connectedCount.store(static_cast<int>(peers.size()));
+        std::lock_guard lock(snapshotMutex);
+        connectedSnapshot = std::move(peers);
+    }
+
+    // Closes a connection; the peer hears of it as not connected when it was in (or entering) the session.
+    void close(uint64_t id, bool notify) {
+        const auto it = conns.find(id);
+        if (it == conns.end()) return;
+        std::unique_ptr<Conn> c = std::move(it->second);
+        conns.erase(it);
+        loop->unwatch(c->fd.get());
+        loop->cancel(c->timer);
+        const bool wasInSession = c->phase == Phase::connected || c->outgoing();
+        if (c->phase == Phase::connected) updateSnapshot();
+        if (notify && wasInSession) emit(events.stateChanged, c->peer, PeerState::notConnected);
+    }
+
+    void malformed(uint64_t id, const std::string& why) {
+        Conn* c = find(id);
+        if (c == nullptr) return;
+        log(why + " from " + addressText(c->address) + (c->peer.displayName.empty() ? "" : " (" + c->peer.displayName + ")") +
+            "; connection closed");
+        close(id, true);
+    }
+
+    void invite(const PeerId& peer, double timeout) {
+        const auto k = known.find(peer.uid);
+        const bool busy = std::any_of(conns.begin(), conns.end(), [&](const auto& e) {
+            return e.second->peer.uid == peer.uid && !e.second->pendingInvitation();
+        });
+        if (busy) return;
+        if (k == known.end() || static_cast<size_t>(connectedCount.load()) >= config.maxPeers) {
+            emit(events.stateChanged, peer, PeerState::notConnected);
+            return;
+        }
+        Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr = k->second.host;
+        to.sin_port = htons(k->second.port);
+        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+            log("invitation to " + peer.displayName + ": " + systemError());
+            emit(events.stateChanged, peer, PeerState::notConnected);
+            return;
+        }
+        Conn& c = addConn(std::move(fd), Phase::connectingOut);
+        c.peer = k->second.peer;
+        c.address = to;
+        const uint64_t id = c.id;
+        auto me = shared_from_this();
+        c.timer = loop->after(timeout, [me, id] { me->close(id, true); });
+        emit(events.stateChanged, c.peer, PeerState::connecting);
+    }
+
+    void acceptIncoming() {
+        for (int i = 0; i < 16; ++i) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            Fd fd(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
+            if (!fd.valid()) return;
+            const size_t pending = static_cast<size_t>(
+                std::count_if(conns.begin(), conns.end(), [](const auto& e) { return e.second->pendingInvitation(); }));
+            if (!advertising) continue;  // closed at once: nobody is taking invitations
+            if (pending >= config.maxPendingInvitations) {
+                log("too many pending invitations; one from " + addressText(from) + " refused");
+                continue;
+            }
+            Conn& c = addConn(std::move(fd), Phase::awaitingInvite);
+            c.address = from;
+            const uint64_t id = c.id;
+            auto me = shared_from_this();
+            c.timer = loop->after(config.handshakeTimeout, [me, id] { me->malformed(id, "no invitation in time"); });
+        }
+    }
+
+    void onSocket(uint64_t id, short revents) {
+        Conn* c = find(id);
+        if (c == nullptr) return;
+        if (c->phase == Phase::connectingOut) {
+            int error = 0;
+            socklen_t len = sizeof error;
+            ::getsockopt(c->fd.get(), SOL_SOCKET, SO_ERROR, &error, &len);
+            if (error != 0 || (revents & (POLLERR | POLLHUP))) {
+                close(id, true);
+                return;
+            }
+            c->phase = Phase::awaitingAccept;
+            const Json invite = {{"t", "invite"}, {"service", config.serviceType}, {"name", self.displayName},
+                                 {"uid", self.uid}, {"udp", datagramPort}};
+            queue(*c, std::string(1, kControl) + invite.dump());
+            return;
+        }
+        if (revents & POLLOUT) {
+            if (!flush(*c)) return;
+        }
+        if (revents & (POLLIN | POLLERR | POLLHUP)) readFrom(id);
+    }
+
+    void queue(Conn& c, std::string_view body) {
+        c.out += frame(body);
+        if (c.out.size() > config.maxQueuedBytes) {
+            log(c.peer.displayName + " does not read; connection closed");
+            close(c.id, true);
+            return;
+        }
+        flush(c);
+    }
+
+    // Writes what it can; false when the connection failed (and was closed).
+    bool flush(Conn& c) {
+        while (!c.out.empty()) {
+            const ssize_t n = ::send(c.fd.get(), c.out.data(), c.out.size(), MSG_NOSIGNAL);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+                close(c.id, true);
+                return false;
+            }
+            c.out.erase(0, static_cast<size_t>(n));
+        }
+        loop->setEvents(c.fd.get(), static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)));
+        return true;
+    }
+
+    void readFrom(uint64_t id) {
+        char buffer[8192];
+        for (;;) {
+            Conn* c = find(id);
+            if (c == nullptr) return;
+            const ssize_t n = ::recv(c->fd.get(), buffer, sizeof buffer, 0);
+            if (n == 0) {
+                close(id, true);
+                return;
+            }
+            if (n < 0) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK) close(id, true);
+                return;
+            }
+            c->reader.feed(buffer, static_cast<size_t>(n));
+            c->lastHeard = IoLoop::now();
+            while (auto body = c->reader.next()) {
+                handleFrame(id, *body);
+                c = find(id);
+                if (c == nullptr) return;
+            }
+            if (c->reader.overLimit()) {
+                malformed(id, "frame of " + std::to_string(c->reader.announcedSize()) + " bytes (over the limit)");
+                return;
+            }
+        }
+    }
+
+    void handleFrame(uint64_t id, const std::string& body) {
+        Conn& c = *find(id);
+        if (body.empty()) return malformed(id, "empty frame");
+        const std::string_view rest = std::string_view(body).substr(1);
+        switch (body[0]) {
+        case kKeepalive:
+            if (c.pendingInvitation()) return malformed(id, "keep-alive before the invitation");
+            return;
+        case kData:
+            if (c.phase != Phase::connected) return malformed(id, "message outside a session");
+            if (rest.size() > config.maxTextBytes) return malformed(id, "message over the size limit");
+            if (!isValidUtf8(rest)) return malformed(id, "message that is not UTF-8 text");
+            return emit(events.received, c.peer, std::string(rest));
+        case kControl: {
+            const auto message = parseJson(rest, kMaxControlBytes);
+            const auto type = message ? stringField(*message, "t") : std::nullopt;
+            if (!type) return malformed(id, "unreadable control frame");
+            if (*type == "invite" && c.phase == Phase::awaitingInvite) return onInvite(c, *message);
+            if (*type == "accept" && c.phase == Phase::awaitingAccept) return onAccept(c, *message);
+            if (*type == "decline" && c.phase == Phase::awaitingAccept) return close(id, true);
+            return malformed(id, "unexpected control frame \"" + type->substr(0, 16) + "\"");
+        }
+        default:
+            return malformed(id, "frame of unknown kind");
+        }
+    }
+
+    void onInvite(Conn& c, const Json& m) {
+        const auto service = stringField(m, "service");
+        const auto name = stringField(m, "name");
+        const auto uid = stringField(m, "uid");
+        const auto udp = portField(m, "udp");
+        if (!service || !name || !isName(*name) || !uid || !isToken(*uid) || !udp)
+            return malformed(c.id, "invitation with bad fields");
+        // Only peers of this service are taken; a wrong service is refused without asking anyone.
+        if (*service != config.serviceType) return malformed(c.id, "invitation for another service");
+        if (!advertising) return close(c.id, false);
+        c.peer = PeerId{*name, *uid};
+        c.peerDatagramPort = *udp;
+        c.phase = Phase::awaitingAnswer;
+        loop->cancel(c.timer);
+        const uint64_t id = c.id;
+        auto me = shared_from_this();
+        c.timer = loop->after(config.pendingInvitationLimit, [me, id] { me->close(id, false); });
+        std::weak_ptr<Impl> weak = me;
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        auto answer = [weak, id, answered](bool accept) {
+            if (answered->exchange(true)) return;
+            if (auto impl = weak.lock()) impl->loop->post([impl, id, accept] { impl->answer(id, accept); });
+        };
+        emit(events.invitation, c.peer, std::function<void(bool)>(answer));
+    }
+
+    void answer(uint64_t id, bool accept) {
+        Conn* c = find(id);
+        if (c == nullptr || c->phase != Phase::awaitingAnswer) return;
+        // The inviter may have given up a moment ago, its close not yet handled here.
+        char probe;
+        if (::recv(c->fd.get(), &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return close(id, false);
+        if (!accept || static_cast<size_t>(connectedCount.load()) >= config.maxPeers) {
+            queue(*c, std::string(1, kControl) + Json{{"t", "decline"}}.dump());
+            if (find(id) != nullptr) close(id, false);
+            return;
+        }
+        loop->cancel(c->timer);
+        c->token = randomHex();
+        // In the session before the inviter hears so: it may send at once.
+        c->phase = Phase::connected;
+        updateSnapshot();
+        const PeerId peer = c->peer;
+        const Json acceptance = {{"t", "accept"}, {"name", self.displayName}, {"uid", self.uid},
+                                 {"udp", datagramPort}, {"token", c->token}};
+        queue(*c, std::string(1, kControl) + acceptance.dump());
+        if (find(id) == nullptr) return;
+        emit(events.stateChanged, peer, PeerState::connecting);
+        if (find(id) != nullptr) emit(events.stateChanged, peer, PeerState::connected);
+    }
+
+    void onAccept(Conn& c, const Json& m) {
+        const auto name = stringField(m, "name");
+        const auto uid = stringField(m, "uid");
+        const auto udp = portField(m, "udp");
+        const auto token = stringField(m, "token");
+        if (!name || !isName(*name) || !uid || *uid != c.peer.uid || !udp || !token || !isToken(*token))
+            return malformed(c.id, "acceptance with bad fields");
+        loop->cancel(c.timer);
+        c.peerDatagramPort = *udp;
+        c.token = *token;
+        c.phase = Phase::connected;
+        updateSnapshot();
+        emit(events.stateChanged, c.peer, PeerState::connected);
+    }
+
+    void scheduleKeepalive() {
+        auto me = shared_from_this();
+        loop->after(config.keepaliveInterval, [me] {
+            me->keepalive();
+            me->scheduleKeepalive();
+        });
+    }
+
+    void keepalive() {
+        const double now = IoLoop::now();
+        std::vector<uint64_t> ids;
+        for (const auto& [id, c] : conns)
+            if (c->phase == Phase::connected) ids.push_back(id);
+        for (uint64_t id : ids) {
+            Conn* c = find(id);
+            if (c == nullptr) continue;
+            if (now - c->lastHeard > config.sessionTimeout) {
+                log(c->peer.displayName + " went silent; connection closed");
+                close(id, true);
+            } else {
+                queue(*c, std::string(1, kKeepalive));
+            }
+        }
+    }
+
+    void sendText(const std::string& text, SendMode mode) {
+        std::vector<uint64_t> ids;
+        for (const auto& [id, c] : conns)
+            if (c->phase == Phase::connected) ids.push_back(id);
+        for (uint64_t id : ids) {
+            Conn* c = find(id);
+            if (c == nullptr) continue;
+            if (mode == SendMode::reliable) {
+                queue(*c, std::string(1, kData) + text);
+                continue;
+            }
+            sockaddr_in to = c->address;
+            to.sin_port = htons(c->peerDatagramPort);
+            const std::string datagram = c->token + text;
+            ::sendto(datagrams.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        }
+    }
+
+    void readDatagrams() {
+        static thread_local std::string buffer(65536, '\0');
+        for (int i = 0; i < 64; ++i) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n =
+                ::recvfrom(datagrams.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) return;
+            const std::string_view d(buffer.data(), static_cast<size_t>(n));
+            // Datagrams without a session's token are not from a peer of ours and are dropped quietly.
+            if (d.size() < kTokenLength) continue;
+            const std::string_view token = d.substr(0, kTokenLength);
+            Conn* c = nullptr;
+            for (auto& [id, conn] : conns)
+                if (conn->phase == Phase::connected && conn->token == token &&
+                    conn->address.sin_addr.s_addr == from.sin_addr.s_addr)
+                    c = conn.get();
+            if (c == nullptr) continue;
+            const std::string_view text = d.substr(kTokenLength);
+            if (text.size() > config.maxTextBytes || !isValidUtf8(text)) {
+                malformed(c->id, "datagram that is not a text message");
+                continue;
+            }
+            emit(events.received, c->peer, std::string(text));
+        }
+    }
+
+    void disconnect() {
+        std::vector<uint64_t> ids;
+        for (const auto& [id, c] : conns) ids.push_back(id);
+        for (uint64_t id : ids) close(id, false);
+    }
+};
+
+SocketPeerLink::SocketPeerLink(std::string displayName, PeerLinkConfig config, PeerEvents events)
+    : impl_(std::make_shared<Impl>(std::move(displayName), std::move(config), std::move(events))) {
+    impl_->open();
+    impl_->loop = IoLoop::start("peer link");
+    impl_->loop->post([impl = impl_] { impl->watchBase(); });
+}
+
+SocketPeerLink::~SocketPeerLink() { impl_->loop->stop(); }
+
+const PeerId& SocketPeerLink::self() const { return impl_->self; }
+
+void SocketPeerLink::startAdvertising() {
+    impl_->loop->post([impl = impl_] { impl->startAdvertising(); });
+}
+void SocketPeerLink::stopAdvertising() {
+    impl_->loop->post([impl = impl_] { impl->stopAdvertising(); });
+}
+void SocketPeerLink::startBrowsing() {
+    impl_->loop->post([impl = impl_] { impl->startBrowsing(); });
+}
+void SocketPeerLink::stopBrowsing() {
+    impl_->loop->post([impl = impl_] { impl->stopBrowsing(); });
+}
+void SocketPeerLink::invite(const PeerId& peer, double timeoutSeconds) {
+    impl_->loop->post([impl = impl_, peer, timeoutSeconds] { impl->invite(peer, timeoutSeconds); });
+}
+
+bool SocketPeerLink::send(std::string_view text, SendMode mode) {
+    if (text.size() > impl_->config.maxTextBytes || !isValidUtf8(text)) return false;
+    if (impl_->connectedCount.load() == 0) return false;
+    impl_->loop->post([impl = impl_, text = std::string(text), mode] { impl->sendText(text, mode); });
+    return true;
+}
+
+std::vector<PeerId> SocketPeerLink::connectedPeers() const {
+    std::lock_guard lock(impl_->snapshotMutex);
+    return impl_->connectedSnapshot;
+}
+
+void SocketPeerLink::disconnect() {
+    impl_->loop->post([impl = impl_] { impl->disconnect(); });
+}
+
+uint16_t SocketPeerLink::sessionPort() const { return impl_->listenPort; }
+uint16_t SocketPeerLink::datagramPort() const { return impl_->datagramPort; }
+
+PeerLinkFactory socketPeerLinkFactory(PeerLinkConfig config) {
+    return [config](const std::string& displayName, PeerEvents events) -> std::unique_ptr<PeerLink> {
+        return std::make_unique<SocketPeerLink>(displayName, config, std::move(events));
+    };
+}
+
+}  // namespace net

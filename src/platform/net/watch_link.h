@@ -1,0 +1,35 @@
+#pragma once
+// The watch link: a session with a companion program that stands in for the watch. "Paired and
+// installed" means a companion has joined. Messages are dictionaries (JSON objects) both ways.
+// Events arrive on the link's own thread.
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/net/json.h"
+
+namespace net {
+
+struct WatchEvents {
+    std::function<void(bool joined)> pairing;            // a companion joined (true) or left (false)
+    std::function<void(const Json& message)> received;   // always a JSON object
+};
+
+class WatchLink {
+public:
+    // No event is delivered once the destructor has returned.
+    virtual ~WatchLink() = default;
+    virtual bool paired() const = 0;
+    // Sends a dictionary to the companion. Safe from any thread; false when none has joined.
+    virtual bool send(const Json& message) = 0;
+};
+
+using WatchLinkFactory = std::function<std::unique_ptr<WatchLink>(WatchEvents events)>;
+
+// Largest message either side takes.
+inline constexpr size_t kMaxWatchMessageBytes = 4096;
+
+// Where the meter listens and the companion joins: "<runtime folder>/quorvex/watch.sock".
+std::filesystem::path defaultWatchSocketPath();
+
+}  // namespace net

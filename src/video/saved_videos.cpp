@@ -1,0 +1,113 @@
+#include "video/saved_videos.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "kit/number_texts.h"
+#include "platform/media/movie_probe.h"
+#include "platform/media/movie_writer.h"
+#include "platform/text/date_text.h"
+#include "video/video_records.h"
+
+namespace video {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void setError(std::string* error, std::string text) {
+    if (error != nullptr) *error = std::move(text);
+}
+
+std::optional<double> creationDate(const media::MovieProbe& probe) {
+    if (!probe.creationTime) return std::nullopt;
+    return std::chrono::duration<double>(probe.creationTime->time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::vector<SavedVideo> listSavedVideos(const fs::path& folder) {
+    std::vector<SavedVideo> list;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const fs::path path = it->path();
+        std::error_code sizeError;
+        const auto bytes = fs::file_size(path, sizeError);
+        if (sizeError || bytes == 0) continue;
+        const auto probe = media::MovieProbe::read(path.string());
+        if (!probe) continue;
+        const auto date = creationDate(*probe);
+        if (!date) continue;
+        list.push_back({path, static_cast<float>(bytes) / 1000000.0f, *date});
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SavedVideo& a, const SavedVideo& b) { return a.fileDate > b.fileDate; });
+    return list;
+}
+
+std::string savedVideoText(const SavedVideo& video) {
+    return text::formatDate(video.fileDate, text::DateStyle::mediumStyle, text::DateStyle::mediumStyle) + " (" +
+           kit::formatNumber(1, video.size) + " MB)";
+}
+
+void deleteSavedVideo(const SavedVideo& video) {
+    std::error_code ignored;
+    fs::remove(video.url, ignored);
+}
+
+std::optional<fs::path> importMovie(const fs::path& source, const fs::path& documents, std::string* error) {
+    std::string why;
+    const auto probe = media::MovieProbe::read(source.string(), &why);
+    if (!probe) {
+        setError(error, why);
+        return std::nullopt;
+    }
+    if (probe->videoTracks == 0) {
+        setError(error, "\"" + source.filename().string() + "\" holds no video");
+        return std::nullopt;
+    }
+    const auto target = nextSavedVideoPath(documents, &why);
+    if (!target) {
+        setError(error, why);
+        return std::nullopt;
+    }
+    // Copied beside its name, then linked to it: a file of that name appearing meanwhile is never
+    // replaced, and the list never sees half a movie.
+    const fs::path partial = target->string() + ".partial";
+    std::error_code ec;
+    if (creationDate(*probe)) {
+        fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            setError(error, "cannot copy \"" + source.filename().string() + "\": " + ec.message());
+            fs::remove(partial, ec);
+            return std::nullopt;
+        }
+    } else {
+        // A movie that does not say when it was taken would not be listed: its copy states the
+        // time the file was last written, with the packets unchanged.
+        const auto written = fs::last_write_time(source, ec);
+        const auto when = ec ? std::chrono::system_clock::now()
+                             : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                   std::chrono::file_clock::to_sys(written));
+        if (!media::remuxMovie(source.string(), partial.string(), when, &why)) {
+            setError(error, why);
+            return std::nullopt;
+        }
+    }
+    const bool linked = ::link(partial.c_str(), target->c_str()) == 0;
+    const int linkError = errno;
+    fs::remove(partial, ec);
+    if (!linked) {
+        setError(error, "cannot save \"" + target->filename().string() + "\": " + std::strerror(linkError));
+        return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace video

@@ -1,0 +1,16 @@
+#include "platform/ui/scene_registry.h"
+#include "video/screens/setup_speed_v.h"
+#include "video/screens/speed_v.h"
+#include "video/screens/tour_speed_v.h"
+#include "video/screens/video_list_v.h"
+
+namespace video {
+
+void registerVideoScenes(ui::SceneRegistry& registry) {
+    registry.registerScene<speedV>("speedV");
+    registry.registerScene<tourSpeedV>("tourSpeedV");
+    registry.registerScene<videoListV>("videoListV");
+    registry.registerScene<setupSpeedV>("setupSpeedV");
+}
+
+}  // namespace video

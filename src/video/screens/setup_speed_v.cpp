@@ -1,0 +1,195 @@
+#include "video/screens/setup_speed_v.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "kit/widgets/program_services.h"
+#include "live/dist_dict.h"
+#include "platform/store/user_defaults.h"
+#include "platform/text/locale.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/navigator.h"
+#include "video/setup_export.h"
+#include "video/setup_speed_v_form.h"
+#include "video/video_records.h"
+
+namespace video {
+
+namespace {
+
+constexpr int kCaptionWidth = 230;
+
+QStringList titles(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* t : texts) list << QString::fromUtf8(t);
+    return list;
+}
+
+}  // namespace
+
+setupSpeedV::setupSpeedV() : kit_(this) { setWindowTitle(QStringLiteral("Setup")); }
+
+ui::SegmentedControl* setupSpeedV::addRow(QVBoxLayout* table, const QString& caption, QWidget* control, int infoTag,
+                                          int rowTag) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 4, 12, 4);
+    auto* label = new QLabel(caption, row);
+    label->setFixedWidth(kCaptionWidth);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addWidget(control, 1);
+    if (infoTag > 0) {
+        auto* info = new QToolButton(row);
+        info->setText(QStringLiteral("i"));
+        info->setToolTip(QStringLiteral("Help"));
+        info->setFixedSize(28, 28);
+        connect(info, &QToolButton::clicked, this, [this, infoTag] { showInfo(infoTag); });
+        layout->addWidget(info);
+    } else {
+        layout->addSpacing(28 + layout->spacing());
+    }
+    table->addWidget(row);
+    rows_.push_back({row, rowTag});
+    return qobject_cast<ui::SegmentedControl*>(control);
+}
+
+void setupSpeedV::addSection(QVBoxLayout* table, const QString& title) {
+    auto* label = new QLabel(title.toUpper());
+    label->setContentsMargins(16, 14, 16, 2);
+    label->setStyleSheet(QStringLiteral("color: #6d6d72; font-size: 12px;"));
+    table->addWidget(label);
+}
+
+void setupSpeedV::viewDidLoad() {
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* table = new QVBoxLayout(content);
+    table->setContentsMargins(0, 0, 0, 8);
+    table->setSpacing(0);
+    scroll->setWidget(content);
+
+    addSection(table, QStringLiteral("Measuring"));
+    speedBar = addRow(table, QStringLiteral("Speed unit"),
+                      new ui::SegmentedControl(titles({"m/s", "km/h", "mph", "ft/s", "knot"})), 0);
+    speedBar->setSelectedSegmentIndex(0);
+
+    auto* distBox = new QWidget;
+    auto* distLayout = new QHBoxLayout(distBox);
+    distLayout->setContentsMargins(0, 0, 0, 0);
+    distField = new QLineEdit(distBox);
+    distField->setPlaceholderText(QStringLiteral("distance"));
+    unitBar = new ui::SegmentedControl(titles({"m", "ft"}), distBox);
+    unitBar->setSelectedSegmentIndex(0);
+    distLayout->addWidget(distField, 1);
+    distLayout->addWidget(unitBar);
+    addRow(table, QStringLiteral("Distance"), distBox, 21);
+    connect(distField, &QLineEdit::returnPressed, distField, [field = distField] { field->clearFocus(); });
+
+    measureBtn = new QPushButton(QStringLiteral("Measure size"));
+    connect(measureBtn, &QPushButton::clicked, this, [this] { showScene("measureDistV"); });
+    addRow(table, QStringLiteral("Distance from the object's size"), measureBtn, 22);
+
+    addSection(table, QStringLiteral("Tracking"));
+    trackingModeBtn = addRow(table, QStringLiteral("Tracking mode"),
+                             new ui::SegmentedControl(titles({"Vision", "Original", "None"})), 23);
+    trackingModeBtn->setSelectedSegmentIndex(0);
+    connect(trackingModeBtn, &ui::SegmentedControl::valueChanged, this, &setupSpeedV::reLoad);
+    confidenceBtn = addRow(table, QStringLiteral("Minimum confidence"),
+                           new ui::SegmentedControl(titles({"0.2", "0.4", "0.6", "0.8", "1.0"})), 24, kVisionRowTag);
+    confidenceBtn->setSelectedSegmentIndex(1);
+
+    addSection(table, QStringLiteral("Export format"));
+    decimalBtn = addRow(table, QStringLiteral("Decimal mark"), new ui::SegmentedControl(titles({".", ","})), 0);
+    separatorBtn = addRow(table, QStringLiteral("Field separator"),
+                          new ui::SegmentedControl(titles({",", ";", "Tab"})), 0);
+    encloseBtn = addRow(table, QStringLiteral("Enclose numbers in"),
+                        new ui::SegmentedControl(titles({"None", "\" \""})), 0);
+    extensionBtn = addRow(table, QStringLiteral("File type"), new ui::SegmentedControl(titles({".csv", ".txt"})), 0);
+    for (ui::SegmentedControl* c : {decimalBtn.data(), separatorBtn.data(), encloseBtn.data(), extensionBtn.data()})
+        c->setSelectedSegmentIndex(0);
+    table->addStretch(1);
+
+    store::UserDefaults& defaults = kit::programDefaults();
+    trackingModeBtn->setSegmentEnabled(0, true);
+    if (const auto stored = defaults.object(kSetSpeedVKey); stored && stored->is<store::Dictionary>()) {
+        const SetSpeedV s = readSetSpeedV(stored);
+        speedBar->setSelectedSegmentIndex(s.speedIndex);
+        confidenceBtn->setSelectedSegmentIndex(confidenceSegment(s.confidence));
+        trackingModeBtn->setSelectedSegmentIndex(s.trackingMode);
+    }
+    if (const auto f = readSetupExport(defaults.object(kSetupExportKey))) {
+        decimalBtn->setSelectedSegmentIndex(segmentIndex(f->decimal, 2));
+        separatorBtn->setSelectedSegmentIndex(segmentIndex(f->separator, 3));
+        encloseBtn->setSelectedSegmentIndex(segmentIndex(f->enclosure, 2));
+        extensionBtn->setSelectedSegmentIndex(segmentIndex(f->extension, 2));
+    } else if (text::usesDecimalComma()) {
+        decimalBtn->setSelectedSegmentIndex(1);
+        separatorBtn->setSelectedSegmentIndex(1);
+    }
+    reLoad();
+}
+
+void setupSpeedV::viewWillAppear() {
+    if (navigator() != nullptr) {
+        navigator()->setNavigationBarHidden(false);
+        // Visibly off while the size-measuring screen is not part of this build.
+        measureBtn->setEnabled(navigator()->registry().isRegistered("measureDistV"));
+    }
+    // Also on the way back from the size-measuring screen, which may have stored a new distance.
+    const auto fields = live::readDistDictLeading(kit::programDefaults().object(live::kDistDictKey));
+    const double distance = fields && fields->distance ? *fields->distance : 0;
+    loadedDistance_ = static_cast<float>(distance);
+    distField->setText(QString::fromStdString(distanceFieldText(distance)));
+    unitBar->setSelectedSegmentIndex(fields && fields->feet ? 1 : 0);
+}
+
+int setupSpeedV::heightForRow(int rowTag) const { return setupRowHeight(rowTag, trackingModeBtn->selectedSegmentIndex()); }
+
+bool setupSpeedV::isRowShown(int rowTag) const {
+    for (const Row& row : rows_)
+        if (row.tag == rowTag && !row.widget.isNull()) return row.widget->isVisibleTo(this);
+    return false;
+}
+
+void setupSpeedV::reLoad() {
+    for (const Row& row : rows_) {
+        if (row.widget.isNull()) continue;
+        const int height = heightForRow(row.tag);
+        row.widget->setVisible(height > 0);
+        if (height > 0) row.widget->setFixedHeight(height);
+    }
+}
+
+void setupSpeedV::showInfo(int tag) {
+    if (const auto info = setupSpeedVInfo(tag))
+        kit_.displayAlert(true, QString::fromStdString(info->title), QString::fromStdString(info->message));
+}
+
+void setupSpeedV::goBack() {
+    store::UserDefaults& defaults = kit::programDefaults();
+    SetSpeedV s;
+    s.speedIndex = speedBar->selectedSegmentIndex();
+    s.trackingMode = trackingModeBtn->selectedSegmentIndex();
+    s.confidence = confidenceFor(confidenceBtn->selectedSegmentIndex());
+    defaults.set(kSetSpeedVKey, store::Value(setSpeedVRecord(s)));
+    const float distance = typedDistance(distField->text().toStdString(), loadedDistance_);
+    defaults.set(live::kDistDictKey, store::Value(live::distDictNumber(distance, 0, unitBar->selectedSegmentIndex())));
+    defaults.set(kSetupExportKey,
+                 store::Value(setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
+                                                 encloseBtn->selectedSegmentIndex(),
+                                                 extensionBtn->selectedSegmentIndex()})));
+    popSelf();
+}
+
+}  // namespace video

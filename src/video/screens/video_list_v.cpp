@@ -1,0 +1,160 @@
+#include "video/screens/video_list_v.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include "kit/widgets/translation_sheet.h"
+#include "platform/store/app_paths.h"
+#include "platform/ui/navigator.h"
+#include "video/movie_handover.h"
+#include "video/video_records.h"
+
+namespace video {
+
+namespace {
+
+constexpr int kRowHeight = 40;
+
+std::optional<std::filesystem::path> movieFromDialog(QWidget* parent) {
+    const QString start = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString file = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Import a movie"), start,
+        QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.avi *.webm);;All files (*)"));
+    if (file.isEmpty()) return std::nullopt;
+    return std::filesystem::path(file.toStdString());
+}
+
+}  // namespace
+
+videoListV::videoListV() : videoListV(Services{store::AppPaths::documentsDir(), movieFromDialog}) {}
+
+videoListV::videoListV(Services services) : services_(std::move(services)) {
+    if (!services_.chooseMovie) services_.chooseMovie = movieFromDialog;
+    setWindowTitle(QStringLiteral("Saved videos"));
+}
+
+void videoListV::viewDidLoad() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 8, 16, 8);
+    importBtn = new QPushButton(QStringLiteral("IMPORT"), this);
+    importBtn->setToolTip(QStringLiteral("Copy a movie from this computer into the list"));
+    editBtn = new QPushButton(QStringLiteral("EDIT"), this);
+    connect(importBtn, &QPushButton::clicked, this, &videoListV::importMovie);
+    connect(editBtn, &QPushButton::clicked, this, &videoListV::editList);
+    bar->addStretch();
+    bar->addWidget(importBtn);
+    bar->addWidget(editBtn);
+    layout->addLayout(bar);
+
+    pickVideoTable = new QListWidget(this);
+    pickVideoTable->setSelectionMode(QAbstractItemView::NoSelection);
+    pickVideoTable->setFocusPolicy(Qt::NoFocus);
+    pickVideoTable->setFrameShape(QFrame::NoFrame);
+    pickVideoTable->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #e0e0e0; }"));
+    connect(pickVideoTable, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { selectRow(pickVideoTable->row(item)); });
+    layout->addWidget(pickVideoTable, 1);
+
+    emptyLabel = new QLabel(QStringLiteral("No saved videos"), this);
+    emptyLabel->setAlignment(Qt::AlignCenter);
+    emptyLabel->setStyleSheet(QStringLiteral("color: #8e8e93; font-size: 17px;"));
+    layout->addWidget(emptyLabel, 1);
+
+    loadList();
+}
+
+void videoListV::viewWillAppear() {
+    if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
+}
+
+void videoListV::goBack() { popSelf(); }
+
+void videoListV::loadList() {
+    videoArray_ = listSavedVideos(services_.documents / kSavedVideoFolder);
+    reloadTable();
+}
+
+void videoListV::reloadTable() {
+    pickVideoTable->clear();
+    for (size_t i = 0; i < videoArray_.size(); ++i) {
+        auto* item = new QListWidgetItem(pickVideoTable);
+        item->setSizeHint(QSize(0, kRowHeight));
+        auto* cell = new QWidget;
+        auto* row = new QHBoxLayout(cell);
+        row->setContentsMargins(16, 0, 12, 0);
+        auto* text = new QLabel(QString::fromStdString(savedVideoText(videoArray_[i])), cell);
+        QFont font = text->font();
+        font.setPixelSize(14);
+        text->setFont(font);
+        auto* remove = new QPushButton(QStringLiteral("Delete"), cell);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        remove->setStyleSheet(QStringLiteral(
+            "QPushButton { color: white; background-color: #ff3b30; border: none; padding: 4px 14px; }"));
+        remove->setVisible(editing_);
+        connect(remove, &QPushButton::clicked, this, [this, item] { deleteRow(pickVideoTable->row(item)); });
+        row->addWidget(text, 1);
+        row->addWidget(remove);
+        pickVideoTable->setItemWidget(item, cell);
+    }
+    const bool empty = videoArray_.empty();
+    pickVideoTable->setVisible(!empty);
+    emptyLabel->setVisible(empty);
+}
+
+QString videoListV::rowText(int row) const {
+    if (row < 0 || row >= pickVideoTable->count()) return {};
+    auto* label = pickVideoTable->itemWidget(pickVideoTable->item(row))->findChild<QLabel*>();
+    return label != nullptr ? label->text() : QString();
+}
+
+bool videoListV::isDeleteButtonShown(int row) const {
+    if (row < 0 || row >= pickVideoTable->count()) return false;
+    auto* button =
+        pickVideoTable->itemWidget(pickVideoTable->item(row))->findChild<QPushButton*>(QStringLiteral("deleteButton"));
+    return button != nullptr && button->isVisibleTo(pickVideoTable);
+}
+
+void videoListV::editList() {
+    editing_ = !editing_;
+    editBtn->setText(editing_ ? QStringLiteral("DONE") : QStringLiteral("EDIT"));
+    for (int i = 0; i < pickVideoTable->count(); ++i)
+        if (auto* b = pickVideoTable->itemWidget(pickVideoTable->item(i))->findChild<QPushButton*>(
+                QStringLiteral("deleteButton")))
+            b->setVisible(editing_);
+}
+
+void videoListV::selectRow(int row) {
+    if (editing_ || row < 0 || row >= static_cast<int>(videoArray_.size())) return;
+    performTransition("analyzeVideo", MovieHandover{videoArray_[size_t(row)].url});
+}
+
+void videoListV::deleteRow(int row) {
+    if (row < 0 || row >= static_cast<int>(videoArray_.size())) return;
+    deleteSavedVideo(videoArray_[size_t(row)]);
+    videoArray_.erase(videoArray_.begin() + row);
+    reloadTable();
+}
+
+void videoListV::importMovie() {
+    const auto source = services_.chooseMovie(this);
+    if (!source) return;
+    std::string error;
+    if (!video::importMovie(*source, services_.documents, &error)) {
+        QString sentence = QString::fromStdString(error);
+        if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+        kit::showTranslatableAlert(this, QStringLiteral("Import failed"), sentence, false);
+        return;
+    }
+    loadList();
+}
+
+}  // namespace video

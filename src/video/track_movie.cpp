@@ -1,0 +1,122 @@
+#include "video/track_movie.h"
+
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/image/codec.h"
+#include "platform/image/convert.h"
+#include "platform/media/movie_reader.h"
+#include "platform/store/atomic_file.h"
+#include "platform/store/user_defaults.h"
+#include "video/movie_checks.h"
+
+namespace video {
+namespace {
+
+constexpr double kEndMargin = 3.0 / 30.0;  // without an out point, tracking stops this much before the end
+
+// Writes the mid frame; false when it could not be written (a later frame may try again).
+bool storeMidFrame(const image::Frame& frame, const std::filesystem::path& dir) {
+    std::string why;
+    const auto picture = image::toBgra(frame, image::YuvRange::full, &why);
+    const auto jpeg = picture ? image::encodeJpeg(*picture, 80, {}, &why) : std::nullopt;
+    if (jpeg) {
+        const store::WriteResult written = store::writeFileAtomically(dir / kMidImageFile, *jpeg);
+        if (written) return true;
+        why = written.error;
+    }
+    qlog::line("midimg: " + why);
+    return false;
+}
+
+}  // namespace
+
+vision::NormalizedRect toTrackerBox(const vision::NormalizedRect& t) {
+    return {1 - t.y - t.height, t.x, t.height, t.width};
+}
+
+vision::NormalizedRect fromTrackerBox(const vision::NormalizedRect& b) {
+    return {b.y, 1 - b.x - b.width, b.height, b.width};
+}
+
+int trackingStep(double fps, double inTime, double outTime) {
+    if (outTime == 0) return 1;
+    const float step = static_cast<float>(fps) * static_cast<float>(outTime - inTime) / 150.0f;
+    return step >= 2 && step < 1e6f ? static_cast<int>(step) : 1;
+}
+
+TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracker, const MidFrameStore& mid,
+                       const std::atomic<bool>* cancel, const DrawTrack& drawTrack) {
+    if (mid.defaults) clearMidFrame(*mid.defaults, mid.tempDir);
+    media::MovieReader::Options options;
+    options.start = input.inTime;
+    std::string error;
+    auto reader = openForTracking(input.movie, options, &error);
+    if (!reader) return failedRun("TrackMovie", error);
+
+    TrackResult result;
+    const double out = input.outTime == 0 ? reader->duration() - kEndMargin : input.outTime;
+    const int step = trackingStep(reader->frameRate(), input.inTime, input.outTime);
+
+    vision::NormalizedRect last = toTrackerBox(input.bBox);
+    bool t0Set = false;  // a first frame at movie time 0 still sets t0
+    double t0 = 0;
+    int count = 0;
+    bool midStored = false;
+
+    for (;;) {
+        if (cancel && cancel->load()) {
+            reader->cancel();
+            result.end = TrackResult::End::cancelled;
+        }
+        if (reader->status() != media::MovieReader::Status::reading) break;
+        const bool tracked = count + 1 == 1 || (count + 1) % step == 0;
+        if (!tracked) {
+            if (!reader->skipFrame()) break;
+            ++count;
+            continue;
+        }
+        const image::FramePtr frame = reader->nextFrame();
+        if (!frame) break;  // the end of the movie before a stop rule: computed with what there is
+        if (!t0Set) {
+            t0 = frame->time();
+            t0Set = true;
+        }
+        ++count;
+        if (std::string why = sizeProblem(frame->width(), frame->height()); !why.empty())
+            return failedRun("TrackMovie", why);
+
+        const vision::Detection detection = tracker.track(*frame, last);
+        if (detection.failed()) {
+            qlog::line("TrackMovie: " + detection.error);
+            continue;
+        }
+        if (detection.observations.empty()) {
+            reader->cancel();  // the tracker lost the object: stop without an entry
+            continue;
+        }
+        const vision::Observation& seen = detection.observations.front();
+        last = seen.boundingBox;
+        const vision::NormalizedRect box = fromTrackerBox(last);
+        const float cf = seen.confidence;
+        const double p = frame->time();
+        if (box.y < 0 || box.y + box.height > 1 || cf < input.threshold || p >= out) reader->cancel();
+
+        const double xm = (1 - box.y - box.height / 2) * kFrameWidth;
+        const double ym = (1 - box.x - box.width / 2) * kFrameHeight;
+        result.blobArray.push_back(trackerEntry(xm, ym, cf, p - t0, box.height * kFrameWidth, box.width * kFrameHeight));
+        result.timeArray.push_back(p);
+
+        if (!midStored && std::abs(box.y + box.height / 2 - 0.5) < 0.05 && mid.defaults &&
+            storeMidFrame(*frame, mid.tempDir)) {
+            midStored = true;
+            mid.defaults->set(kMidPosKey, midPosTexts(xm, ym, box.width * kFrameHeight));
+        }
+        if (drawTrack && count % (2 * step) == 0) drawTrack(2 * step, result.blobArray);
+    }
+    if (reader->status() == media::MovieReader::Status::failed && result.blobArray.empty())
+        return failedRun("TrackMovie", reader->error());
+    return result;
+}
+
+}  // namespace video

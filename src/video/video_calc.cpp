@@ -1,0 +1,199 @@
+#include "video/video_calc.h"
+
+#include <cmath>
+
+#include "kit/number_texts.h"
+#include "kit/regression_kit.h"
+#include "live/dist_dict.h"
+
+namespace video {
+namespace {
+
+bool finite(std::initializer_list<double> values) {
+    for (double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+double angleAt(const kit::curveFit& path, double x) { return -std::atan(path.b + 2 * path.a * x) * 180 / M_PI; }
+
+}  // namespace
+
+const SpeedUnit& speedUnit(int speedIndex) {
+    return kSpeedUnits[speedIndex >= 0 && speedIndex < static_cast<int>(kSpeedUnits.size()) ? speedIndex : 0];
+}
+
+CalcSettings calcSettingsFrom(const store::UserDefaults& defaults) {
+    CalcSettings out;
+    if (const auto d = live::readDistDictLeading(defaults.object(live::kDistDictKey))) {
+        out.distance = static_cast<float>(d->distance.value_or(0));
+        out.unit = static_cast<float>(d->metresPerUnit);
+    }
+    out.currFov = defaults.floatValue(kCurrFovKey);
+    out.speedIndex = readSetSpeedV(defaults.object(kSetSpeedVKey)).speedIndex;
+    return out;
+}
+
+CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const CalcSettings& settings) {
+    CalcOutcome out;
+    out.noDistance = settings.distance == 0;
+    // The windows run over the frames with an object; the nothing-found entries hold no position.
+    BlobArray entries;
+    std::vector<EntryValues> v;
+    for (const blobDict& e : all) {
+        const EntryValues ev = entryValues(e);
+        if (!ev.found()) continue;
+        entries.push_back(e);
+        v.push_back(ev);
+    }
+    const size_t n = v.size();
+    if (n < 4) {
+        out.refusal = Refusal::tooFewEntries;
+        return out;
+    }
+    out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov);
+    const SpeedUnit& unit = speedUnit(settings.speedIndex);
+    out.speedUnit = unit.text;
+    const double T = entryValues(all.back()).time;
+
+    const size_t h = n / 50 + 1;
+    std::vector<double> mids, speeds;
+    float sum = 0;
+    for (size_t i = 0; i + h < n; ++i) {
+        const EntryValues& P = v[i];
+        const EntryValues& Q = v[i + h];
+        const double speed = std::hypot(Q.xm - P.xm, Q.ym - P.ym) / (Q.time - P.time);
+        if (!finite({speed})) {
+            out.refusal = Refusal::notFinite;
+            return out;
+        }
+        speeds.push_back(speed);
+        mids.push_back((P.time + Q.time) / 2);
+        sum += static_cast<float>(speed);
+    }
+    const kit::lineFit line = kit::linearRegression(mids, speeds);
+    if (!line.valid()) {
+        out.refusal = Refusal::notFinite;
+        return out;
+    }
+    const double b = line.b, c = line.c;
+    const double midSpeed = T * b * 0.5 + c;
+    if (!finite({midSpeed})) {
+        out.refusal = Refusal::notFinite;
+        return out;
+    }
+    if (!(midSpeed > 0)) {
+        out.refusal = Refusal::noSpeed;
+        return out;
+    }
+    const float mean = sum / static_cast<float>(n - h);
+    const double ratio = midSpeed / mean;
+    if (!finite({ratio})) {
+        out.refusal = Refusal::notFinite;
+        return out;
+    }
+    if (ratio < 0.8 || ratio > 1.2) {
+        out.refusal = Refusal::scattered;
+        return out;
+    }
+    out.speed = static_cast<float>(midSpeed * static_cast<double>(unit.factor * out.distCorr));
+
+    float confSum = 0;
+    for (const EntryValues& e : v) confSum += static_cast<float>(e.conf);
+    const float conf = confSum / static_cast<float>(n);
+
+    // The entry edge: the blob tracker knows the direction; otherwise the track tells it.
+    const bool rightToLeft = fromR ? *fromR : v.back().xm < v.front().xm;
+    const kit::curveFit path = kit::curveRegression(entries);
+    const double xIn = rightToLeft ? kFrameWidth : 0;
+    const double alpha0 = angleAt(path, xIn), alpha1 = angleAt(path, kFrameWidth - xIn);
+    if (!finite({static_cast<double>(out.speed), alpha0, alpha1, b / midSpeed})) {
+        out.refusal = Refusal::notFinite;
+        return out;
+    }
+
+    out.resultDict = {
+        {"speed", store::Value(out.speed)},
+        {"midSpeed", store::Value(midSpeed)},
+        {"speedUnit", store::Value(std::string(unit.text))},
+        {"distCorr", store::Value(out.distCorr)},
+        {"acc", store::Value(static_cast<float>(b * out.distCorr / 9.81))},
+        {"speedChange", store::Value(static_cast<float>(b / midSpeed))},
+        {"confidence", store::Value(conf)},
+        {"lastTime", store::Value(T)},
+        {"alpha0", store::Value(alpha0)},
+        {"alpha1", store::Value(alpha1)},
+        {"regErr", store::Value(path.err)},
+        {"speedSlope", store::Value(b)},
+        {"speedLevel", store::Value(c)},
+    };
+    return out;
+}
+
+SimpleOutcome simpleCalc(const SimpleInput& points, const CalcSettings& settings) {
+    SimpleOutcome out;
+    out.noDistance = settings.distance == 0;
+    out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov);
+    const SpeedUnit& unit = speedUnit(settings.speedIndex);
+    out.speedUnit = unit.text;
+    const double pixels = std::hypot(static_cast<double>(points.startX) - points.stopX, static_cast<double>(points.startY) - points.stopY);
+    const double seconds = points.outTime - points.inTime;
+    const double speed = pixels / seconds * static_cast<double>(unit.factor * out.distCorr);
+    if (!(seconds > 0) || !finite({speed})) {
+        out.refusal = Refusal::notFinite;
+        return out;
+    }
+    out.speed = static_cast<float>(speed);
+    out.midPos = midPosIntegers(static_cast<int>((int64_t{points.startX} + points.stopX) / 2),
+                                static_cast<int>((int64_t{points.startY} + points.stopY) / 2));
+    return out;
+}
+
+SpeedText formatSpeed(float x) {
+    SpeedText out;
+    out.decimals = x < 10 ? 2 : static_cast<double>(x) <= 99.9 ? 1 : 0;
+    out.text = kit::deciMal(x, out.decimals);
+    out.smallTail = out.decimals > 0 ? out.decimals + 1 : 0;
+    return out;
+}
+
+TrackDrawing drawBall(const BlobArray& entries, bool withPath) {
+    TrackDrawing out;
+    if (entries.empty()) return out;
+    if (withPath) {
+        const kit::curveFit fx = kit::finalRegression(false, entries);
+        const kit::curveFit fy = kit::finalRegression(true, entries);
+        const float T = static_cast<float>(entryValues(entries.back()).time);
+        auto at = [&](double t) { return PointF{fx.c + fx.b * t + fx.a * t * t, fy.c + fy.b * t + fy.a * t * t}; };
+        if (fx.valid() && fy.valid() && std::isfinite(T)) {
+            out.path.push_back({fx.c, fy.c});
+            // The time steps in single precision, as the drawing has always done.
+            for (float t = 0; t <= T; t += 0.01f) out.path.push_back(at(t));
+            out.path.push_back(at(T));
+        }
+    }
+    for (const blobDict& e : entries)
+        if (const EntryValues v = entryValues(e); v.found()) out.dots.push_back({v.xm, v.ym});
+    return out;
+}
+
+StartCalcOutcome startCalc(const TrackResult& run, int trackMode, const CalcSettings& settings) {
+    StartCalcOutcome out;
+    if (run.end == TrackResult::End::failed) {
+        out.calc.refusal = Refusal::tooFewEntries;
+        out.alerts.push_back({kTrackingFailedHead, run.error, false});
+        return out;
+    }
+    out.calc = calcResult(run.blobArray, trackMode == 1 ? std::optional<bool>(run.fromR) : std::nullopt, settings);
+    if (out.calc.noDistance)
+        out.alerts.push_back({kNoDistanceHead, kNoDistanceMessage, false});
+    if (!out.calc.accepted()) {
+        out.alerts.push_back({kTrackingFailedHead, kTrackingFailedMessage, true});
+        return out;
+    }
+    out.showResult = true;
+    out.drawing = drawBall(run.blobArray, trackMode == 1);
+    return out;
+}
+
+}  // namespace video

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "live/live_log.h"
+#include "platform/store/user_defaults.h"
+#include "support/test_env.h"
+
+namespace {
+
+using live::appendLiveLog;
+using live::kLiveLogKey;
+using live::makeLiveLogEntry;
+using live::nameLiveLogImage;
+
+class LiveLogTest : public ::testing::Test {
+protected:
+    store::UserDefaults defaults{testenv::freshDir("log") / "defaults.json"};
+};
+
+TEST_F(LiveLogTest, EntriesAreAppendedOldestFirstWithExactlyTheSixTexts) {
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "0.0"));
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9 + 60, "12.25", "m/s", "IMG_0001.jpg", "1.2 / 0.70"));
+    const auto log = defaults.array(kLiveLogKey);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->size(), 2u);
+    const auto* first = (*log)[0].get<store::Dictionary>();
+    const auto* second = (*log)[1].get<store::Dictionary>();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->size(), 6u);
+    EXPECT_EQ(*first->at("speed").get<std::string>(), "50.4");
+    EXPECT_EQ(*first->at("speedUnit").get<std::string>(), "km/h");
+    EXPECT_EQ(*first->at("image").get<std::string>(), "");
+    EXPECT_EQ(*second->at("image").get<std::string>(), "IMG_0001.jpg");
+    EXPECT_EQ(*second->at("tracking").get<std::string>(), "1.2 / 0.70");
+    for (const char* key : {"day", "hour"}) EXPECT_FALSE(first->at(key).get<std::string>()->empty()) << key;
+    EXPECT_NE(*first->at("day").get<std::string>(), *first->at("hour").get<std::string>());
+}
+
+// Speeds are shown with no decimals from 100 up, so only whole numbers carry a grouping mark
+// (en_US ",", de_DE ".", sv_SE a space); a decimal text is never a grouped one.
+TEST_F(LiveLogTest, SpeedsAreLoggedWithoutGrouping) {
+    const struct {
+        const char* shown;
+        const char* logged;
+    } cases[] = {{"1,234", "1234"}, {"1.234", "1234"}, {"1 234", "1234"}, {"12,345", "12345"}, {"50.4", "50.4"},
+                 {"50,4", "50,4"}, {"999", "999"}};
+    for (const auto& k : cases) EXPECT_EQ(makeLiveLogEntry(1.7e9, k.shown, "km/h", "", "").speed, k.logged) << k.shown;
+}
+
+TEST_F(LiveLogTest, DamagedElementsStayAndAnotherTypeStartsANewLog) {
+    defaults.set(kLiveLogKey, store::Array{store::Value(int64_t{5}),
+                                           store::Dictionary{{"speed", "3.0"}, {"speedUnit", "m/s"}}});
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "4.00", "m/s", "", "0.0"));
+    auto log = defaults.array(kLiveLogKey);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->size(), 3u);
+    EXPECT_EQ(*(*log)[1].get<store::Dictionary>()->at("speed").get<std::string>(), "3.0");
+    EXPECT_EQ(*(*log)[2].get<store::Dictionary>()->at("speed").get<std::string>(), "4.00");
+
+    defaults.set(kLiveLogKey, "not a list");
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "5.00", "m/s", "", "0.0"));
+    log = defaults.array(kLiveLogKey);
+    ASSERT_TRUE(log);
+    ASSERT_EQ(log->size(), 1u);
+}
+
+// The picture's name reaches the entry of its own result, wherever that stands by now; twin
+// entries are named in the order they were logged; without its entry the log stays as it is.
+TEST_F(LiveLogTest, ASnapshotsNameGoesIntoTheEntryOfItsResult) {
+    const auto first = makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "0.3");
+    const auto later = makeLiveLogEntry(1.7e9 + 5, "61.0", "km/h", "", "0.2");
+    appendLiveLog(defaults, first);
+    appendLiveLog(defaults, later);
+    appendLiveLog(defaults, first);  // a twin: the same second and speed
+    auto image = [&](size_t i) {
+        return *(*defaults.array(kLiveLogKey))[i].get<store::Dictionary>()->at("image").get<std::string>();
+    };
+    EXPECT_TRUE(nameLiveLogImage(defaults, first, "IMG_1.jpg"));
+    EXPECT_TRUE(nameLiveLogImage(defaults, first, "IMG_2.jpg"));
+    EXPECT_FALSE(nameLiveLogImage(defaults, first, "IMG_3.jpg"));
+    EXPECT_EQ(image(0), "IMG_1.jpg");
+    EXPECT_EQ(image(1), "");
+    EXPECT_EQ(image(2), "IMG_2.jpg");
+
+    defaults.remove(kLiveLogKey);
+    EXPECT_FALSE(nameLiveLogImage(defaults, later, "IMG_4.jpg"));
+    EXPECT_FALSE(defaults.object(kLiveLogKey).has_value());
+}
+
+}  // namespace

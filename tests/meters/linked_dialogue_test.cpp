@@ -1,0 +1,229 @@
+// The linked devices' dialogues over real links on this machine: a meter and a remote camera, as
+// two instances of the program would run them, and the meter with the quorvex-watch companion.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "meters/remote_cam_link.h"
+#include "meters/remote_cam_messages.h"
+#include "meters/speed_m_link.h"
+#include "meters/watch_dialogue.h"
+#include "platform/dispatch/manual_main_queue.h"
+#include "platform/net/link_test_support.h"
+#include "platform/net/socket_peer_link.h"
+#include "platform/net/unix_watch_link.h"
+#include "support/test_env.h"
+
+extern char** environ;
+
+namespace meters {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the main queue until `done` holds; the links work in real time on their own threads, so
+// this waits in real time, bounded, and returns as soon as `done` holds.
+bool pumpUntil(dispatch::ManualMainQueue& main, const std::function<bool()>& done, double limit = linktest::kWaitLimit) {
+    const auto end = Clock::now() + std::chrono::duration<double>(limit);
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        main.runDue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class LockedLines {
+public:
+    void add(std::string s) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(s));
+    }
+    std::vector<std::string> get() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    bool has(const std::string& s) const {
+        std::lock_guard lock(mutex_);
+        return std::find(lines_.begin(), lines_.end(), s) != lines_.end();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+TEST(LinkedDialogue, TheMetersMeasurementMakesTheRemoteCameraStampItsStill) {
+    dispatch::ManualMainQueue main;
+    const auto factory = net::socketPeerLinkFactory(linktest::loopbackConfig(linktest::freeUdpPort()));
+    LockedLines meterShown, cameraShown, saved;
+    std::atomic<int> captures{0};
+    std::unique_ptr<RemoteCamLink> camera;
+    std::mutex stillsMutex;
+    std::vector<std::thread> stills;
+    auto closeCamera = [&] {
+        std::vector<std::thread> done;
+        {
+            std::lock_guard lock(stillsMutex);
+            done.swap(stills);
+        }
+        for (auto& t : done) t.join();
+        camera.reset();
+    };
+    SpeedMLink meter(factory, main, [&](const std::string& icon, const std::string& text) { meterShown.add(icon + " " + text); });
+    auto openCamera = [&] {
+        RemoteCamLink::Camera c;
+        c.showConnection = [&](const std::string& t) { cameraShown.add(t); };
+        c.directionIndex = [] { return 1; };
+        // The capture layer hands the still back on its own thread.
+        c.captureStillImage = [&] {
+            ++captures;
+            std::lock_guard lock(stillsMutex);
+            stills.emplace_back([cam = camera.get()] { cam->stillTaken(); });
+        };
+        c.saveSnap = [&](const std::string& speed, const std::string& date) { saved.add(speed + " | " + date); };
+        camera = std::make_unique<RemoteCamLink>(factory, main, c);
+        camera->setUpPP();
+    };
+
+    meter.connectCam();
+    openCamera();
+    ASSERT_TRUE(pumpUntil(main, [&] { return meterShown.has("camera_green.png Connected") && cameraShown.has("Connected"); }));
+    EXPECT_TRUE(cameraShown.has("Found Duroz I"));
+
+    meter.sendMess(resetMessage());
+    meter.sendMess(shootMessage(true));
+    ASSERT_TRUE(pumpUntil(main, [&] { return captures.load() == 1; }));
+    meter.sendMess(speedMessage("42", "km/h", "Quorvex 17 Dec 2026"));
+    ASSERT_TRUE(pumpUntil(main, [&] { return !saved.get().empty(); }));
+    EXPECT_EQ(saved.get(), (std::vector<std::string>{"42 km/h | Quorvex 17 Dec 2026"}));
+    EXPECT_EQ(captures.load(), 1);
+
+    // The camera leaves; the meter shows the drop and advertises again after its delay, and the
+    // camera that comes back joins once more.
+    closeCamera();
+    ASSERT_TRUE(pumpUntil(main, [&] { return meterShown.has("camera_red.png No connection"); }));
+    EXPECT_FALSE(meter.linked());
+    main.advance(5.0);
+    EXPECT_TRUE(meter.linked());
+    openCamera();
+    ASSERT_TRUE(pumpUntil(main, [&] { return meter.connected() && camera->connected(); }));
+    meter.sendMess(speedMessage("50", "km/h", "Quorvex 18 Dec 2026"));
+    ASSERT_TRUE(pumpUntil(main, [&] { return saved.get().size() == 2; }));
+    EXPECT_EQ(saved.get()[1], "50 km/h | Quorvex 18 Dec 2026");
+    // The second drop too is handled on the main queue before the test ends.
+    closeCamera();
+    ASSERT_TRUE(pumpUntil(main, [&] {
+        const auto shown = meterShown.get();
+        return std::count(shown.begin(), shown.end(), "camera_red.png No connection") == 2;
+    }));
+}
+
+// quorvex-watch runs as a program of its own, fed a script on stdin.
+class WatchProcess {
+public:
+    WatchProcess(const std::string& socket, const std::string& script) {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> args = {WATCH_TOOL, "--script", "--socket", socket, "--timeout", "5"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(::posix_spawn(&pid_, WATCH_TOOL, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        [[maybe_unused]] auto n = ::write(in[1], script.data(), script.size());
+        ::close(in[1]);
+        out_ = out[0];
+    }
+    ~WatchProcess() {
+        if (out_ >= 0) ::close(out_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Everything it printed, once it has ended (bounded), and its exit status.
+    std::pair<std::string, int> finish(double limit = linktest::kWaitLimit + 2) {
+        std::string text;
+        const auto end = Clock::now() + std::chrono::duration<double>(limit);
+        char buffer[1024];
+        while (Clock::now() < end) {
+            pollfd p{out_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        int status = -1;
+        if (::waitpid(pid_, &status, 0) == pid_) reaped_ = true;
+        return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    bool running() { return ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool reaped_ = false;
+};
+
+TEST(LinkedDialogue, TheWatchStartsAMeasurementAndShowsItsSpeed) {
+    dispatch::ManualMainQueue main;
+    const auto socket = testenv::freshDir("watch-dialogue") / "watch.sock";
+    bool tracking = false;
+    int presses = 0;
+    std::unique_ptr<WatchDialogue> dialogue;
+    dialogue = std::make_unique<WatchDialogue>(net::unixWatchLinkFactory(socket), main, [&] {
+        ++presses;
+        tracking = !tracking;
+        dialogue->sendStart(tracking);
+    });
+    dialogue->checkWatch();
+    EXPECT_FALSE(dialogue->watch());
+
+    WatchProcess watch(socket.string(), "start\nwait start 1\nsend {\"command\":\"reboot\"}\nwait speed\n");
+    ASSERT_TRUE(pumpUntil(main, [&] { return presses == 1; }));
+    EXPECT_TRUE(dialogue->watch());
+    dialogue->sendSpeed(42.5f);
+    const auto [printed, status] = watch.finish();
+    EXPECT_EQ(status, 0) << printed;
+    EXPECT_EQ(printed, "joined\nstart 1\nspeed 42.5\n");
+    // The companion's leaving is read after everything it sent before.
+    ASSERT_TRUE(pumpUntil(main, [&] { return !dialogue->watch(); })) << "the companion left";
+    main.runDue();
+    EXPECT_EQ(presses, 1) << "other commands are ignored";
+}
+
+TEST(LinkedDialogue, TheWatchToolSaysWhenItCannotJoinOrAWaitTimesOut) {
+    {
+        WatchProcess watch((testenv::freshDir("no-meter") / "watch.sock").string(), "start\n");
+        EXPECT_EQ(watch.finish().second, 2);
+    }
+    dispatch::ManualMainQueue main;
+    const auto socket = testenv::freshDir("quiet-meter") / "watch.sock";
+    auto dialogue = std::make_unique<WatchDialogue>(net::unixWatchLinkFactory(socket), main, [] {});
+    dialogue->checkWatch();
+    WatchProcess watch(socket.string(), "wait speed\n");
+    ASSERT_TRUE(pumpUntil(main, [&] { return dialogue->watch(); }));
+    dialogue.reset();  // the meter leaves while the companion waits
+    const auto [printed, status] = watch.finish();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, "joined\nleft\n");
+}
+
+}  // namespace
+}  // namespace meters

@@ -1,0 +1,158 @@
+// The remote camera screen: its hint, the link's texts, and a still stamped and saved to the album
+// when the meter's messages say so.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "meters/fake_peer_link.h"
+#include "meters/screens/remote_cam.h"
+#include "meters/screens/remote_snap.h"
+#include "live/screens/preview_view.h"
+#include "platform/capture/synthetic_camera.h"
+#include "platform/image/codec.h"
+#include "platform/image/qimage_bridge.h"
+#include "platform/services/photo_library.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/recording_alert_presenter.h"
+#include "platform/ui/scene_registry.h"
+#include "support/test_env.h"
+
+namespace meters {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RemoteSnapLayout, TheSpeedSits30PixelsFromTheCornerWhateverTheSize) {
+    const struct {
+        int w, h;
+    } sizes[] = {{1280, 720}, {4032, 3024}, {640, 480}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.w);
+        const live::SnapshotLayout l = remoteSnapLayout(s.w, s.h);
+        EXPECT_EQ(l.speedAt, QPointF(30, 30));
+        EXPECT_DOUBLE_EQ(l.speedFont, s.w / 15.0);
+        EXPECT_DOUBLE_EQ(l.dateFont, s.w / 40.0);
+        EXPECT_EQ(l.dateAt, QPointF(30, s.h - s.w / 25.0 - 30));
+    }
+}
+
+class RemoteCamTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::setAlertPresenter(&alerts); }
+    void TearDown() override {
+        navigator.reset();
+        QApplication::processEvents();
+        ui::setAlertPresenter(nullptr);
+    }
+
+    remoteCam* open() {
+        camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
+        remoteCam::Services s;
+        s.discoverCameras = [this] {
+            capture::DiscoveredCameras found;
+            found.cameras.push_back(camera);
+            return found;
+        };
+        s.defaults = &defaults;
+        s.photos = &photos;
+        s.peers = peers.factory();
+        navigator = std::make_unique<ui::Navigator>(registry);
+        navigator->resize(1280, 800);
+        navigator->setRoot(new ui::Screen);
+        auto* screen = new remoteCam(s);
+        navigator->push(screen);
+        navigator->show();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    template <typename Pred>
+    bool waitFor(Pred pred, double seconds = 20) {  // a guard only: when to give up on a failure
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    std::vector<fs::path> album() const {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(dir / "Pictures" / "Quorvex", ec))
+            if (e.path().extension() == ".jpg") files.push_back(e.path());
+        return files;
+    }
+
+    fs::path dir = testenv::freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    store::UserDefaults defaults{dir / "defaults.json"};
+    services::FolderPhotoLibrary photos{dir / "Pictures"};
+    meterstest::FakePeerFactory peers;
+    ui::RecordingAlertPresenter alerts;
+    ui::SceneRegistry registry;
+    std::unique_ptr<ui::Navigator> navigator;
+    std::shared_ptr<capture::SyntheticCamera> camera;
+};
+
+TEST_F(RemoteCamTest, TheHintComesOnTheFirstTwoVisitsOnly) {
+    for (int visit = 1; visit <= 3; ++visit) {
+        SCOPED_TRACE(visit);
+        open();
+        navigator.reset();
+        QApplication::processEvents();
+    }
+    size_t hints = 0;
+    for (const auto& r : alerts.presented()) hints += r.alert.title == "Remote Cam";
+    EXPECT_EQ(hints, 2u);
+    EXPECT_EQ(defaults.integer("remoteCamInfo"), 2);
+}
+
+TEST_F(RemoteCamTest, TheMetersMessagesGiveAStampedStillInTheAlbum) {
+    remoteCam* screen = open();
+    ASSERT_FALSE(peers.made.empty()) << "the link starts once the capture runs";
+    auto& link = peers.current();
+    EXPECT_TRUE(link.browsing);
+    link.events.found({"SpeedM", "m"});
+    link.events.stateChanged({"SpeedM", "m"}, net::PeerState::connected);
+    ASSERT_TRUE(waitFor([&] { return screen->connectionLabel()->text() == "Connected"; }));
+
+    // The camera's first picture is there before the meter's detection.
+    ASSERT_TRUE(waitFor([&] { return !screen->camView()->picture().isNull(); }));
+    screen->directionBtn()->setSelectedSegmentIndex(1);
+    emit screen->directionBtn()->valueChanged(1);
+    link.events.received({"SpeedM", "m"}, "reset");
+    link.events.received({"SpeedM", "m"}, "shoot#1");
+    ASSERT_TRUE(waitFor([&] { return !screen->snapView()->pixmap().isNull(); })) << "the still of the detection is shown";
+    link.events.received({"SpeedM", "m"}, "speed#42 km/h#Quorvex 17 Dec 2026");
+    ASSERT_TRUE(waitFor([&] { return album().size() == 1; }));
+    EXPECT_EQ(screen->speedLabel()->text(), "42 km/h");
+
+    // The saved picture is the full still with white text at the corner.
+    std::ifstream in(album()[0], std::ios::binary);
+    const image::Bytes jpeg{std::istreambuf_iterator<char>(in), {}};
+    auto decoded = image::decodeJpeg(jpeg);
+    ASSERT_TRUE(decoded);
+    const QImage saved = image::toQImage(std::move(*decoded));
+    EXPECT_EQ(saved.size(), QSize(1280, 720));
+    int white = 0;
+    for (int y = 30; y < 30 + 1280 / 15; ++y)
+        for (int x = 30; x < 400; ++x) white += qGray(saved.pixel(x, y)) > 235;
+    EXPECT_GT(white, 200) << "the speed is drawn at the top left";
+
+    const char* shots = std::getenv("SCREENSHOT_DIR");
+    if (shots != nullptr && *shots != '\0') {
+        navigator->grab().save(QString::fromStdString((fs::path(shots) / "remote_cam.png").string()));
+        saved.save(QString::fromStdString((fs::path(shots) / "remote_cam_still.png").string()));
+    }
+}
+
+}  // namespace
+}  // namespace meters

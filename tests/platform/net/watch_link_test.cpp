@@ -1,0 +1,157 @@
+// The watch link's local socket: a companion joins and leaves, dictionaries go both ways, and a
+// companion that sends something else is dropped without harming the next one.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include "platform/core/log.h"
+#include "platform/net/link_test_support.h"
+#include "platform/net/unix_watch_link.h"
+#include "support/test_env.h"
+
+namespace net {
+namespace {
+
+using linktest::EventLog;
+
+// A companion speaking the wire by hand.
+class RawCompanion {
+public:
+    explicit RawCompanion(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::strcpy(a.sun_path, path.c_str());
+        joined_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{0, 200 * 1000};
+        ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    bool joined() const { return joined_; }
+    void sendBytes(const std::string& b) { ::send(fd_.get(), b.data(), b.size(), MSG_NOSIGNAL); }
+    std::optional<std::string> readFrame() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(linktest::kWaitLimit);
+        char buffer[4096];
+        while (std::chrono::steady_clock::now() < end) {
+            if (auto body = reader_.next()) return body;
+            const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+            if (n == 0) return std::nullopt;
+            if (n > 0) reader_.feed(buffer, static_cast<size_t>(n));
+        }
+        return std::nullopt;
+    }
+    bool closedByMeter() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(linktest::kWaitLimit);
+        char buffer[256];
+        while (std::chrono::steady_clock::now() < end) {
+            const ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return true;
+        }
+        return false;
+    }
+
+private:
+    Fd fd_;
+    bool joined_ = false;
+    FrameReader reader_{1 << 16};
+};
+
+class WatchLinkTest : public ::testing::Test {
+protected:
+    std::filesystem::path path = testenv::freshDir("watch") / "run" / "watch.sock";
+    EventLog log;
+
+    std::unique_ptr<UnixWatchLink> open() {
+        WatchEvents e;
+        e.pairing = [this](bool joined) { log.add(joined ? "joined" : "left"); };
+        e.received = [this](const Json& m) { log.add(m.dump()); };
+        return std::make_unique<UnixWatchLink>(path, e);
+    }
+};
+
+TEST_F(WatchLinkTest, ACompanionJoinsExchangesDictionariesAndLeaves) {
+    auto link = open();
+    ASSERT_TRUE(link->listening());
+    EXPECT_FALSE(link->paired());
+    EXPECT_FALSE(link->send({{"start", true}})) << "nobody to send to";
+    {
+        RawCompanion watch(path);
+        ASSERT_TRUE(watch.joined());
+        ASSERT_TRUE(log.waitFor("joined"));
+        EXPECT_TRUE(link->paired());
+        watch.sendBytes(frame(R"({"command":"start"})"));
+        EXPECT_TRUE(log.waitFor(R"({"command":"start"})"));
+        ASSERT_TRUE(link->send({{"start", true}}));
+        ASSERT_TRUE(link->send({{"speedVal", 42.5}}));
+        EXPECT_EQ(watch.readFrame(), R"({"start":true})");
+        EXPECT_EQ(watch.readFrame(), R"({"speedVal":42.5})");
+    }
+    EXPECT_TRUE(log.waitFor("left"));
+    EXPECT_FALSE(link->paired());
+    // The folder holding the socket is private to the user.
+    EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST_F(WatchLinkTest, ASecondCompanionIsTurnedAwayWhileTheFirstStays) {
+    auto link = open();
+    RawCompanion first(path);
+    ASSERT_TRUE(log.waitFor("joined"));
+    RawCompanion second(path);
+    EXPECT_TRUE(second.closedByMeter());
+    ASSERT_TRUE(link->send({{"speedVal", 3}}));
+    EXPECT_EQ(first.readFrame(), R"({"speedVal":3})");
+    EXPECT_EQ(log.count("joined"), 1u);
+}
+
+TEST_F(WatchLinkTest, ACompanionSendingAnythingButDictionariesIsDropped) {
+    auto link = open();
+    const std::pair<const char*, std::string> cases[] = {
+        {"not JSON", frame("start")},
+        {"an array", frame(R"(["command","start"])")},
+        {"a number", frame("42")},
+        {"not UTF-8", frame("{\"command\":\"st\xff\"}")},
+        {"over 4 KiB", frame(R"({"command":")" + std::string(5000, 'x') + R"("})")},
+        {"a huge frame announced", std::string("\x7f\xff\xff\xff", 4)},
+    };
+    size_t round = 0;
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        ++round;
+        qlog::Capture capture;
+        RawCompanion bad(path);
+        ASSERT_TRUE(log.waitFor("joined", round));
+        bad.sendBytes(bytes);
+        EXPECT_TRUE(bad.closedByMeter());
+        EXPECT_TRUE(log.waitFor("left", round));
+        EXPECT_TRUE(capture.contains("companion dropped"));
+    }
+    RawCompanion good(path);
+    ASSERT_TRUE(log.waitFor("joined", round + 1));
+    good.sendBytes(frame(R"({"command":"start"})"));
+    EXPECT_TRUE(log.waitFor(R"({"command":"start"})"));
+    EXPECT_EQ(log.count(R"({"command":"start"})"), 1u) << "nothing from the dropped companions got through";
+}
+
+TEST_F(WatchLinkTest, AStaleSocketIsReplacedButALiveOneIsLeftAlone) {
+    {
+        auto first = open();
+        ASSERT_TRUE(first->listening());
+        auto second = open();
+        EXPECT_FALSE(second->listening()) << "another meter listens there";
+        RawCompanion watch(path);
+        EXPECT_TRUE(log.waitFor("joined"));
+    }
+    // A socket file left behind by a program that ended without cleaning up.
+    Fd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strcpy(a.sun_path, path.c_str());
+    ASSERT_EQ(::bind(stale.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    auto link = open();
+    EXPECT_TRUE(link->listening());
+    RawCompanion watch(path);
+    EXPECT_TRUE(log.waitFor("joined", 2));
+}
+
+}  // namespace
+}  // namespace net

@@ -1,0 +1,173 @@
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "live/dist_dict.h"
+#include "platform/text/locale.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "video/setup_export.h"
+#include "video/setup_speed_v_form.h"
+#include "video/screens/setup_speed_v.h"
+#include "video/video_records.h"
+#include "video_screen_fixture.h"
+
+namespace video {
+namespace {
+
+class SetupSpeedVTest : public videotest::VideoScreenTest {
+protected:
+    setupSpeedV* open() { return push(new setupSpeedV); }
+    std::vector<int> exportControls(const setupSpeedV* s) const {
+        return {s->decimalBtn->selectedSegmentIndex(), s->separatorBtn->selectedSegmentIndex(),
+                s->encloseBtn->selectedSegmentIndex(), s->extensionBtn->selectedSegmentIndex()};
+    }
+};
+
+TEST_F(SetupSpeedVTest, FreshInstallFollowsTheLocalesDecimalMark) {
+    const std::pair<const char*, std::vector<int>> cases[] = {{"en_US", {0, 0, 0, 0}}, {"de_DE", {1, 1, 0, 0}}};
+    for (const auto& [locale, controls] : cases) {
+        text::setCurrentLocale(locale);
+        setupSpeedV* s = open();
+        EXPECT_EQ(exportControls(s), controls) << locale;
+        EXPECT_EQ(s->speedBar->selectedSegmentIndex(), 0);
+        EXPECT_EQ(s->trackingModeBtn->selectedSegmentIndex(), 0);
+        EXPECT_EQ(s->confidenceBtn->selectedSegmentIndex(), 1);
+        EXPECT_EQ(s->distField->text(), locale == std::string("en_US") ? "0.00" : "0,00");
+        if (locale == std::string("en_US")) grab("setup_speed_v.png");
+        s->popSelf();  // not through the back action: nothing is stored
+        settle();
+    }
+    EXPECT_FALSE(defaults->contains(kSetSpeedVKey));
+    EXPECT_FALSE(defaults->contains(kSetupExportKey));
+    EXPECT_FALSE(defaults->contains(live::kDistDictKey));
+}
+
+TEST_F(SetupSpeedVTest, EveryControlIsStoredAndShownAgain) {
+    for (int confidence = 0; confidence < 5; ++confidence) {
+        SCOPED_TRACE(confidence);
+        setupSpeedV* s = open();
+        s->speedBar->setSelectedSegmentIndex(4 - confidence);
+        s->trackingModeBtn->setSelectedSegmentIndex(confidence % 3);
+        s->confidenceBtn->setSelectedSegmentIndex(confidence);
+        s->decimalBtn->setSelectedSegmentIndex(1);
+        s->separatorBtn->setSelectedSegmentIndex(2);
+        s->encloseBtn->setSelectedSegmentIndex(1);
+        s->extensionBtn->setSelectedSegmentIndex(1);
+        s->goBack();
+        settle();
+        EXPECT_EQ(navigator()->depth(), 1);
+
+        const auto stored = defaults->dictionary(kSetSpeedVKey);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->at("speedIndex").is<int64_t>());
+        EXPECT_TRUE(stored->at("confidence").is<float>());
+        EXPECT_FLOAT_EQ(*stored->at("confidence").get<float>(), float(confidence + 1) / 5);
+        EXPECT_EQ(readSetupExport(defaults->object(kSetupExportKey)), (SetupExport{1, 2, 1, 1}));
+
+        setupSpeedV* again = open();
+        EXPECT_EQ(again->speedBar->selectedSegmentIndex(), 4 - confidence);
+        EXPECT_EQ(again->trackingModeBtn->selectedSegmentIndex(), confidence % 3);
+        EXPECT_EQ(again->confidenceBtn->selectedSegmentIndex(), confidence);
+        EXPECT_EQ(exportControls(again), (std::vector<int>{1, 2, 1, 1}));
+        again->popSelf();
+        settle();
+    }
+}
+
+TEST_F(SetupSpeedVTest, DistanceIsShownAndStored) {
+    struct Case {
+        store::Dictionary record;
+        const char* shown;
+        int unit;
+    } cases[] = {
+        {live::distDictNumber(2.5f, 0, 0), "2.50", 0},
+        {live::distDictNumber(12, 0, 1), "12.0", 1},
+        {live::distDictNumber(1234.5f, 0, 0), "1234.5", 0},
+        // The text layout Live Speed writes: unit index "1" is feet.
+        {live::distDictText("12.5", "0.0", 1), "12.5", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        defaults->set(live::kDistDictKey, store::Value(c.record));
+        setupSpeedV* s = open();
+        EXPECT_EQ(s->distField->text(), c.shown);
+        EXPECT_EQ(s->unitBar->selectedSegmentIndex(), c.unit);
+        s->goBack();
+        settle();
+        const auto fields = live::readDistDictLeading(defaults->object(live::kDistDictKey));
+        ASSERT_TRUE(fields && fields->distance);
+        EXPECT_NEAR(*fields->distance, std::stod(c.shown), 1e-3) << "an unchanged save keeps the distance";
+    }
+
+    setupSpeedV* s = open();
+    s->distField->setText("12,5");
+    s->unitBar->setSelectedSegmentIndex(1);
+    s->goBack();
+    settle();
+    auto stored = defaults->dictionary(live::kDistDictKey);
+    ASSERT_TRUE(stored);
+    EXPECT_FLOAT_EQ(stored->at("distance").toFloat(), 12.5f);
+    EXPECT_FLOAT_EQ(stored->at("unit").toFloat(), 1 - 0.695f);
+    EXPECT_FLOAT_EQ(stored->at("distanceR").toFloat(), 0);
+
+    // A negative distance is refused: the one shown when the screen opened is kept.
+    s = open();
+    s->distField->setText("-3");
+    s->goBack();
+    settle();
+    EXPECT_FLOAT_EQ(defaults->dictionary(live::kDistDictKey)->at("distance").toFloat(), 12.5f);
+}
+
+TEST_F(SetupSpeedVTest, ConfidenceRowOnlyWithVision) {
+    setupSpeedV* s = open();
+    const std::pair<int, bool> cases[] = {{1, false}, {2, false}, {0, true}};
+    for (const auto& [mode, shown] : cases) {
+        s->trackingModeBtn->setSelectedSegmentIndex(mode);
+        emit s->trackingModeBtn->valueChanged(mode);
+        EXPECT_EQ(s->isRowShown(kVisionRowTag), shown) << mode;
+        EXPECT_EQ(s->heightForRow(kVisionRowTag), shown ? 60 : 0);
+    }
+}
+
+TEST_F(SetupSpeedVTest, MeasureButtonOpensTheSizeScreenWhenThereIsOne) {
+    EXPECT_FALSE(open()->measureBtn->isEnabled());
+    navigator()->pop();
+    settle();
+    class StandInMeasure final : public ui::Screen {};
+    registry.registerScene<StandInMeasure>("measureDistV");
+    setupSpeedV* s = open();
+    ASSERT_TRUE(s->measureBtn->isEnabled());
+    s->measureBtn->click();
+    settle();
+    EXPECT_EQ(navigator()->top()->sceneName(), "measureDistV");
+    navigator()->pop();
+    settle();
+    EXPECT_EQ(navigator()->top(), s) << "back from measuring";
+}
+
+TEST_F(SetupSpeedVTest, InfoButtonsShowTheirHelp) {
+    setupSpeedV* s = open();
+    s->showInfo(23);
+    s->showInfo(99);
+    settle();
+    ASSERT_EQ(alerts.presented().size(), 1u);
+    const ui::Alert& alert = alerts.presented().front().alert;
+    EXPECT_EQ(alert.title, "Tracking mode");
+    ASSERT_EQ(alert.actions.size(), 2u);
+    EXPECT_EQ(alert.actions[0].title, "Close");
+    EXPECT_EQ(alert.actions[1].title, "Translate");
+}
+
+TEST_F(SetupSpeedVTest, StoredIndicesOutsideTheControlsSelectTheFirstSegment) {
+    defaults->set(kSetSpeedVKey,
+                  store::Value(store::Dictionary{{"speedIndex", 9}, {"trackingMode", -2}, {"confidence", 40.0f}}));
+    defaults->set(kSetupExportKey,
+                  store::Value(store::Dictionary{{"decimal", 5}, {"separator", 2}, {"enclosure", -1}, {"extension", 7}}));
+    setupSpeedV* s = open();
+    EXPECT_EQ(s->speedBar->selectedSegmentIndex(), 0);
+    EXPECT_EQ(s->trackingModeBtn->selectedSegmentIndex(), 0);
+    EXPECT_EQ(s->confidenceBtn->selectedSegmentIndex(), 4);
+    EXPECT_EQ(exportControls(s), (std::vector<int>{0, 2, 0, 0}));
+}
+
+}  // namespace
+}  // namespace video

@@ -1,0 +1,46 @@
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "video/screens/tour_speed_v.h"
+#include "video_screen_fixture.h"
+
+namespace video {
+namespace {
+
+class TourSpeedVTest : public videotest::VideoScreenTest {};
+
+TEST_F(TourSpeedVTest, PagesFollowTheScrollingAndTheLayout) {
+    auto* tour = push(new tourSpeedV);
+    const int width = tour->tourScroll->width();
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(tour->contentWidth(), 7 * width);
+    EXPECT_EQ(tour->tourPageControl->currentPage(), 0);
+    EXPECT_EQ(tour->tourPageControl->colourOfDot(0), QColor(255, 59, 48));
+    EXPECT_EQ(tour->tourPageControl->colourOfDot(1), QColor(0, 122, 255));
+    grab("tour_speed_v.png");
+
+    QScrollBar* bar = tour->tourScroll->horizontalScrollBar();
+    const std::pair<int, int> cases[] = {{width / 2 - 1, 0}, {width / 2, 1}, {6 * width, 6}, {3 * width, 3}};
+    for (const auto& [offset, page] : cases) {
+        bar->setValue(offset);
+        EXPECT_EQ(tour->tourPageControl->currentPage(), page) << offset;
+    }
+    grab("tour_speed_v_page4.png");
+
+    // A new layout pass (the window turned) gives seven new widths and keeps the page.
+    window->resize(900, 1000);
+    settle();
+    const int narrow = tour->tourScroll->width();
+    ASSERT_NE(narrow, width);
+    EXPECT_EQ(tour->contentWidth(), 7 * narrow);
+    EXPECT_EQ(tour->tourPageControl->currentPage(), 3);
+    EXPECT_EQ(bar->value(), 3 * narrow);
+
+    tour->closeButton->click();
+    settle();
+    EXPECT_EQ(navigator()->depth(), 1);
+}
+
+}  // namespace
+}  // namespace video

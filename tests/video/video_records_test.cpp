@@ -1,0 +1,91 @@
+#include "video/video_records.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/store/atomic_file.h"
+#include "support/test_env.h"
+
+namespace video {
+namespace {
+
+TEST(SavedVideoNames, NextNumberAfterTheHighest) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"empty folder", {}, "video01.mov"},
+        {"one to nine", {"video01.mov", "video02.mov", "video03.mov", "video04.mov", "video05.mov", "video06.mov",
+                         "video07.mov", "video08.mov", "video09.mov"}, "video10.mov"},
+        {"only three", {"video03.mov"}, "video04.mov"},
+        {"eight", {"video08.mov"}, "video09.mov"},
+        {"past ten", {"video12.mov", "video03.mov"}, "video13.mov"},
+        {"other files count 0", {"notes.txt", ".DS_Store"}, "video01.mov"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(nextSavedVideoName(c.names), c.next) << c.name;
+}
+
+TEST(SavedVideoNames, FolderIsMadeOnFirstSave) {
+    const auto docs = testenv::freshDir("documents");
+    const auto first = nextSavedVideoPath(docs);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->filename(), "video01.mov");
+    EXPECT_TRUE(std::filesystem::is_directory(docs / kSavedVideoFolder));
+    ASSERT_TRUE(store::writeFileAtomically(*first, std::string_view("x")));
+    EXPECT_EQ(nextSavedVideoPath(docs)->filename(), "video02.mov");
+    EXPECT_TRUE(isSavedVideo(first->string()));
+    EXPECT_FALSE(isSavedVideo("/tmp/output.mov"));
+}
+
+TEST(SetSpeedV, DefaultsAndTheTrackersThreshold) {
+    struct Case {
+        const char* name;
+        store::Dictionary record;
+        float threshold;
+    };
+    const Case cases[] = {
+        {"the default record", setSpeedVDefault(), 0.4f},
+        {"a float", {{"confidence", store::Value(0.8f)}}, 0.8f},
+        {"no key", {{"speedIndex", store::Value(1)}}, 0.4f},
+        {"a text", {{"confidence", store::Value("0.6")}}, 0.4f},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(trackerThreshold(store::Value(c.record)), c.threshold) << c.name;
+    EXPECT_FLOAT_EQ(trackerThreshold(std::nullopt), 0.4f);
+    EXPECT_FLOAT_EQ(trackerThreshold(store::Value(3)), 0.4f);
+    const store::Dictionary d = setSpeedVDefault();
+    EXPECT_TRUE(d.at("speedIndex").is<int64_t>());
+    EXPECT_TRUE(d.at("trackingMode").is<int64_t>());
+    EXPECT_TRUE(d.at("confidence").is<float>());
+}
+
+TEST(BlobDict, NumbersAndTextsReadAlike) {
+    const EntryValues blob = entryValues(blobFoundEntry(512.25, 300.5, 0.125, 9.0f));
+    const EntryValues text = entryValues(trackerEntry(512.25, 300.5, 0.0f, 0.125, 9, 9));
+    EXPECT_EQ(blob.xm, text.xm);
+    EXPECT_EQ(blob.ym, text.ym);
+    EXPECT_EQ(blob.time, text.time);
+    EXPECT_EQ(blob.posX, text.posX);
+    EXPECT_EQ(blob.conf, text.conf);
+    const blobDict missing = blobMissingEntry(0.5, 100, 200);
+    EXPECT_FALSE(entryValues(missing).found());
+    EXPECT_FALSE(missing.count("conf"));
+    EXPECT_EQ(missing.at("area"), store::Value(0));
+    EXPECT_EQ(missing.at("posX"), store::Value(100));
+}
+
+TEST(MidFrame, ARunStartsWithoutTheLastRunsMidFrame) {
+    const auto dir = testenv::freshDir("mid");
+    store::UserDefaults defaults(dir / "defaults.json");
+    defaults.set(kMidPosKey, midPosFloats(10, 20, 30));
+    ASSERT_TRUE(store::writeFileAtomically(dir / kMidImageFile, std::string_view("jpeg")));
+    ASSERT_TRUE(readMidPos(defaults.object(kMidPosKey)));
+    clearMidFrame(defaults, dir);
+    EXPECT_FALSE(defaults.object(kMidPosKey));
+    EXPECT_FALSE(std::filesystem::exists(dir / kMidImageFile));
+}
+
+}  // namespace
+}  // namespace video

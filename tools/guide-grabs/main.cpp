@@ -1,0 +1,174 @@
+// Takes the pictures the guide pages show, from the program's own screens on the demo clip:
+//   QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=<empty folder> quorvex-guide-grabs <output folder> [<check folder>]
+// With a check folder it also grabs the help menu, the guide list and every guide page at full size
+// there, to read them as the program shows them.
+// It uses the user defaults of that configuration folder (a distance of 20 m is set there), so
+// point XDG_CONFIG_HOME at a folder of its own.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "help/screens/guide.h"
+#include "help/screens/guide_list.h"
+#include "help/screens/info_dialog.h"
+#include "help/screens/register_scenes.h"
+#include "kit/widgets/program_services.h"
+#include "live/dist_dict.h"
+#include "live/screens/live_speed.h"
+#include "live/screens/register_scenes.h"
+#include "platform/dispatch/qt_main_queue.h"
+#include "platform/net/http_client.h"
+#include "platform/services/desktop_services.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/main_window.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigator.h"
+#include "platform/ui/scene_registry.h"
+
+namespace {
+
+class StderrAlerts final : public ui::AlertPresenter {
+public:
+    void present(QWidget*, ui::Alert alert) override {
+        std::fprintf(stderr, "guide-grabs: alert: %s\n", alert.title.toUtf8().constData());
+    }
+};
+
+// Runs the event loop until `done` or the limit (seconds).
+bool waitFor(const std::function<bool()>& done, double limit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!done() && std::chrono::steady_clock::now() < end) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void pause(double seconds) {
+    waitFor([] { return false; }, seconds);
+}
+
+bool save(QWidget* widget, const QString& folder, const QString& name, int width) {
+    QImage picture = widget->grab().toImage().scaledToWidth(width, Qt::SmoothTransformation);
+    // A palette of 256 colours keeps the pictures small enough to build into the program.
+    picture = picture.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::AutoColor);
+    const QString path = folder + "/" + name;
+    const bool ok = picture.save(path, "PNG", 9);
+    std::fprintf(stderr, "guide-grabs: %s %s\n", ok ? "wrote" : "could not write", path.toUtf8().constData());
+    return ok;
+}
+
+// The help menu, the guide list and each page as the program shows them, at full size.
+void grabHelp(ui::MainWindow& window, const QString& folder) {
+    ui::Navigator* nav = window.navigator();
+    auto* menu = qobject_cast<help::guide*>(nav->showScene("guide", nav->top()));
+    if (menu == nullptr) return;
+    pause(0.3);
+    save(&window, folder, "guide.png", window.width());
+    menu->rowTouched(0);
+    pause(0.3);
+    save(&window, folder, "guide_list.png", window.width());
+    auto* list = qobject_cast<help::GuideList*>(nav->top());
+    const int pages = list != nullptr ? static_cast<int>(list->tableArray().size()) : 0;
+    for (int row = 0; row < pages; ++row) {
+        list->rowTouched(row);
+        pause(0.3);
+        save(&window, folder, QString::fromStdString(list->tableArray()[static_cast<size_t>(row)].link) + ".png",
+             window.width());
+        nav->pop();
+        pause(0.2);
+    }
+    nav->pop();
+    pause(0.2);
+    menu->rowTouched(1);
+    pause(0.3);
+    save(&window, folder, "QA.png", window.width());
+    nav->popToRoot();
+    pause(0.2);
+
+    // The help overlay over the root screen, with its text and with its language picker.
+    help::infoDialog overlay(window.size() - QSize(0, ui::NavigationBar::barHeight),
+                             QStringLiteral("The distance is the one setting you must make.\nMeasure it square to the "
+                                            "object's path, from the camera to the line the object follows.\n")
+                                 .repeated(3),
+                             QStringLiteral("Distance"), false, nav->top());
+    overlay.show();
+    pause(0.2);
+    save(&window, folder, "overlay.png", window.width());
+    overlay.showLang();
+    pause(0.2);
+    save(&window, folder, "overlay_picker.png", window.width());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: quorvex-guide-grabs OUTPUT-FOLDER [CHECK-FOLDER]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    const QString check = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (!check.isEmpty()) QDir().mkpath(check);
+
+    dispatch::QtMainQueue mainQueue;
+    dispatch::setMainQueue(&mainQueue);
+    StderrAlerts alerts;
+    ui::setAlertPresenter(&alerts);
+    live::registerLiveSpeed(ui::SceneRegistry::shared());
+    live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
+    help::registerHelpScenes(ui::SceneRegistry::shared());
+
+    int status = 0;
+    {
+        net::HttpClient http(mainQueue);
+        services::RecordingUrlOpener opener;
+        store::UserDefaults& defaults = store::UserDefaults::standard();
+        defaults.set(live::kDistDictKey, live::distDictText("20", "0", 0));
+        defaults.set("runno", store::Value(10));
+        kit::setProgramServices({&defaults, &http, &opener, [] { return 1.8e9; }});
+
+        ui::MainWindow window;
+        window.resize(ui::MainWindow::defaultSize);
+        window.show();
+        ui::Navigator* nav = window.navigator();
+        nav->setRoot(new ui::Screen);
+        auto* live = qobject_cast<live::LiveSpeed*>(nav->showScene("LiveSpeed", nav->top()));
+        if (live == nullptr) {
+            std::fprintf(stderr, "guide-grabs: no Live Speed screen\n");
+            return 1;
+        }
+        pause(2.0);
+        save(&window, out, "live_ready.png", 640);
+
+        bool gotResult = false;
+        live->setResultObserver([&](const live::LiveSpeed::Result&) { gotResult = true; });
+        live->startTracking();
+        if (!waitFor([&] { return gotResult; }, 30)) {
+            std::fprintf(stderr, "guide-grabs: no result from the demo clip\n");
+            status = 1;
+        } else {
+            pause(0.3);
+            save(&window, out, "live_result.png", 640);
+            live->showResults();
+            pause(1.0);
+            save(&window, out, "live_results.png", 640);
+            nav->pop();
+            pause(0.5);
+        }
+        live->showSetup();
+        pause(1.0);
+        save(&window, out, "live_setup.png", 640);
+        nav->popToRoot();
+        pause(0.5);
+        if (!check.isEmpty()) grabHelp(window, check);
+        kit::setProgramServices({});
+    }
+    ui::setAlertPresenter(nullptr);
+    dispatch::setMainQueue(nullptr);
+    return status;
+}
