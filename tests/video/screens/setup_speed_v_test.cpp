@@ -152,9 +152,9 @@ TEST_F(SetupSpeedVTest, InfoButtonsShowTheirHelp) {
     ASSERT_EQ(alerts.presented().size(), 1u);
     const ui::Alert& alert = alerts.presented().front().alert;
     EXPECT_EQ(alert.title, "Tracking mode");
-    ASSERT_EQ(alert.actions.size(), 2u);
+    // No translation service is set up here, so Close is the only way out (see the kit's help-alert tests).
+    ASSERT_EQ(alert.actions.size(), 1u);
     EXPECT_EQ(alert.actions[0].title, "Close");
-    EXPECT_EQ(alert.actions[1].title, "Translate");
 }
 
 TEST_F(SetupSpeedVTest, StoredIndicesOutsideTheControlsSelectTheFirstSegment) {
