@@ -3,6 +3,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
+#include "distance/screens/register_scenes.h"
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
 #include "live/screens/live_speed.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerRemoteCam(ui::SceneRegistry::shared());
     video::registerVideoScenes(ui::SceneRegistry::shared());
+    distance::registerDistanceScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {

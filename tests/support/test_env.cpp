@@ -31,6 +31,7 @@ void setUp() {
     setenv("XDG_CONFIG_HOME", (sandbox / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (sandbox / "data").c_str(), 1);
     setenv("XDG_STATE_HOME", (sandbox / "state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (sandbox / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (sandbox / "runtime").c_str(), 1);
     setenv("XDG_PICTURES_DIR", (sandbox / "pictures").c_str(), 1);
     qlog::setFile(sandbox / "state" / "test.log");

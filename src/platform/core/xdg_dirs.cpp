@@ -30,6 +30,7 @@ std::filesystem::path home() {
 std::filesystem::path configDir() { return orDefault("XDG_CONFIG_HOME", ".config") / "quorvex"; }
 std::filesystem::path dataDir() { return orDefault("XDG_DATA_HOME", ".local/share") / "quorvex"; }
 std::filesystem::path stateDir() { return orDefault("XDG_STATE_HOME", ".local/state") / "quorvex"; }
+std::filesystem::path cacheDir() { return orDefault("XDG_CACHE_HOME", ".cache") / "quorvex"; }
 std::filesystem::path picturesDir() { return orDefault("XDG_PICTURES_DIR", "Pictures"); }
 
 std::filesystem::path runtimeBase() {

@@ -115,6 +115,66 @@ std::optional<bool> truthText(std::string_view text) {
     return std::nullopt;
 }
 
+std::string motionSourceName(std::string& s) {
+    if (s == "auto" || s == "iio" || s == "simulated") return {};
+    return "must be \"auto\", \"iio\" or \"simulated\"";
+}
+
+std::vector<std::string> commaParts(const std::string& s) {
+    std::vector<std::string> parts;
+    std::stringstream in(s);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(trimmed(part));
+    return parts;
+}
+
+std::optional<std::array<AxisMapping, 3>> axisMappings(const std::string& s) {
+    const auto parts = commaParts(s);
+    if (parts.size() != 3) return std::nullopt;
+    std::array<AxisMapping, 3> out{};
+    bool used[3] = {false, false, false};
+    for (size_t i = 0; i < 3; ++i) {
+        std::string p = parts[i];
+        int sign = 1;
+        if (!p.empty() && (p[0] == '-' || p[0] == '+')) sign = p[0] == '-' ? -1 : 1, p.erase(0, 1);
+        if (p.size() != 1 || p[0] < 'x' || p[0] > 'z' || used[p[0] - 'x']) return std::nullopt;
+        used[p[0] - 'x'] = true;
+        out[i] = {p[0] - 'x', sign};
+    }
+    return out;
+}
+
+std::string axesText(std::string& s) {
+    return axisMappings(s) ? std::string() : "must name x, y and z once each, with an optional sign: \"-y,x,z\"";
+}
+
+std::optional<std::vector<double>> tiltAngles(const std::string& s) {
+    std::vector<double> out;
+    for (const std::string& part : commaParts(s)) {
+        const auto d = wholeNumber(part);
+        if (!d || *d < -90 || *d > 90) return std::nullopt;
+        out.push_back(*d);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+std::string tiltText(std::string& s) {
+    return tiltAngles(s) ? std::string() : "must be degrees from -90 to 90, or a list of them: \"5,10,30\"";
+}
+
+// A tile address: http(s), the three tile numbers, no spaces. Tiles carry nothing secret, so a
+// query (a server's access token) is allowed, and never logged.
+std::string tileAddress(std::string& s) {
+    if (s.empty()) return {};
+    if (s.rfind("https://", 0) != 0 && s.rfind("http://", 0) != 0)
+        return "must be an address starting with https:// or http:// (or empty)";
+    for (const char* field : {"{z}", "{x}", "{y}"})
+        if (s.find(field) == std::string::npos) return "must hold {z}, {x} and {y}";
+    for (char c : s)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return "must not contain spaces or control characters";
+    return {};
+}
+
 // One entry: how to take it from the file (JSON) and from the environment (text).
 // Each returns what is wrong, or empty after storing the value.
 struct Entry {
@@ -195,6 +255,15 @@ const std::vector<Entry>& entries() {
         boolEntry("audio", &Values::audio),
         textEntry("peer_beacon_address", &Values::peerBeaconAddress, ipv4OrEmpty),
         numberEntry("peer_beacon_port", &Values::peerBeaconPort, 1024, 65535, ""),
+        textEntry("nmea_source", &Values::nmeaSource, anyText),
+        textEntry("motion_source", &Values::motionSource, motionSourceName),
+        textEntry("motion_axes", &Values::motionAxes, axesText),
+        textEntry("motion_tilt", &Values::motionTilt, tiltText),
+        textEntry("map_tiles", &Values::mapTiles, anyText),
+        textEntry("map_tile_url", &Values::mapTileUrl, tileAddress),
+        textEntry("map_attribution", &Values::mapAttribution, anyText),
+        textEntry("map_satellite_url", &Values::mapSatelliteUrl, tileAddress),
+        textEntry("map_satellite_attribution", &Values::mapSatelliteAttribution, anyText),
     };
     return all;
 }
@@ -303,6 +372,18 @@ std::optional<Position> PlatformSettings::simulatedPosition() const {
     if (!v_.latitude || !v_.longitude) return std::nullopt;
     return Position{*v_.latitude, *v_.longitude};
 }
+
+MotionSourceKind PlatformSettings::motionSource() const {
+    if (v_.motionSource == "iio") return MotionSourceKind::iio;
+    if (v_.motionSource == "simulated") return MotionSourceKind::simulated;
+    return MotionSourceKind::automatic;
+}
+
+std::array<AxisMapping, 3> PlatformSettings::motionAxes() const {
+    return axisMappings(v_.motionAxes).value_or(std::array<AxisMapping, 3>{{{0, 1}, {1, 1}, {2, 1}}});
+}
+
+std::vector<double> PlatformSettings::motionTilt() const { return tiltAngles(v_.motionTilt).value_or(std::vector<double>{5}); }
 
 namespace {
 std::mutex currentMutex;

@@ -18,15 +18,28 @@
 //   store_url, store_id  the application store and the product's identifier in it
 //   contact_address      the developer's mail address
 //   device_model         the model identifier the device tables are looked up with
-//   latitude, longitude  a simulated position (both or neither)
+//   latitude, longitude  a simulated position (both or neither); the map tool's fixed position
+//   nmea_source          a file or serial device of NMEA sentences the position comes from, "" = the
+//                        system's position service
+//   motion_source        "auto" (an IIO accelerometer when there is one, else simulated), "iio", "simulated"
+//   motion_axes          which accelerometer axis, with its sign, is the device's x, y and z: "x,y,z",
+//                        "-y,x,z", ...
+//   motion_tilt          the simulated tilt: degrees the view looks down from level; a list ("5,10,30")
+//                        plays each for a second, then holds the last
+//   map_tiles            a folder of map tiles, <folder>/<z>/<x>/<y>.png (or .jpg), "" = none
+//   map_tile_url         a tile server address with {z}, {x} and {y}, "" = none (no built-in server)
+//   map_attribution      the credit the tile server asks to be shown with its tiles
+//   map_satellite_url, map_satellite_attribution   the same for aerial imagery, "" = none
 //   audio                true or false (environment: 1/0, true/false, yes/no, on/off)
 //   peer_beacon_address  where the peer link's discovery beacons go; "" = this network's broadcast
 //   peer_beacon_port     their UDP port, 1024 to 65535
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace settings {
 
@@ -41,6 +54,14 @@ struct CameraSource {
 struct Position {
     double latitude = 0;
     double longitude = 0;
+};
+
+enum class MotionSourceKind { automatic, iio, simulated };
+
+// One of the device's axes: the accelerometer axis (0 x, 1 y, 2 z) it reads, and the sign.
+struct AxisMapping {
+    int axis = 0;
+    int sign = 1;
 };
 
 class PlatformSettings {
@@ -73,6 +94,16 @@ public:
     const std::string& peerBeaconAddress() const { return v_.peerBeaconAddress; }  // "" = automatic
     uint16_t peerBeaconPort() const;
 
+    const std::filesystem::path& nmeaSource() const { return v_.nmeaSource; }
+    MotionSourceKind motionSource() const;
+    std::array<AxisMapping, 3> motionAxes() const;   // the device's x, y, z
+    std::vector<double> motionTilt() const;          // degrees, at least one
+    const std::filesystem::path& mapTileFolder() const { return v_.mapTiles; }
+    const std::string& mapTileUrl() const { return v_.mapTileUrl; }
+    const std::string& mapAttribution() const { return v_.mapAttribution; }
+    const std::string& mapSatelliteUrl() const { return v_.mapSatelliteUrl; }
+    const std::string& mapSatelliteAttribution() const { return v_.mapSatelliteAttribution; }
+
     const std::filesystem::path& file() const { return file_; }
 
     struct Values {
@@ -91,6 +122,12 @@ public:
         bool audio = true;
         std::string peerBeaconAddress;
         double peerBeaconPort = 48650;
+        std::filesystem::path nmeaSource;
+        std::string motionSource = "auto";
+        std::string motionAxes = "x,y,z";
+        std::string motionTilt = "5";
+        std::filesystem::path mapTiles;
+        std::string mapTileUrl, mapAttribution, mapSatelliteUrl, mapSatelliteAttribution;
     };
 
 private:

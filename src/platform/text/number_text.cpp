@@ -5,7 +5,10 @@
 #include <mutex>
 #include <utility>
 
+#include <cmath>
+
 #include <unicode/numberformatter.h>
+#include <unicode/numfmt.h>
 
 #include "platform/text/locale.h"
 
@@ -46,6 +49,26 @@ std::optional<std::string> formatDecimal(double value, int fractionDigits, std::
     std::string out;
     formatted.toUTF8String(out);
     return out;
+}
+
+std::optional<double> parseDecimal(std::string_view text) { return parseDecimal(text, currentLocale()); }
+
+std::optional<double> parseDecimal(std::string_view text, std::string_view localeId) {
+    UErrorCode status = U_ZERO_ERROR;
+    // A parser keeps state while it parses: one per call.
+    std::unique_ptr<icu::NumberFormat> parser(
+        icu::NumberFormat::createInstance(icu::Locale(std::string(localeId).c_str()), UNUM_DECIMAL, status));
+    if (U_FAILURE(status) || !parser) return std::nullopt;
+    parser->setLenient(false);
+    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    icu::Formattable result;
+    icu::ParsePosition position(0);
+    parser->parse(input, result, position);
+    if (position.getIndex() != input.length() || position.getErrorIndex() >= 0) return std::nullopt;
+    status = U_ZERO_ERROR;
+    const double value = result.getDouble(status);
+    if (U_FAILURE(status) || !std::isfinite(value)) return std::nullopt;
+    return value;
 }
 
 }  // namespace text

@@ -17,4 +17,10 @@ inline constexpr int kMaxFractionDigits = 20;
 std::optional<std::string> formatDecimal(double value, int fractionDigits);
 std::optional<std::string> formatDecimal(double value, int fractionDigits, std::string_view localeId);
 
+// The whole text read as a decimal number of the current locale (its decimal mark and grouping,
+// checked strictly: "1,8" is 1.8 where the mark is a comma and no number where "," groups
+// thousands). None for anything else, and for a result that is not finite.
+std::optional<double> parseDecimal(std::string_view text);
+std::optional<double> parseDecimal(std::string_view text, std::string_view localeId);
+
 }  // namespace text

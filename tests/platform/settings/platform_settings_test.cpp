@@ -206,6 +206,60 @@ TEST(PlatformSettings, AWrongEnvironmentValueIsLoggedAndTheFileStillCounts) {
     }
 }
 
+TEST(PlatformSettings, MotionAndMapEntries) {
+    {
+        const PlatformSettings s(testenv::freshDir("nosettings") / "platform.json");
+        EXPECT_EQ(s.motionSource(), settings::MotionSourceKind::automatic);
+        const auto axes = s.motionAxes();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(axes[i].axis, i);
+            EXPECT_EQ(axes[i].sign, 1);
+        }
+        EXPECT_EQ(s.motionTilt(), std::vector<double>{5});
+        EXPECT_EQ(s.mapTileUrl(), "") << "no tile server is built in";
+        EXPECT_EQ(s.mapTileFolder(), fs::path());
+    }
+    Environment env;
+    env.set("QUORVEX_MOTION_AXES", "-y, x ,z");
+    env.set("QUORVEX_MOTION_TILT", "5,12.5,-3");
+    env.set("QUORVEX_MOTION_SOURCE", "simulated");
+    const PlatformSettings s(settingsFile(
+        R"({"map_tile_url": "https://tiles.example.org/{z}/{x}/{y}.png?token=t", "map_attribution": "(c) Example"})"));
+    const auto axes = s.motionAxes();
+    EXPECT_EQ(axes[0].axis, 1);
+    EXPECT_EQ(axes[0].sign, -1);
+    EXPECT_EQ(axes[1].axis, 0);
+    EXPECT_EQ(axes[2].axis, 2);
+    EXPECT_EQ(s.motionTilt(), (std::vector<double>{5, 12.5, -3}));
+    EXPECT_EQ(s.motionSource(), settings::MotionSourceKind::simulated);
+    EXPECT_EQ(s.mapTileUrl(), "https://tiles.example.org/{z}/{x}/{y}.png?token=t");
+    EXPECT_EQ(s.mapAttribution(), "(c) Example");
+}
+
+TEST(PlatformSettings, WrongMotionAndMapEntriesKeepTheirDefaults) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"QUORVEX_MOTION_AXES", "x,x,z"},  {"QUORVEX_MOTION_AXES", "x,y"},     {"QUORVEX_MOTION_AXES", "x,y,w"},
+        {"QUORVEX_MOTION_TILT", "95"},     {"QUORVEX_MOTION_TILT", "5,,10"},   {"QUORVEX_MOTION_TILT", ""},
+        {"QUORVEX_MOTION_SOURCE", "gyro"}, {"QUORVEX_MAP_TILE_URL", "ftp://t.example.org/{z}/{x}/{y}"},
+        {"QUORVEX_MAP_TILE_URL", "https://t.example.org/{z}/{x}.png"},
+        {"QUORVEX_MAP_SATELLITE_URL", "https://t.example.org/{z}/{x}/{y} .png"},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(std::string(name) + "=" + value);
+        Environment env;
+        env.set(name, value);
+        qlog::Capture log;
+        const PlatformSettings s(testenv::freshDir("nosettings") / "platform.json");
+        EXPECT_TRUE(log.contains(name)) << log.text();
+        EXPECT_EQ(s.motionAxes()[0].axis, 0);
+        EXPECT_EQ(s.motionAxes()[1].axis, 1);
+        EXPECT_EQ(s.motionTilt(), std::vector<double>{5});
+        EXPECT_EQ(s.motionSource(), settings::MotionSourceKind::automatic);
+        EXPECT_EQ(s.mapTileUrl(), "");
+        EXPECT_EQ(s.mapSatelliteUrl(), "");
+    }
+}
+
 TEST(PlatformSettings, TheApiKeyIsNeverLogged) {
     Environment env;
     env.set("QUORVEX_TRANSLATION_URL", "http://translate.example.net/?key=SECRET-KEY-1");

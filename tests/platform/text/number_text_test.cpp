@@ -88,5 +88,29 @@ TEST(FormatDecimal, SharedFormattersGiveTheSameTextsFromManyThreads) {
     EXPECT_EQ(wrong, 0);
 }
 
+struct ParseCase {
+    std::string text;
+    std::optional<double> enUS, deDE;
+};
+
+TEST(ParseDecimal, TheLocalesMarkAndGroupingWholeTextOnly) {
+    const std::vector<ParseCase> cases = {
+        {"1,8", std::nullopt, 1.8},     // a comma groups thousands in en_US, three digits after it
+        {"1.8", 1.8, std::nullopt},     // a point groups in de_DE
+        {"1,800", 1800, 1.8},
+        {"1.800,5", std::nullopt, 1800.5},
+        {"-2,25", std::nullopt, -2.25},
+        {"7", 7, 7},
+        {"", std::nullopt, std::nullopt},
+        {"1,8 m", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseDecimal(c.text, "en_US"), c.enUS);
+        EXPECT_EQ(parseDecimal(c.text, "de_DE"), c.deDE);
+    }
+}
+
 }  // namespace
 }  // namespace text

@@ -1,0 +1,246 @@
+#include "distance/screens/distance_c.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "distance/distance_record.h"
+#include "distance/screens/camera_preview.h"
+#include "distance/screens/tool_services.h"
+#include "distance/screens/tool_widgets.h"
+#include "kit/widgets/camera_gate.h"
+#include "platform/services/motion_source.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/main_window.h"
+#include "platform/ui/navigator.h"
+
+namespace distance {
+
+namespace {
+
+constexpr double kSampleInterval = 0.05;  // seconds: 20 samples a second
+constexpr int kTopHeight = 64, kButtonsHeight = 64;
+constexpr const char* kHintTitle = "Measure distance";
+constexpr const char* kHintText =
+    "- Enter your own height. \n- Pick a point on the ground. \n- Hold the iPhone in front of you and align the top of "
+    "the iPhone with the point. \n- Tilt the iPhone so the white line in the display covers the point. \n\nSee the "
+    "'Guide' for more info.";
+
+}  // namespace
+
+distanceC::distanceC() : kit_(this) {
+    setWindowTitle(QStringLiteral("Clinometer"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("distance--distanceC { background: black; }"));
+}
+
+distanceC::~distanceC() { tearDown(); }
+
+void distanceC::viewDidLoad() {
+    store::UserDefaults& defaults = toolDefaults();
+    const ToolServices& services = toolServices();
+
+    cameraView = new CameraPreview(this);
+    cameraView->setFit(CameraPreview::Fit::fill);
+    aimLine_ = new QWidget(this);
+    aimLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    aimLine_->setAttribute(Qt::WA_StyledBackground);
+    aimLine_->setStyleSheet(QStringLiteral("background: white;"));
+
+    // Motion first: the distance comes from gravity alone, with or without a picture.
+    if (services.motion) motion_ = services.motion();
+    clino_ = std::make_unique<Clinometer>(motion_ ? motion_->kind() : services::MotionKind::gravity,
+                                          storedOffsets(defaults));
+    if (motion_) motion_->start(kSampleInterval, [this](const services::MotionSample& s) { handleMotion(s); });
+
+    unit = storedUnitIndex(defaults);
+    hojd = storedLength(defaults, "hojd");
+
+    topView_ = overlayBar(this);
+    auto* top = new QHBoxLayout(topView_);
+    top->setContentsMargins(12, 8, 12, 8);
+    auto* back = barButton(QStringLiteral("Menu"), topView_);
+    connect(back, &QPushButton::clicked, this, &distanceC::gotoMenu);
+    top->addWidget(back);
+    top->addSpacing(16);
+    top->addWidget(new QLabel(QStringLiteral("Eye height"), topView_));
+    inHeight = lengthField(QStringLiteral("Your eye height: metres, or feet and inches as 5'11\""), topView_);
+    inHeight->setText(QString::fromStdString(lengthText(hojd, unit)));
+    connect(inHeight, &QLineEdit::returnPressed, this, &distanceC::textFieldShouldReturn);
+    top->addWidget(inHeight);
+    unitBar = unitControl(unit, topView_);
+    connect(unitBar, &ui::SegmentedControl::valueChanged, this, &distanceC::setUnit);
+    top->addWidget(unitBar);
+    top->addStretch(1);
+    distLabel = distanceLabel(topView_);
+    top->addWidget(distLabel);
+    top->addStretch(1);
+    calibrateBut = barButton(QStringLiteral("Calibrate"), topView_);
+    connect(calibrateBut, &QPushButton::clicked, this, &distanceC::showCalibration);
+    top->addWidget(calibrateBut);
+    auto* help = barButton(QStringLiteral("?"), topView_);
+    help->setMinimumWidth(40);
+    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kHintTitle, kHintText); });
+    top->addWidget(help);
+
+    buttonsView_ = overlayBar(this);
+    auto* bottom = new QHBoxLayout(buttonsView_);
+    bottom->setContentsMargins(16, 8, 16, 8);
+    bottom->addWidget(new QLabel(QStringLiteral("Zoom"), buttonsView_));
+    zoomSlider = new QSlider(Qt::Horizontal, buttonsView_);
+    zoomSlider->setRange(100, 400);  // hundredths of the zoom factor
+    zoomSlider->setValue(100);
+    zoomSlider->setFixedWidth(360);
+    connect(zoomSlider, &QSlider::valueChanged, this, &distanceC::zoom);
+    bottom->addWidget(zoomSlider);
+    bottom->addStretch(1);
+    saveBut = barButton(QStringLiteral("SAVE"), buttonsView_);
+    saveBut->setMinimumWidth(140);
+    saveBut->setEnabled(false);  // nothing measured yet
+    connect(saveBut, &QPushButton::clicked, this, &distanceC::sparaDist);
+    bottom->addWidget(saveBut);
+
+    layoutBars();
+
+    if (!defaults.boolean("firstClino")) {
+        kit_.transAlert(kHintTitle, kHintText);
+        defaults.set("firstClino", store::Value(true));
+    }
+    if (services.cameraAccess != nullptr) {
+        gate_ = kit::makeCameraAccessKit(this, *services.cameraAccess, [this] { return setupAVsession(); });
+        gate_->accessCamera();
+    }
+}
+
+void distanceC::viewWillAppear() {
+    if (navigator() != nullptr) navigator()->setNavigationBarHidden(true);
+}
+
+bool distanceC::setupAVsession() {
+    if (!toolServices().discoverCameras) return false;
+    camera_ = std::make_unique<ToolCamera>();
+    QPointer<CameraPreview> view = cameraView;
+    const bool running = camera_->setup(toolServices().discoverCameras(), [view](QImage picture) {
+        if (view) view->setPicture(std::move(picture));
+    });
+    if (!running) {
+        camera_.reset();
+        return false;
+    }
+    zoomSlider->setMaximum(int(std::lround(camera_->maxZoom() * 100)));
+    return true;
+}
+
+void distanceC::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    layoutBars();
+}
+
+void distanceC::layoutBars() {
+    if (cameraView == nullptr) return;
+    cameraView->setGeometry(rect());
+    const bool pad = ui::idiom() == ui::Idiom::pad;
+    topView_->setGeometry(0, 0, width(), kTopHeight + (pad ? 10 : 0));
+    buttonsView_->setGeometry(0, height() - kButtonsHeight, width(), kButtonsHeight);
+    // The camera's centre line, across the picture.
+    const QRectF picture = cameraView->pictureRect();
+    aimLine_->setGeometry(0, int(picture.center().y()) - 1, width(), 3);
+}
+
+void distanceC::handleMotion(const services::MotionSample& sample) {
+    switch (clino_->sample(sample)) {
+    case Clinometer::Sampled::tilt:
+        visaVinkel();
+        break;
+    case Clinometer::Sampled::calibrating:
+        // A panel that has been closed is not written to; its step still finishes.
+        if (calibrateVC && calibrateVC->navigator() != nullptr && calibrateVC->calProgress)
+            calibrateVC->calProgress->setValue(clino_->calibrationSamples() * 1000 / kCalibrationSamples);
+        break;
+    case Clinometer::Sampled::stepDone: {
+        const int step = clino_->calibrationStep();
+        if (step == 2 && clino_->calibratedOffsets()) storeOffsets(toolDefaults(), *clino_->calibratedOffsets());
+        if (calibrateVC && calibrateVC->navigator() != nullptr) {
+            calibrateVC->calProgress->hide();
+            calibrateVC->calibrationBtn->setEnabled(true);
+            if (step == 1) calibrateVC->calibrationText->setText(QStringLiteral("Turn the device 180° and tap the screen"));
+            if (step == 2) calibrateVC->calibrationText->setText(QStringLiteral("Calibration finished"));
+        }
+        break;
+    }
+    }
+}
+
+void distanceC::visaVinkel() {
+    if (lock) return;
+    distance = clino_->distance(hojd, unit);
+    distLabel->setText(distance ? QString::fromStdString(distanceText(*distance, unit)) : QStringLiteral("-"));
+    saveBut->setEnabled(distance.has_value());
+}
+
+void distanceC::setUnit(int index) {
+    unit = index == 1 ? 1 : 0;
+    storeUnitIndex(toolDefaults(), unit);
+}
+
+void distanceC::sparaDist() {
+    if (lock) {
+        lock = false;
+        saveBut->setText(QStringLiteral("SAVE"));
+        visaVinkel();
+        return;
+    }
+    if (!distance) return;
+    store::UserDefaults& defaults = toolDefaults();
+    if (!saveDistance(defaults, *distance, unit, Precision::single)) return;
+    storeUnitIndex(defaults, unit);
+    saveBut->setText(QStringLiteral("UNLOCK"));
+    lock = true;
+}
+
+void distanceC::textFieldShouldReturn() {
+    const TypedLength typed = readTypedLength(inHeight->text().toStdString());
+    if (typed.feet) {
+        unit = 1;
+        unitBar->setSelectedSegmentIndex(1);
+        inHeight->setText(QString::fromStdString(typed.text));
+    }
+    hojd = typed.value;
+    toolDefaults().set("hojd", store::Value(hojd));
+    inHeight->clearFocus();
+}
+
+void distanceC::zoom(int sliderValue) {
+    if (camera_) camera_->setZoom(sliderValue / 100.0);
+}
+
+void distanceC::showCalibration() {
+    calibrateVC = dynamic_cast<calibrateC*>(performTransition("showCalibration", calibrateC::Handover{this}));
+}
+
+void distanceC::calibrate() {
+    clino_->beginCalibrationStep();
+    if (calibrateVC) {
+        calibrateVC->calibrationBtn->setEnabled(false);
+        calibrateVC->calProgress->setValue(0);
+        calibrateVC->calProgress->show();
+    }
+}
+
+void distanceC::tearDown() {
+    if (motion_) motion_->stop();
+    if (camera_) camera_->stop();
+}
+
+void distanceC::gotoMenu() {
+    tearDown();
+    popSelf();
+}
+
+}  // namespace distance

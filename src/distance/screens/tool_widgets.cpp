@@ -1,0 +1,62 @@
+#include "distance/screens/tool_widgets.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/ui/controls/segmented_control.h"
+
+namespace distance {
+
+QPushButton* barButton(const QString& title, QWidget* parent) {
+    auto* b = new QPushButton(title, parent);
+    b->setMinimumSize(84, 36);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: rgba(255,255,255,40); border: 1px solid rgba(255,255,255,110);"
+        " border-radius: 6px; padding: 4px 14px; font-weight: 600; }"
+        "QPushButton:disabled { color: rgba(255,255,255,90); border-color: rgba(255,255,255,50); }"
+        "QPushButton:pressed { background: rgba(255,255,255,90); }"));
+    return b;
+}
+
+QLabel* distanceLabel(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("-"), parent);
+    QFont f = label->font();
+    f.setPixelSize(44);
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(200);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    return label;
+}
+
+ui::SegmentedControl* unitControl(int unitIndex, QWidget* parent) {
+    auto* c = new ui::SegmentedControl({QStringLiteral("m"), QStringLiteral("ft")}, parent);
+    c->setSelectedSegmentIndex(unitIndex == 1 ? 1 : 0);
+    c->setFixedWidth(110);
+    return c;
+}
+
+QLineEdit* lengthField(const QString& tip, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setFixedWidth(96);
+    field->setAlignment(Qt::AlignCenter);
+    field->setToolTip(tip);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit { color: black; background: white; border-radius: 5px; padding: 4px; font-size: 16px; }"));
+    return field;
+}
+
+QWidget* overlayBar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    // Only the bar itself is dark; its controls keep their own look, its captions turn white.
+    bar->setStyleSheet(QStringLiteral("QWidget#toolBar { background: rgba(0,0,0,150); }"
+                                      "QLabel { color: white; background: transparent; }"));
+    return bar;
+}
+
+}  // namespace distance

@@ -1,0 +1,124 @@
+// The clinometer screen fed by hand: the shown distance, SAVE / UNLOCK, the typed eye height,
+// and the calibration panel.
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+#include <numbers>
+
+#include "distance/screens/calibrate_c.h"
+#include "distance/screens/camera_preview.h"
+#include "distance/screens/distance_c.h"
+#include "live/dist_dict.h"
+#include "platform/services/simulated_motion.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "tool_fixture.h"
+
+namespace distance {
+namespace {
+
+using distancetest::ToolTest;
+using services::SimulatedMotion;
+
+double tanDeg(double d) { return std::tan(d * std::numbers::pi / 180); }
+
+class ClinometerScreen : public ToolTest {
+protected:
+    distanceC* openClinometer() {
+        auto* c = open<distanceC>("distanceC");
+        EXPECT_NE(c, nullptr);
+        return c;
+    }
+};
+
+TEST_F(ClinometerScreen, ShowsTheDistanceOfEachSampleAndSavesItOnce) {
+    distanceC* c = openClinometer();
+    ASSERT_TRUE(processUntil([&] { return !c->cameraView->picture().isNull(); })) << "the camera picture shows";
+    EXPECT_FALSE(c->saveBut->isEnabled()) << "nothing to save before the first sample";
+    EXPECT_EQ(c->distLabel->text(), "-");
+
+    c->handleMotion(SimulatedMotion::gravityAt(10));
+    const double expected = 1.66 / tanDeg(10);
+    EXPECT_EQ(c->distLabel->text().toStdString(), distanceText(float(expected), 0));
+    ASSERT_TRUE(c->saveBut->isEnabled());
+    grab("distance_c.png");
+
+    c->saveBut->click();
+    EXPECT_EQ(c->saveBut->text(), "UNLOCK");
+    EXPECT_NEAR(liveMetres(), expected, 1e-4) << "Live Speed measures at the saved distance";
+    EXPECT_FALSE(defaults->boolean("distUnit"));
+
+    // Locked: the label keeps the saved value while samples go on; UNLOCK writes nothing.
+    c->handleMotion(SimulatedMotion::gravityAt(30));
+    EXPECT_EQ(c->distLabel->text().toStdString(), distanceText(float(expected), 0));
+    c->saveBut->click();
+    EXPECT_EQ(c->saveBut->text(), "SAVE");
+    EXPECT_NEAR(liveMetres(), expected, 1e-4);
+    EXPECT_EQ(c->distLabel->text().toStdString(), distanceText(float(1.66 / tanDeg(30)), 0));
+}
+
+TEST_F(ClinometerScreen, HeldLevelShowsADashAndSavesNothing) {
+    distanceC* c = openClinometer();
+    c->handleMotion(SimulatedMotion::gravityAt(20));
+    c->saveBut->click();
+    c->saveBut->click();  // unlocked again
+    const double saved = liveMetres();
+    c->handleMotion(SimulatedMotion::gravityAt(0));
+    EXPECT_EQ(c->distLabel->text(), "-");
+    EXPECT_FALSE(c->saveBut->isEnabled());
+    c->sparaDist();
+    EXPECT_EQ(c->saveBut->text(), "SAVE");
+    EXPECT_DOUBLE_EQ(liveMetres(), saved);
+}
+
+TEST_F(ClinometerScreen, AFeetEyeHeightSwitchesTheUnitAndIsKept) {
+    distanceC* c = openClinometer();
+    c->inHeight->setText("5'11\"");
+    c->textFieldShouldReturn();
+    EXPECT_EQ(c->unitBar->selectedSegmentIndex(), 1);
+    EXPECT_FLOAT_EQ(defaults->floatValue("hojd"), 5 + 11 / 12.0f);
+    c->handleMotion(SimulatedMotion::gravityAt(45));
+    c->saveBut->click();
+    const auto record = defaults->dictionary(live::kDistDictKey);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record->at("unit").get<float>(), 0.305f);
+    EXPECT_NEAR(*record->at("distance").get<float>(), 5 + 11 / 12.0 - 0.12 * 3.2808399, 1e-4);
+    EXPECT_TRUE(defaults->boolean("distUnit"));
+
+    c->backAction();
+    settle();
+    distanceC* again = openClinometer();
+    EXPECT_EQ(again->inHeight->text(), "5'11\"") << "reopens as typed";
+    EXPECT_EQ(again->unitBar->selectedSegmentIndex(), 1);
+}
+
+TEST_F(ClinometerScreen, CalibrationStepsAndAClosedPanel) {
+    distanceC* c = openClinometer();
+    c->showCalibration();
+    settle();
+    auto* panel = top<calibrateC>();
+    ASSERT_NE(panel, nullptr);
+    grab("calibrate_c.png");
+    panel->calibrationBtn->click();
+    EXPECT_FALSE(panel->calibrationBtn->isEnabled());
+    for (int i = 0; i < 25; ++i) c->handleMotion({0.02f, -0.01f, -1.03f});
+    EXPECT_EQ(panel->calProgress->value(), 500);
+    for (int i = 0; i < 25; ++i) c->handleMotion({0.02f, -0.01f, -1.03f});
+    EXPECT_TRUE(panel->calibrationBtn->isEnabled());
+    EXPECT_EQ(panel->calibrationText->text(), "Turn the device 180° and tap the screen");
+    EXPECT_FALSE(defaults->contains("x_acc"));
+
+    // Closed in the middle of step 2: the step still finishes and is stored, the panel untouched.
+    panel->calibrationBtn->click();
+    for (int i = 0; i < 10; ++i) c->handleMotion({0.04f, 0.01f, -0.99f});
+    panel->hideCalibration();
+    settle();
+    for (int i = 0; i < 40; ++i) c->handleMotion({0.04f, 0.01f, -0.99f});
+    EXPECT_NEAR(defaults->floatValue("x_acc"), -0.03, 1e-6);
+    EXPECT_NEAR(defaults->floatValue("z_acc"), -0.005, 1e-6);
+    EXPECT_EQ(navigator()->top(), c);
+}
+
+}  // namespace
+}  // namespace distance

@@ -1,0 +1,144 @@
+// The stadimetric screen on a synthetic camera with a 60 degree view: the distance from the
+// arrows, dragging them, the still and its zoom, and what SAVE writes.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+#include <numbers>
+
+#include "distance/screens/camera_preview.h"
+#include "distance/screens/distance_s.h"
+#include "live/dist_dict.h"
+#include "tool_fixture.h"
+
+namespace distance {
+namespace {
+
+using distancetest::ToolTest;
+
+const float kCamFov = float(2 * std::tan(30 * std::numbers::pi / 180));
+
+class StadimetricScreen : public ToolTest {
+protected:
+    explicit StadimetricScreen(bool withCamera = true) : ToolTest(withCamera) {}
+    distanceS* openTool() {
+        auto* s = open<distanceS>("distanceS");
+        EXPECT_NE(s, nullptr);
+        return s;
+    }
+    // The distance the arrows give at a zoom, by the screen's own geometry.
+    static float expected(const distanceS* s, double zoom) {
+        return float(s->shojd * zoom / ((double(s->pil2.x() - s->pil1.x()) / s->cameraView->width()) * kCamFov));
+    }
+    static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+    static void drag(distanceS* s, QPoint from, QPoint to) {
+        mouse(s, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(s, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        mouse(s, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    }
+};
+
+class StadimetricWithoutCamera : public StadimetricScreen {
+protected:
+    StadimetricWithoutCamera() : StadimetricScreen(false) {}
+};
+
+TEST_F(StadimetricScreen, TheArrowsGiveTheDistanceAndSaveStoresIt) {
+    distanceS* s = openTool();
+    EXPECT_FLOAT_EQ(s->camFov, kCamFov) << "the widest format's view angle";
+    ASSERT_TRUE(s->distance);
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, 1));
+    EXPECT_EQ(s->distText->text().toStdString(), distanceText(expected(s, 1), 0));
+
+    // Drag the right arrow outwards and down: the left one follows in height only.
+    const QPoint grip = s->pil2.center();
+    const int x1 = s->pil1.x();
+    drag(s, grip, grip + QPoint(100, 30));
+    EXPECT_EQ(s->pil1.x(), x1);
+    EXPECT_EQ(s->pil1.y(), s->pil2.y());
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, 1));
+    EXPECT_EQ(s->linjeVy.width(), s->pil2.x() - s->pil1.x());
+
+    s->zoomSlider->setValue(30);  // 10^0.3 = 2x
+    ASSERT_TRUE(processUntil([&] { return !s->cameraView->picture().isNull(); }));
+    grab("distance_s.png");
+    const double zoom = camera->zoomFactor();
+    EXPECT_NEAR(zoom, std::pow(10, 0.3), 1e-9);
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, zoom));
+
+    s->saveBtn->click();
+    EXPECT_EQ(s->saveBtn->text(), "SAVED");
+    EXPECT_NEAR(liveMetres(), expected(s, zoom), 1e-3);
+    // A touch away from both arrows moves nothing, recomputes, and its end shows SAVE again.
+    drag(s, QPoint(5, 300), QPoint(50, 320));
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, zoom));
+    EXPECT_EQ(s->saveBtn->text(), "SAVE");
+}
+
+TEST_F(StadimetricScreen, TheStillKeepsTheZoomItWasTakenAt) {
+    distanceS* s = openTool();
+    s->zoomSlider->setValue(30);
+    const double taken = camera->zoomFactor();
+    ASSERT_TRUE(processUntil([&] { return !s->cameraView->picture().isNull(); }));
+    s->freezeBtn->click();
+    EXPECT_EQ(s->freezeBtn->text(), "LIVE");
+    ASSERT_TRUE(processUntil([&] { return s->measureImg->isVisible(); })) << "the still shows";
+    grab("distance_s_frozen.png");
+
+    s->zoomSlider->setValue(50);
+    EXPECT_GT(camera->zoomFactor(), taken) << "the camera zooms";
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, taken)) << "the arrows measure the still";
+
+    s->freezeBtn->click();
+    EXPECT_EQ(s->freezeBtn->text(), "FREEZE");
+    EXPECT_FALSE(s->measureImg->isVisible());
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, camera->zoomFactor()));
+}
+
+TEST_F(StadimetricScreen, AStillArrivingAfterLiveIsDropped) {
+    distanceS* s = openTool();
+    ASSERT_TRUE(processUntil([&] { return !s->cameraView->picture().isNull(); }));
+    s->freezeBtn->click();
+    s->freezeBtn->click();  // LIVE before the still has come
+    ASSERT_TRUE(processUntil([&] { return s->stillsArrived == 1; }));
+    EXPECT_FALSE(s->measureImg->isVisible());
+    EXPECT_FALSE(s->frozen);
+}
+
+TEST_F(StadimetricScreen, TheTypedSizeRecomputesAtOnce) {
+    distanceS* s = openTool();
+    s->inHeight->setText("6'");
+    s->textFieldShouldReturn();
+    EXPECT_EQ(s->inHeight->text(), "6'0\"");
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, 1));
+    EXPECT_FLOAT_EQ(s->shojd, 6);
+    s->saveBtn->click();
+    const auto record = defaults->dictionary(live::kDistDictKey);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record->at("unit").get<float>(), 0.305f);
+}
+
+TEST_F(StadimetricWithoutCamera, NoViewAngleComputesNothing) {
+    distanceS* s = openTool();
+    EXPECT_EQ(s->camFov, 0);
+    EXPECT_FALSE(s->distance);
+    EXPECT_FALSE(s->saveBtn->isEnabled());
+    EXPECT_EQ(s->distText->text(), "-");
+}
+
+TEST_F(StadimetricScreen, ArrowsAtOneXComputeNothing) {
+    distanceS* s = openTool();
+    const float before = *s->distance;
+    const QPoint grip = s->pil2.center();
+    drag(s, grip, grip - QPoint(s->pil2.x() - s->pil1.x(), 0));
+    EXPECT_EQ(s->pil1.x(), s->pil2.x());
+    EXPECT_FLOAT_EQ(*s->distance, before) << "the last distance stays";
+}
+
+}  // namespace
+}  // namespace distance

@@ -1,0 +1,105 @@
+#include "tool_fixture.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <cstdlib>
+#include <filesystem>
+
+#include "distance/screens/register_scenes.h"
+#include "kit/widgets/program_services.h"
+#include "live/dist_dict.h"
+#include "platform/services/motion_source.h"
+#include "platform/services/position_source.h"
+#include "platform/text/locale.h"
+#include "support/test_env.h"
+
+namespace distancetest {
+
+namespace {
+
+class StandInMenu final : public ui::Screen {};
+
+// Delivers nothing by itself: the tests hand samples to the screen.
+class HandFedMotion final : public services::MotionSource {
+public:
+    services::MotionKind kind() const override { return services::MotionKind::gravity; }
+    std::string describe() const override { return "hand-fed"; }
+    std::optional<services::MotionSample> read() override { return std::nullopt; }
+};
+
+}  // namespace
+
+ToolTest::ToolTest(bool withCamera) {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    defaults = std::make_unique<store::UserDefaults>(testenv::freshDir(name.c_str()) / "defaults.json");
+    // The one-time hints have been seen.
+    defaults->set("firstClino", store::Value(true));
+    defaults->set("firstStadio", store::Value(true));
+    defaults->set("mapNum", store::Value(int64_t(5)));
+    kit::setProgramServices({defaults.get(), nullptr, nullptr, [] { return kNow; }});
+    ui::setAlertPresenter(&alerts);
+    text::setCurrentLocale("en_US");
+
+    if (withCamera) {
+        capture::SyntheticScene scene;
+        scene.lossless = false;
+        scene.fieldOfView = 60;
+        camera = capture::SyntheticCamera::make(scene);
+    }
+    services.discoverCameras = [cam = camera] {
+        capture::DiscoveredCameras found;
+        if (cam) found.cameras.push_back(cam);
+        return found;
+    };
+    services.cameraAccess = &access;
+    services.motion = [] { return std::make_unique<HandFedMotion>(); };
+    services.position = [] { return std::unique_ptr<services::PositionSource>(); };
+    services.wallClock = [] { return kNow; };
+    distance::setToolServices(&services);
+
+    registry.registerScene<StandInMenu>("mainMenu");
+    distance::registerDistanceScenes(registry);
+    window = std::make_unique<ui::MainWindow>(registry);
+    window->resize(1280, 800);
+    window->show();
+    window->navigator()->setRootScene("mainMenu");
+    settle();
+}
+
+ToolTest::~ToolTest() {
+    window.reset();
+    settle();
+    distance::setToolServices(nullptr);
+    ui::setAlertPresenter(nullptr);
+    kit::setProgramServices({});
+    text::setCurrentLocale("");
+}
+
+void ToolTest::settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+bool ToolTest::processUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+double ToolTest::liveMetres() const {
+    double metres = 0, right = 0;
+    live::applyDistDictLive(defaults->object(live::kDistDictKey), metres, right);
+    return metres;
+}
+
+void ToolTest::grab(const std::string& name) const {
+    const char* dir = std::getenv("SCREENSHOT_DIR");
+    if (dir == nullptr || *dir == '\0') return;
+    window->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+}
+
+}  // namespace distancetest
