@@ -15,6 +15,7 @@
 #include "platform/capture/zoom.h"
 #include "platform/media/av_support.h"
 #include "platform/media/decoded_frame.h"
+#include "platform/media/movie_probe.h"
 #include "platform/media/video_decoder.h"
 
 namespace {
@@ -133,6 +134,26 @@ void BM_ToolLoad(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 
+// Opening a clip for decoding (container, stream information, decoder threads), which the bare
+// decode pays once and the replay twice: the camera's look at the movie, then its reader.
+void BM_OpenMovie(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
+    for (auto _ : state) {
+        std::string error;
+        auto decoder = media::VideoDecoder::open(file, error, 0);
+        if (!decoder) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(decoder.get());
+    }
+    label(state);
+}
+
+// The movie camera's look at the movie before it plays it.
+void BM_ProbeMovie(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(media::MovieProbe::read(file));
+    label(state);
+}
+
 // Per-frame costs of the steps after the decoder on the clip's first frames: the conversion to
 // full-range NV12 and the fit to the 1280 x 720 preset.
 void BM_Stages(benchmark::State& state) {
@@ -177,6 +198,8 @@ void BM_Stages(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ToolLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OpenMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProbeMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each clip's bare decode right before its replay, so both see the machine's same load.
 BENCHMARK(BM_DecodeConvertInLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
