@@ -79,6 +79,17 @@ void BM_DigitalZoom2x(benchmark::State& state) {
 }
 BENCHMARK(BM_DigitalZoom2x)->Unit(benchmark::kMicrosecond);
 
+// Movies larger than the preset, fitted to it at zoom 1.
+void BM_FitToPreset(benchmark::State& state) {
+    const int w = int(state.range(0)), h = w * 9 / 16;
+    std::vector<uint8_t> luma(size_t(w) * h), chroma(size_t(w) * h / 2);
+    for (size_t i = 0; i < luma.size(); ++i) luma[i] = uint8_t(i * 7 + i / 977);
+    for (size_t i = 0; i < chroma.size(); ++i) chroma[i] = uint8_t(i * 5 + i / 613);
+    const auto frame = image::Frame::nv12(w, h, std::move(luma), w, std::move(chroma), w, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(capture::zoomToPreset(frame, 1));
+}
+BENCHMARK(BM_FitToPreset)->Arg(1920)->Arg(3840)->Unit(benchmark::kMicrosecond);
+
 void BM_YuyvToNv12(benchmark::State& state) {
     std::vector<uint8_t> yuyv(1280 * 720 * 2, 120);
     for (auto _ : state)

@@ -14,6 +14,8 @@
 #include "clip_maker.h"
 #include "platform/capture/zoom.h"
 #include "platform/media/av_support.h"
+#include "platform/media/decoded_frame.h"
+#include "platform/media/movie_probe.h"
 #include "platform/media/video_decoder.h"
 
 namespace {
@@ -32,14 +34,20 @@ const std::string& clipFile(int index) {
     auto& file = files[index];
     if (!file.empty()) return file;
     const Clip& c = kClips[index];
-    // Never destroyed, so the removal at exit still has it.
+    // QUORVEX_BENCH_CLIPS names a folder that keeps the clips between runs (profiling the replay
+    // by hand, runs without the writing); otherwise they go at exit. Never destroyed, so the
+    // removal at exit still has it.
     static const fs::path& dir = *[] {
-        auto* d = new fs::path(fs::temp_directory_path() / ("quorvex-replay-bench3-" + std::to_string(::getpid())));
+        const char* keep = std::getenv("QUORVEX_BENCH_CLIPS");
+        auto* d = new fs::path(keep && *keep ? fs::path(keep)
+                                             : fs::temp_directory_path() /
+                                                   ("quorvex-replay-bench3-" + std::to_string(::getpid())));
         fs::create_directories(*d);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        });
+        if (!(keep && *keep))
+            std::atexit([] {
+                std::error_code ec;
+                fs::remove_all(dir, ec);
+            });
         return d;
     }();
     livetest::ClipSpec spec;
@@ -51,6 +59,7 @@ const std::string& clipFile(int index) {
     spec.mjpeg = false;
     std::string error;
     file = (dir / ("clip" + std::to_string(index) + ".mov")).string();
+    if (fs::exists(file)) return file;
     if (!livetest::writeClip(file, spec, &error)) std::abort();
     return file;
 }
@@ -83,6 +92,28 @@ void BM_BareDecode(benchmark::State& state) {
     state.counters["frames"] = double(frames) / double(state.iterations());
 }
 
+// The bare decode with the steps after it on the decoding thread: what the movie camera's
+// conversion and fit cost when nothing overlaps them.
+void BM_DecodeConvertInLine(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
+    for (auto _ : state) {
+        std::string error;
+        auto decoder = media::VideoDecoder::open(file, error, 0);
+        if (!decoder) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        media::Nv12Converter converter;
+        media::av::FramePtr frame(av_frame_alloc());
+        while (decoder->next(frame.get(), error) == media::VideoDecoder::Result::frame) {
+            auto preset = capture::zoomToPreset(converter.convert(frame.get(), 0, true, error), 1);
+            benchmark::DoNotOptimize(preset.get());
+            av_frame_unref(frame.get());
+        }
+    }
+    label(state);
+}
+
 void BM_Replay(benchmark::State& state) {
     const std::string& file = clipFile(int(state.range(0)));
     const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
@@ -101,6 +132,26 @@ void BM_ToolLoad(benchmark::State& state) {
     const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
     const std::string cmd = "'" + tool + "' >/dev/null 2>&1";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
+}
+
+// Opening a clip for decoding (container, stream information, decoder threads), which the bare
+// decode pays once and the replay twice: the camera's look at the movie, then its reader.
+void BM_OpenMovie(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
+    for (auto _ : state) {
+        std::string error;
+        auto decoder = media::VideoDecoder::open(file, error, 0);
+        if (!decoder) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(decoder.get());
+    }
+    label(state);
+}
+
+// The movie camera's look at the movie before it plays it.
+void BM_ProbeMovie(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(media::MovieProbe::read(file));
+    label(state);
 }
 
 // Per-frame costs of the steps after the decoder on the clip's first frames: the conversion to
@@ -122,12 +173,13 @@ void BM_Stages(benchmark::State& state) {
         frames.push_back(std::move(f));
     }
     const double decodeMs = std::chrono::duration<double, std::milli>(Clock::now() - d0).count() / double(frames.size());
+    media::Nv12Converter converter;
     double convertMs = 0, zoomMs = 0;
     int64_t n = 0;
     for (auto _ : state) {
         for (const auto& f : frames) {
             const auto t0 = Clock::now();
-            auto nv12 = decoder->toNv12(f.get(), true, error);
+            auto nv12 = converter.convert(f.get(), 0, true, error);
             const auto t1 = Clock::now();
             auto preset = capture::zoomToPreset(nv12, 1);
             const auto t2 = Clock::now();
@@ -146,8 +198,11 @@ void BM_Stages(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ToolLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_OpenMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProbeMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Stages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each clip's bare decode right before its replay, so both see the machine's same load.
+BENCHMARK(BM_DecodeConvertInLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Replay)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

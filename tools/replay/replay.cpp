@@ -20,7 +20,6 @@
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/manual_main_queue.h"
-#include "platform/media/movie_probe.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
@@ -194,9 +193,6 @@ int run(const Options& options) {
         std::fprintf(stderr, "quorvex-replay: %s\n", error.c_str());  // it names the movie and the reason
         return 1;
     }
-    const media::MovieProbe& probe = camera->probe();
-    const uint64_t expectedFrames =
-        probe.frameRate > 0 && probe.duration > 0 ? uint64_t(std::llround(probe.duration * probe.frameRate)) : 0;
 
     // The run's own records, apart from the user's.
     const auto temp = store::AppPaths::temporaryDir();
@@ -282,9 +278,11 @@ int run(const Options& options) {
                     delivered = deliveredNow;
                     lastProgress = dispatch::monotonicNow();
                 }
-                const bool allDelivered = expectedFrames > 0 && delivered >= expectedFrames;
-                // A movie whose header miscounts its frames ends when no frame has come for a while.
-                if (allDelivered || dispatch::monotonicNow() - lastProgress > 3) break;
+                // Every frame the camera played has been searched once it says that none follows.
+                // Waiting for progress is a guard only: on a busy machine a 4K movie's first frame
+                // can take seconds.
+                const bool allDelivered = camera->finished() && delivered >= camera->framesPlayed();
+                if (allDelivered || dispatch::monotonicNow() - lastProgress > 60) break;
             }
             lockstep.release();
             screen->camera().stop();  // the last frame's search has finished

@@ -55,6 +55,8 @@ std::string MovieFileCamera::applyFrameDuration(double) { return {}; }  // only 
 
 std::string MovieFileCamera::startStreaming() {
     pacer_.reset();
+    played_ = 0;
+    finished_ = false;
     thread_ = std::thread([this] { run(); });
     return {};
 }
@@ -66,6 +68,11 @@ void MovieFileCamera::stopStreaming() {
 
 void MovieFileCamera::run() {
     dispatch::nameThisThread("movie camera");
+    play();
+    finished_ = true;
+}
+
+void MovieFileCamera::play() {
     const double base = options_.startTime > 0 ? options_.startTime : dispatch::monotonicNow();
     double offset = 0;  // added to movie times: grows by one pass per loop
     for (;;) {
@@ -88,6 +95,7 @@ void MovieFileCamera::run() {
             const double time = base + offset + (frame->time() - *first);
             if (options_.lossless ? pacer_.stopped() : !pacer_.waitUntil(time)) return;
             deliver(image::Frame::retimed(*frame, time, frameMetadata()));
+            played_.fetch_add(1);
         }
         if (frames.status() == media::MovieReader::Status::failed) {
             fail("movie " + path_ + " cannot be read: " + frames.error(), false);

@@ -31,6 +31,10 @@ public:
     const std::string& path() const { return path_; }
     const media::MovieProbe& probe() const { return probe_; }  // what the movie said of itself when opened
     bool waitsForConsumer() const override { return options_.lossless; }
+    // Frames handed on since the last start, and whether playing has ended since (the movie's end
+    // without looping, a failure or a stop): then no frame follows. Any thread.
+    uint64_t framesPlayed() const { return played_.load(); }
+    bool finished() const { return finished_.load(); }
 
 protected:
     std::string applyFormat(const Format& format, double frameDuration) override;
@@ -41,6 +45,7 @@ protected:
 private:
     MovieFileCamera(std::string path, Role role, const Options& options, const media::MovieProbe& probe);
     void run();
+    void play();
 
     std::string path_;
     Options options_;
@@ -48,6 +53,8 @@ private:
     double rate_;
     FramePacer pacer_;
     std::thread thread_;
+    std::atomic<uint64_t> played_{0};
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace capture

@@ -20,7 +20,7 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::run() {
     dispatch::nameThisThread("movie decoder");
     for (;;) {
-        image::FramePtr frame = reader_->nextFrame();
+        std::unique_ptr<media::DecodedFrame> frame = reader_->nextDecoded();
         std::unique_lock lock(mutex_);
         if (!frame) {
             ended_ = true;
@@ -35,13 +35,26 @@ void ReadAhead::run() {
 }
 
 image::FramePtr ReadAhead::next() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !frames_.empty() || ended_; });
-    if (frames_.empty()) return nullptr;
-    image::FramePtr frame = std::move(frames_.front());
-    frames_.pop_front();
+    if (!convertError_.empty()) return nullptr;
+    std::unique_ptr<media::DecodedFrame> decoded;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !frames_.empty() || ended_; });
+        if (frames_.empty()) return nullptr;
+        decoded = std::move(frames_.front());
+        frames_.pop_front();
+    }
     changed_.notify_all();
+    std::string why;
+    image::FramePtr frame = converter_.convert(*decoded, why);
+    if (!frame) convertError_ = why.empty() ? "the picture cannot be converted" : why;
     return frame;
 }
+
+media::MovieReader::Status ReadAhead::status() const {
+    return convertError_.empty() ? reader_->status() : media::MovieReader::Status::failed;
+}
+
+std::string ReadAhead::error() const { return convertError_.empty() ? reader_->error() : convertError_; }
 
 }  // namespace capture

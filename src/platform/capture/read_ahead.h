@@ -1,6 +1,8 @@
 #pragma once
 // Decodes a movie's next frames on a thread of its own while the caller handles the current one,
-// so decoding and the work after it overlap. The frames come in the reader's order, unchanged.
+// so decoding and the work after it overlap. The frames come in the reader's order, unchanged. The
+// conversion to NV12 runs on the caller's thread: the decoding thread only feeds the decoder,
+// whose pace sets a replay's.
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -22,8 +24,8 @@ public:
 
     // The next frame; nullptr at the end of reading, then status() and error() say why.
     image::FramePtr next();
-    media::MovieReader::Status status() const { return reader_->status(); }
-    std::string error() const { return reader_->error(); }
+    media::MovieReader::Status status() const;
+    std::string error() const;
 
 private:
     void run();
@@ -32,8 +34,11 @@ private:
     const size_t depth_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<image::FramePtr> frames_;
+    std::deque<std::unique_ptr<media::DecodedFrame>> frames_;
     bool ended_ = false, stopping_ = false;
+    // The caller's alone.
+    media::Nv12Converter converter_;
+    std::string convertError_;
     std::thread thread_;
 };
 

@@ -26,7 +26,7 @@ void quietLogs() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
 }
 
-FormatPtr openMovie(const std::string& path, std::string& error) {
+FormatPtr openMovie(const std::string& path, std::string& error, bool headerOnly) {
     quietLogs();
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -55,11 +55,16 @@ FormatPtr openMovie(const std::string& path, std::string& error) {
         return nullptr;
     }
     FormatPtr format(raw);
-    if (const int r = avformat_find_stream_info(format.get(), nullptr); r < 0) {
-        error = "cannot read the streams of \"" + path + "\" (" + errorText(r) + ")";
-        return nullptr;
-    }
+    if (!headerOnly && !readStreamInfo(format.get(), path, error)) return nullptr;
     return format;
+}
+
+bool readStreamInfo(AVFormatContext* format, const std::string& path, std::string& error) {
+    if (const int r = avformat_find_stream_info(format, nullptr); r < 0) {
+        error = "cannot read the streams of \"" + path + "\" (" + errorText(r) + ")";
+        return false;
+    }
+    return true;
 }
 
 static bool isVideo(const AVStream* s) {

@@ -27,9 +27,11 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 std::string errorText(int code);
 void quietLogs();  // FFmpeg's own console chatter down to real errors, once per process
 
-// Opens a movie file and reads its stream information. A missing, empty or unreadable file gives
-// nullptr and a text that says which.
-FormatPtr openMovie(const std::string& path, std::string& error);
+// Opens a movie file and reads its stream information, which decodes the first frames; with
+// `headerOnly` only what the container's header says is read (see readStreamInfo). A missing,
+// empty or unreadable file gives nullptr and a text that says which.
+FormatPtr openMovie(const std::string& path, std::string& error, bool headerOnly = false);
+bool readStreamInfo(AVFormatContext* format, const std::string& path, std::string& error);
 
 // Index of the first video stream that is not an attached cover picture, or -1.
 int firstVideoStream(const AVFormatContext* format);

@@ -15,12 +15,24 @@ std::optional<std::chrono::system_clock::time_point> creationTimeOf(const AVDict
     if (!e || av_parse_time(&micros, e->value, 0) < 0) return std::nullopt;
     return std::chrono::system_clock::time_point(std::chrono::microseconds(micros));
 }
+// Whether the container's header alone gives all a probe tells: every stream (not one that shows
+// up later in the file), and the video track's picture size, rate and length. The stream
+// information would decode frames to learn the same, which costs a 4K movie a frame's decoding.
+bool headerSays(const AVFormatContext* format) {
+    if (format->ctx_flags & AVFMTCTX_NOHEADER) return false;
+    const int index = av::firstVideoStream(format);
+    if (index < 0) return false;
+    const AVStream* video = format->streams[index];
+    return video->codecpar->width > 0 && video->codecpar->height > 0 && video->avg_frame_rate.num > 0 &&
+           video->avg_frame_rate.den > 0 && video->duration != AV_NOPTS_VALUE && video->duration > 0;
+}
+
 }  // namespace
 
 std::optional<MovieProbe> MovieProbe::read(const std::string& path, std::string* error) {
     std::string why;
-    av::FormatPtr format = av::openMovie(path, why);
-    if (!format) {
+    av::FormatPtr format = av::openMovie(path, why, true);
+    if (!format || (!headerSays(format.get()) && !av::readStreamInfo(format.get(), path, why))) {
         if (error) *error = why;
         return std::nullopt;
     }

@@ -15,6 +15,7 @@ struct MovieReader::Impl {
     bool deliveredAny = false;
     av::FramePtr pending;  // decoded ahead while looking for the frame that covers the start
     av::FramePtr current;
+    Nv12Converter converter;  // for nextFrame()
     std::atomic<bool> cancelRequested{false};
     std::atomic<Status> status{Status::reading};
     mutable std::mutex errorMutex;
@@ -150,7 +151,8 @@ std::optional<image::BgraImage> MovieReader::nextImage() {
 image::FramePtr MovieReader::nextFrame() {
     if (!impl_->advance()) return nullptr;
     std::string why;
-    image::FramePtr f = impl_->decoder->toNv12(impl_->current.get(), impl_->options.nv12FullRange, why);
+    const double time = impl_->decoder->seconds(impl_->decoder->ticks(impl_->current.get()));
+    image::FramePtr f = impl_->converter.convert(impl_->current.get(), time, impl_->options.nv12FullRange, why);
     if (!f) impl_->fail(why);
     return f;
 }
@@ -158,6 +160,12 @@ image::FramePtr MovieReader::nextFrame() {
 std::optional<double> MovieReader::skipFrame() {
     if (!impl_->advance()) return std::nullopt;
     return impl_->decoder->seconds(impl_->decoder->ticks(impl_->current.get()));
+}
+
+std::unique_ptr<DecodedFrame> MovieReader::nextDecoded() {
+    if (!impl_->advance()) return nullptr;
+    const double time = impl_->decoder->seconds(impl_->decoder->ticks(impl_->current.get()));
+    return std::make_unique<DecodedFrame>(impl_->current.release(), time, impl_->options.nv12FullRange);
 }
 
 void MovieReader::cancel() { impl_->cancelRequested = true; }

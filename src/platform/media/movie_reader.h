@@ -12,6 +12,7 @@
 
 #include "platform/image/bgra_image.h"
 #include "platform/image/frame.h"
+#include "platform/media/decoded_frame.h"
 
 namespace media {
 
@@ -43,6 +44,9 @@ public:
     // Passes over the next frame without converting its pixels: its presentation time, or nullopt
     // as above.
     std::optional<double> skipFrame();
+    // The next frame before its conversion to NV12 (in the range the options ask for), so that an
+    // Nv12Converter on another thread can convert it while the decoder goes on.
+    std::unique_ptr<DecodedFrame> nextDecoded();
 
     // Stops reading: the next call of next...() delivers nothing and status() is cancelled.
     void cancel();

@@ -118,20 +118,4 @@ bool VideoDecoder::toBgra(const AVFrame* frame, image::BgraImage& out, std::stri
     return scaler_.convert(frame, AV_PIX_FMT_BGRA, true, planes, strides, error);
 }
 
-image::FramePtr VideoDecoder::toNv12(const AVFrame* frame, bool fullRange, std::string& error) {
-    const int w = frame->width, h = frame->height;
-    if (w <= 0 || h <= 0) {
-        error = "the movie's picture size " + std::to_string(w) + " x " + std::to_string(h) +
-                " cannot be held as NV12";
-        return nullptr;
-    }
-    // A multiple of 64, so also room for the last chroma pair of an odd width.
-    const int stride = (w + 63) & ~63;
-    auto luma = planes_.take(size_t(stride) * h), chroma = planes_.take(size_t(stride) * image::Frame::chromaSamples(h));
-    uint8_t* planes[2] = {luma->data(), chroma->data()};
-    const int strides[2] = {stride, stride};
-    if (!scaler_.convert(frame, AV_PIX_FMT_NV12, fullRange, planes, strides, error)) return nullptr;
-    return image::Frame::nv12(w, h, std::move(luma), stride, std::move(chroma), stride, seconds(ticks(frame)));
-}
-
 }  // namespace media

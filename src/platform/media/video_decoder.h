@@ -7,7 +7,6 @@
 
 #include "platform/image/bgra_image.h"
 #include "platform/image/frame.h"
-#include "platform/image/plane_pool.h"
 #include "platform/media/av_support.h"
 
 namespace media {
@@ -32,7 +31,6 @@ public:
     int64_t firstTicks() const;  // the track's start time in ticks (0 when the file states none)
 
     bool toBgra(const AVFrame* frame, image::BgraImage& out, std::string& error);
-    image::FramePtr toNv12(const AVFrame* frame, bool fullRange, std::string& error);
 
     const AVStream* stream() const { return stream_; }
     AVFormatContext* format() const { return format_.get(); }
@@ -48,7 +46,6 @@ private:
     av::CodecPtr codec_;
     av::PacketPtr packet_;
     av::Scaler scaler_;
-    image::PlanePool planes_{8};  // a few frames' luma and chroma planes
     bool flushed_ = false;  // the end of the file was handed to the decoder
     int64_t lastTicks_ = AV_NOPTS_VALUE;
 };

@@ -81,6 +81,29 @@ TEST(MovieFileCamera, LosslessPlaysEveryFrameAtTheMoviesTimesAndLoops) {
     }
 }
 
+// Without looping the camera says when the movie has ended and how many frames it played, so
+// a replay ends with the movie however long its frames took, and a restart counts afresh.
+TEST(MovieFileCamera, SaysWhenTheMovieHasEndedAndHowManyFramesItPlayed) {
+    const auto path = writeMovie("ended", 1280, 720);
+    MovieFileCamera::Options options;
+    options.lossless = true;
+    options.loop = false;
+    auto camera = MovieFileCamera::open(path, Role::wide, options);
+    ASSERT_NE(camera, nullptr);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        FrameCollector p(camera);
+        ASSERT_TRUE(p.session.start());
+        ASSERT_TRUE(p.waitFor(kFrames));
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!camera->finished() && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
+        EXPECT_TRUE(camera->finished());
+        EXPECT_EQ(camera->framesPlayed(), uint64_t(kFrames));
+        p.session.stop();
+        EXPECT_EQ(p.frames.size(), size_t(kFrames));
+    }
+}
+
 TEST(MovieFileCamera, RealTimeDeliversNoFrameBeforeItsTime) {
     const auto path = writeMovie("realtime", 1280, 720);
     auto camera = MovieFileCamera::open(path, Role::wide, {});

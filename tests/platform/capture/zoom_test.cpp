@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -139,6 +142,66 @@ TEST(ZoomToPreset, BarsStayBlackAfterABrightFrame) {
         int wrong = 0;
         for (size_t i = 0; i < 1280 * 720; ++i) wrong += z->luma()[i] != 0;
         for (size_t i = 0; i < 1280 * 360; ++i) wrong += z->chroma()[i] != 128;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// The scaled picture, sample by sample, against the two-tap formula written out plainly: each output
+// sample weighs its four source samples in 1/256 steps across and down and is rounded once. Noise
+// makes every sample differ from its neighbours, so a tap, weight or rounding off by one shows.
+int referenceSample(const uint8_t* plane, int rowBytes, int samples, int rows, int ch, int k, double sx, double sy,
+                    double sw, double sh, int dw, int dh, int x, int y) {
+    auto tap = [](double start, double length, int count, int i, int limit) {
+        const double step = length / count;
+        double f = std::clamp(start + (i + 0.5) * step - 0.5, 0.0, double(limit - 1));
+        const int i0 = int(f);
+        return std::tuple{i0, std::min(i0 + 1, limit - 1), int(std::lround((f - i0) * 256))};
+    };
+    const auto [x0, x1, wx] = tap(sx, sw, dw, x, samples);
+    const auto [y0, y1, wy] = tap(sy, sh, dh, y, rows);
+    auto at = [&](int col, int row) { return int(plane[size_t(row) * rowBytes + size_t(col) * ch + k]); };
+    const int top = at(x0, y0) * (256 - wx) + at(x1, y0) * wx;
+    const int bottom = at(x0, y1) * (256 - wx) + at(x1, y1) * wx;
+    return (top * (256 - wy) + bottom * wy + 32768) >> 16;
+}
+
+TEST(ZoomToPreset, EverySampleIsTheTwoTapBlendOfItsSource) {
+    struct Case {
+        int w, h;
+        double zoom;
+    };
+    const Case cases[] = {{1920, 1080, 1}, {3840, 2160, 1}, {1280, 720, 1.7}, {641, 361, 1},
+                          {1080, 1920, 1},  {1920, 800, 2.5}, {333, 187, 1},   {1280, 720, 4}};
+    uint32_t seed = 12345;
+    auto noise = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return uint8_t(seed >> 24);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " zoom " << c.zoom);
+        const int pairs = image::Frame::chromaSamples(c.w), chromaRows = image::Frame::chromaSamples(c.h);
+        const int lumaBytes = c.w + 3, chromaBytes = 2 * pairs + 5;  // row padding that must not be read
+        std::vector<uint8_t> luma(size_t(lumaBytes) * c.h), chroma(size_t(chromaBytes) * chromaRows);
+        for (auto& v : luma) v = noise();
+        for (auto& v : chroma) v = noise();
+        const auto frame = image::Frame::nv12(c.w, c.h, luma, lumaBytes, chroma, chromaBytes, 0);
+        ASSERT_TRUE(frame);
+        const auto z = zoomToPreset(frame, c.zoom);
+        ASSERT_TRUE(z && z->isPreset());
+        const ZoomGeometry g = zoomGeometry(c.w, c.h, c.zoom);
+        int wrong = 0;
+        for (int y = 0; y < g.destHeight; ++y)
+            for (int x = 0; x < g.destWidth; ++x)
+                wrong += z->luma()[size_t(g.destY + y) * 1280 + g.destX + x] !=
+                         referenceSample(luma.data(), lumaBytes, c.w, c.h, 1, 0, g.sourceX, g.sourceY, g.sourceWidth,
+                                         g.sourceHeight, g.destWidth, g.destHeight, x, y);
+        for (int y = 0; y < g.destHeight / 2; ++y)
+            for (int x = 0; x < g.destWidth / 2; ++x)
+                for (int k = 0; k < 2; ++k)
+                    wrong += z->chroma()[size_t(g.destY / 2 + y) * 1280 + g.destX + 2 * x + k] !=
+                             referenceSample(chroma.data(), chromaBytes, pairs, chromaRows, 2, k, g.sourceX / 2,
+                                             g.sourceY / 2, g.sourceWidth / 2, g.sourceHeight / 2, g.destWidth / 2,
+                                             g.destHeight / 2, x, y);
         EXPECT_EQ(wrong, 0);
     }
 }
