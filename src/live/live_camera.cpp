@@ -1,13 +1,8 @@
 #include "live/live_camera.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-
 #include <cmath>
 
 #include "platform/core/log.h"
-#include "platform/settings/platform_settings.h"
 
 namespace live {
 
@@ -32,20 +27,6 @@ void LiveCamera::report(const std::string& message) const {
 double fovFactor(double viewAngleDegrees, double zoom) {
     const double factor = 2 * std::tan(viewAngleDegrees * M_PI / 360);
     return zoom > 0 ? factor / zoom : factor;
-}
-
-// The demo clip rendered at build time beside the program ("<build>/bin" and "<build>/resources").
-std::string demoClipPath() {
-    const QDir bin(QCoreApplication::applicationDirPath());
-    for (const char* relative : {"../resources/demo/demo.mov", "resources/demo/demo.mov"}) {
-        const QFileInfo file(bin.filePath(QString::fromUtf8(relative)));
-        if (file.isFile()) return file.canonicalFilePath().toStdString();
-    }
-    return {};
-}
-
-capture::DiscoveredCameras platformCameras() {
-    return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
 }
 
 LiveCamera::LiveCamera()

@@ -18,9 +18,6 @@ namespace live {
 // per metre of distance.
 double fovFactor(double viewAngleDegrees, double zoom);
 
-// The cameras of the platform settings; without one, the demo clip built beside the program.
-capture::DiscoveredCameras platformCameras();
-
 class LiveCamera {
 public:
     LiveCamera();

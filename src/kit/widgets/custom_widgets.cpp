@@ -156,4 +156,15 @@ void menuButtonOld::paintEvent(QPaintEvent*) {
     drawTitle(painter, this, QRectF(rect()).adjusted(look.titleInsetLeft, 0, 0, 0));
 }
 
+QPushButton* overlayButton(const QString& title, QWidget* parent) {
+    auto* b = new QPushButton(title, parent);
+    b->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background-color: rgba(40, 40, 40, 190); border: 1px solid rgba(255,255,255,120);"
+        " border-radius: 8px; padding: 8px 18px; font-size: 18px; }"
+        "QPushButton:focus { border: 2px solid rgb(255, 204, 0); }"
+        "QPushButton:pressed { background-color: rgba(90, 90, 90, 220); }"));
+    b->setFocusPolicy(Qt::StrongFocus);
+    return b;
+}
+
 }  // namespace kit

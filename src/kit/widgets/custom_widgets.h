@@ -61,6 +61,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// A button laid over a camera picture: light text on a dark, translucent face, with a focus ring
+// so that the keyboard's place shows on any picture.
+QPushButton* overlayButton(const QString& title, QWidget* parent);
+
 class menuButtonOld : public QPushButton {
     Q_OBJECT
 public:

@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "kit/number_texts.h"
+#include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/translation_sheet.h"
 #include "live/dist_dict.h"
@@ -146,15 +147,8 @@ void LiveSpeed::buildView() {
 
     // The controls along the bottom.
     auto* controls = new QHBoxLayout;
-    const QString buttonStyle = QStringLiteral(
-        "QPushButton { color: white; background-color: rgba(40, 40, 40, 190); border: 1px solid rgba(255,255,255,120);"
-        " border-radius: 8px; padding: 8px 18px; font-size: 18px; }"
-        "QPushButton:focus { border: 2px solid rgb(255, 204, 0); }"
-        "QPushButton:pressed { background-color: rgba(90, 90, 90, 220); }");
     auto addButton = [&](const QString& title, auto action) {
-        auto* b = new QPushButton(title, cameraView_);
-        b->setStyleSheet(buttonStyle);
-        b->setFocusPolicy(Qt::StrongFocus);
+        auto* b = kit::overlayButton(title, cameraView_);
         connect(b, &QPushButton::clicked, this, action);
         return b;
     };
@@ -166,7 +160,7 @@ void LiveSpeed::buildView() {
     left->addStretch();
     startBtn_ = addButton(QStringLiteral("START"), [this] { startTracking(); });
     startBtn_->setMinimumWidth(180);
-    startBtn_->setStyleSheet(buttonStyle + QStringLiteral(
+    startBtn_->setStyleSheet(startBtn_->styleSheet() + QStringLiteral(
                                                "QPushButton { font-size: 24px; font-weight: bold;"
                                                " background-color: rgba(0, 122, 255, 200); }"));
     setMainAction(startBtn_);

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "kit/widgets/controller_kit.h"
+#include "kit/widgets/program_cameras.h"
 #include "live/screens/preview_view.h"
 #include "meters/remote_cam_hint.h"
 #include "meters/screens/remote_snap.h"
@@ -31,7 +32,7 @@ constexpr int kStillQuality = 90;
 remoteCam::Services programServices() {
     static services::FolderPhotoLibrary photos(store::AppPaths::picturesDir());
     remoteCam::Services s;
-    s.discoverCameras = live::platformCameras;
+    s.discoverCameras = kit::programCameras;
     s.defaults = &store::UserDefaults::standard();
     s.photos = &photos;
     s.peers = net::socketPeerLinkFactory(net::PeerLinkConfig::fromPlatform());

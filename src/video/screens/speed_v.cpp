@@ -10,6 +10,7 @@
 
 #include "kit/camera_access_kit.h"
 #include "kit/widgets/controller_kit.h"
+#include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/translation_sheet.h"
@@ -90,14 +91,8 @@ void speedV::buildView() {
 
     auto* overlay = new QVBoxLayout(cameraView);
     overlay->setContentsMargins(16, 12, 16, 16);
-    const QString buttonStyle = QStringLiteral(
-        "QPushButton { color: white; background-color: rgba(40, 40, 40, 190); border: 1px solid rgba(255,255,255,120);"
-        " border-radius: 8px; padding: 8px 18px; font-size: 18px; }"
-        "QPushButton:pressed { background-color: rgba(90, 90, 90, 220); }");
     auto button = [&](const QString& title, auto action) {
-        auto* b = new QPushButton(title, cameraView);
-        b->setStyleSheet(buttonStyle);
-        b->setFocusPolicy(Qt::NoFocus);
+        auto* b = kit::overlayButton(title, cameraView);
         connect(b, &QPushButton::clicked, this, action);
         return b;
     };
@@ -128,10 +123,11 @@ void speedV::buildView() {
     left->addStretch();
     startCamBtn = button(QString::fromUtf8(kStartTitle), [this] { startCam(); });
     startCamBtn->setMinimumWidth(260);
-    startCamBtn->setStyleSheet(buttonStyle + QStringLiteral(
+    startCamBtn->setStyleSheet(startCamBtn->styleSheet() + QStringLiteral(
                                                  "QPushButton { font-size: 22px; font-weight: bold;"
                                                  " background-color: rgba(215, 40, 40, 210); }"));
     controls->addWidget(startCamBtn);
+    setMainAction(startCamBtn);  // Space records and stops
     controls->addLayout(right, 1);
     right->addStretch();
     right->addWidget(button(QStringLiteral("Saved videos"), [this] { showVideoList(); }));
