@@ -1,5 +1,7 @@
 #include "distance/screens/tool_widgets.h"
 
+#include <QHBoxLayout>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,6 +59,26 @@ QWidget* overlayBar(QWidget* parent) {
     bar->setStyleSheet(QStringLiteral("QWidget#toolBar { background: rgba(0,0,0,150); }"
                                       "QLabel { color: white; background: transparent; }"));
     return bar;
+}
+
+LengthBar lengthBar(const QString& caption, const QString& tip, int unitIndex, QWidget* parent) {
+    LengthBar b;
+    b.bar = overlayBar(parent);
+    b.layout = new QHBoxLayout(b.bar);
+    b.layout->setContentsMargins(12, 8, 12, 8);
+    b.menu = barButton(QStringLiteral("Menu"), b.bar);
+    b.layout->addWidget(b.menu);
+    b.layout->addSpacing(16);
+    b.layout->addWidget(new QLabel(caption, b.bar));
+    b.length = lengthField(tip, b.bar);
+    b.layout->addWidget(b.length);
+    b.unit = unitControl(unitIndex, b.bar);
+    b.layout->addWidget(b.unit);
+    b.layout->addStretch(1);
+    b.distance = distanceLabel(b.bar);
+    b.layout->addWidget(b.distance);
+    b.layout->addStretch(1);
+    return b;
 }
 
 }  // namespace distance

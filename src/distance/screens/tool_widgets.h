@@ -3,6 +3,7 @@
 // label, the unit control (m / ft), the length field and the semi-transparent bars.
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,5 +21,17 @@ ui::SegmentedControl* unitControl(int unitIndex, QWidget* parent);
 QLineEdit* lengthField(const QString& tip, QWidget* parent);
 // A bar over the picture: dark, slightly transparent, white text.
 QWidget* overlayBar(QWidget* parent);
+
+// The top bar of the camera tools: Menu, a length to type with its caption and unit, and the
+// distance in the middle; the caller adds what follows on the right.
+struct LengthBar {
+    QWidget* bar;
+    QHBoxLayout* layout;
+    QPushButton* menu;
+    QLineEdit* length;
+    ui::SegmentedControl* unit;
+    QLabel* distance;
+};
+LengthBar lengthBar(const QString& caption, const QString& tip, int unitIndex, QWidget* parent);
 
 }  // namespace distance
