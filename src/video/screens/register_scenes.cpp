@@ -1,4 +1,5 @@
 #include "platform/ui/scene_registry.h"
+#include "video/screens/results_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/screens/speed_v.h"
 #include "video/screens/tour_speed_v.h"
@@ -11,6 +12,7 @@ void registerVideoScenes(ui::SceneRegistry& registry) {
     registry.registerScene<tourSpeedV>("tourSpeedV");
     registry.registerScene<videoListV>("videoListV");
     registry.registerScene<setupSpeedV>("setupSpeedV");
+    registry.registerScene<resultsV>("resultsV");
 }
 
 }  // namespace video
