@@ -1,4 +1,5 @@
 #include "platform/ui/scene_registry.h"
+#include "video/screens/measure_dist_v.h"
 #include "video/screens/results_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/screens/speed_v.h"
@@ -13,6 +14,7 @@ void registerVideoScenes(ui::SceneRegistry& registry) {
     registry.registerScene<videoListV>("videoListV");
     registry.registerScene<setupSpeedV>("setupSpeedV");
     registry.registerScene<resultsV>("resultsV");
+    registry.registerScene<measureDistV>("measureDistV");
 }
 
 }  // namespace video
