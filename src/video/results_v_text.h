@@ -39,7 +39,7 @@ std::string resultsScreenText(const std::vector<ResultLine>& lines);
 // The export's format: the stored record's texts, or ".", "," and ".csv" without one.
 live::CsvFormat exportFormat(const std::optional<SetupExport>& stored);
 
-// None when no usable distance is set (0, negative or not finite): the export then says so.
+// Whether a usable distance is set (above 0 and finite); without one the export says so.
 inline constexpr const char* kNoExportDistanceHead = "No distance set";
 inline constexpr const char* kNoExportDistanceMessage = "Set the distance or measure the object size in SETUP";
 bool hasExportDistance(const ResultsUnit& unit);
