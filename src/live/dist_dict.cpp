@@ -107,11 +107,14 @@ store::Dictionary distDictText(const std::string& distanceField, const std::stri
 }
 
 store::Dictionary distDictNumber(float distance, float distanceR, int unitIndex) {
-    float unit = 1.0f - 0.695f * static_cast<float>(unitIndex);
+    return distDictNumberFactor(distance, distanceR, 1.0f - 0.695f * static_cast<float>(unitIndex));
+}
+
+store::Dictionary distDictNumberFactor(float distance, float distanceR, float metresPerUnit) {
     return {
         {"distance", store::Value(distance)},
         {"distanceR", store::Value(distanceR)},
-        {"unit", store::Value(unit)},
+        {"unit", store::Value(metresPerUnit)},
     };
 }
 

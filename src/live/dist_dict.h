@@ -41,6 +41,8 @@ store::Dictionary distDictText(const std::string& distanceField, const std::stri
                                int unitIndex);
 // Number layout: unit = 1 - 0.695 x unitIndex in single precision.
 store::Dictionary distDictNumber(float distance, float distanceR, int unitIndex);
+// Number layout with the metres per unit as given (a factor read from a record, written back).
+store::Dictionary distDictNumberFactor(float distance, float distanceR, float metresPerUnit);
 
 // Metres per unit of the text layout's unit index: feet (1) 0.305, anything else 1.
 double textLayoutMetresPerUnit(int unitIndex);

@@ -27,24 +27,27 @@ std::string quoted(const std::string& field) {
     return out + "\"";
 }
 
-// One field; `enclose` for the two fields the enclosure wraps.
-std::string field(const std::string& text, const CsvFormat& f, bool enclose) {
-    if (enclose && f.enclosure == "\"") return quoted(text);
-    if (needsQuotes(text, f.separator)) return quoted(text);
-    if (enclose) return f.enclosure + text + f.enclosure;
-    return text;
-}
-
 // Speed and tracking: missing keys give an empty field without enclosure marks.
 std::string numberField(const LiveLogRecord& entry, const char* key, const CsvFormat& f, bool ungroup) {
     auto it = entry.find(key);
-    if (it == entry.end()) return field("", f, false);
+    if (it == entry.end()) return csvField("", f, false);
     std::string text = ungroup ? withoutGrouping(it->second) : it->second;
-    if (f.decimal == ",") replaceAll(text, '.', ',');
-    return field(text, f, true);
+    return csvField(withDecimalMark(std::move(text), f.decimal), f, true);
 }
 
 }  // namespace
+
+std::string csvField(const std::string& text, const CsvFormat& f, bool number) {
+    if (number && f.enclosure == "\"") return quoted(text);
+    if (needsQuotes(text, f.separator)) return quoted(text);
+    if (number) return f.enclosure + text + f.enclosure;
+    return text;
+}
+
+std::string withDecimalMark(std::string figure, const std::string& decimal) {
+    if (decimal == ",") replaceAll(figure, '.', ',');
+    return figure;
+}
 
 std::string withoutGrouping(const std::string& number) {
     // Digit runs parted by one and the same short mark, the first run 1 to 3 digits not starting
@@ -79,17 +82,17 @@ std::string withoutGrouping(const std::string& number) {
 std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const CsvFormat& f) {
     const std::string& sep = f.separator;
     std::string out;
-    for (const char* title : {"Date", "Hour", "Speed", "Unit", "Distance", "Image"}) out += field(title, f, false) + sep;
-    out += field("Tracking", f, false) + "\n";
+    for (const char* title : {"Date", "Hour", "Speed", "Unit", "Distance", "Image"}) out += csvField(title, f, false) + sep;
+    out += csvField("Tracking", f, false) + "\n";
     for (const LiveLogRecord& e : entries) {
         std::string hour = entryText(e, "hour");
         replaceAll(hour, ',', ' ');
-        out += field(entryText(e, "day"), f, false) + sep;
-        out += field(hour, f, false) + sep;
+        out += csvField(entryText(e, "day"), f, false) + sep;
+        out += csvField(hour, f, false) + sep;
         out += numberField(e, "speed", f, true) + sep;
-        out += field(entryText(e, "speedUnit"), f, false) + sep;
-        out += field(entryText(e, "distance"), f, false) + sep;
-        out += field(entryText(e, "image"), f, false) + sep;
+        out += csvField(entryText(e, "speedUnit"), f, false) + sep;
+        out += csvField(entryText(e, "distance"), f, false) + sep;
+        out += csvField(entryText(e, "image"), f, false) + sep;
         out += numberField(e, "tracking", f, false) + "\n";
     }
     return out;

@@ -15,6 +15,14 @@ namespace live {
 // quotes doubled, so every row keeps its seven fields.
 std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const CsvFormat& format);
 
+// One field of an export row. `number` marks a figure: the enclosure wraps it. Any field holding
+// the separator, a double quote or a line break is quoted, its quotes doubled, so a row keeps its
+// fields whatever they hold.
+std::string csvField(const std::string& text, const CsvFormat& format, bool number = false);
+
+// A figure written with "." (locale-free) in the format's decimal mark.
+std::string withDecimalMark(std::string figure, const std::string& decimal);
+
 // "Quorvex_results" and the extension.
 std::string resultsFileName(const CsvFormat& format);
 

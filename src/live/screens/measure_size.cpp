@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 
 #include "kit/number_texts.h"
@@ -21,7 +19,6 @@
 #include "live/measure_geometry.h"
 #include "live/screens/screen_services.h"
 #include "platform/core/log.h"
-#include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
@@ -36,19 +33,6 @@ constexpr double kFrameWidth = 1280, kFrameHeight = 720;
 // One wheel notch (120 eighths of a degree) scales the caliper by 5 % or turns it by 2 degrees.
 constexpr double kScalePerNotch = 1.05;
 constexpr double kRadiansPerNotch = 2 * std::numbers::pi / 180;
-
-std::optional<QImage> readJpeg(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    image::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    auto decoded = image::decodeJpeg(bytes, &error);
-    if (!decoded) {
-        qlog::line("measure size: " + file.string() + " is not a readable picture: " + error);
-        return std::nullopt;
-    }
-    return image::toQImage(std::move(*decoded));
-}
 
 }  // namespace
 
@@ -116,8 +100,12 @@ void MeasureSize::viewDidAppear() {
 void MeasureSize::loadPicture() {
     const auto dir = temporaryDir_ ? temporaryDir_ : store::AppPaths::temporaryDir();
     if (!dir) return;
-    auto picture = readJpeg(*dir / "mid.jpg");
-    if (!picture || picture->isNull()) return;
+    std::string error;
+    auto picture = image::readJpegFile(*dir / "mid.jpg", &error);
+    if (!picture) {
+        qlog::line("measure size: mid.jpg is not a readable picture: " + error);
+        return;
+    }
     picture_ = std::move(*picture);
     recWidth = picture_.width();
     update();

@@ -1,7 +1,11 @@
 #include "platform/image/qimage_bridge.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
+
+#include "platform/image/codec.h"
 
 namespace image {
 
@@ -27,6 +31,20 @@ std::optional<BgraImage> fromQImage(const QImage& source, double time) {
     if (!out) return std::nullopt;
     for (int y = 0; y < img.height(); ++y) std::memcpy(out->row(y), img.constScanLine(y), size_t(out->width) * 4);
     return out;
+}
+
+std::optional<QImage> readJpegFile(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + file.string();
+        return std::nullopt;
+    }
+    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto decoded = decodeJpeg(bytes, error);
+    if (!decoded) return std::nullopt;
+    QImage picture = toQImage(std::move(*decoded));
+    if (picture.isNull()) return std::nullopt;
+    return picture;
 }
 
 }  // namespace image

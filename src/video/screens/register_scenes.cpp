@@ -1,4 +1,6 @@
 #include "platform/ui/scene_registry.h"
+#include "video/screens/measure_dist_v.h"
+#include "video/screens/results_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/screens/speed_v.h"
 #include "video/screens/tour_speed_v.h"
@@ -11,6 +13,8 @@ void registerVideoScenes(ui::SceneRegistry& registry) {
     registry.registerScene<tourSpeedV>("tourSpeedV");
     registry.registerScene<videoListV>("videoListV");
     registry.registerScene<setupSpeedV>("setupSpeedV");
+    registry.registerScene<resultsV>("resultsV");
+    registry.registerScene<measureDistV>("measureDistV");
 }
 
 }  // namespace video

@@ -6,6 +6,7 @@
 #include "platform/ui/controls/segmented_control.h"
 #include "video/setup_export.h"
 #include "video/setup_speed_v_form.h"
+#include "video/screens/measure_dist_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/video_records.h"
 #include "video_screen_fixture.h"
@@ -129,19 +130,27 @@ TEST_F(SetupSpeedVTest, ConfidenceRowOnlyWithVision) {
 }
 
 TEST_F(SetupSpeedVTest, MeasureButtonOpensTheSizeScreenWhenThereIsOne) {
-    EXPECT_FALSE(open()->measureBtn->isEnabled());
-    navigator()->pop();
-    settle();
-    class StandInMeasure final : public ui::Screen {};
-    registry.registerScene<StandInMeasure>("measureDistV");
     setupSpeedV* s = open();
     ASSERT_TRUE(s->measureBtn->isEnabled());
     s->measureBtn->click();
     settle();
-    EXPECT_EQ(navigator()->top()->sceneName(), "measureDistV");
+    EXPECT_NE(top<measureDistV>(), nullptr);
     navigator()->pop();
     settle();
     EXPECT_EQ(navigator()->top(), s) << "back from measuring";
+
+    // A build without the size-measuring screen greys the button out.
+    ui::SceneRegistry bare = ui::SceneRegistry::storyboard();
+    class StandInMenu final : public ui::Screen {};
+    bare.registerScene<StandInMenu>("mainMenu");
+    bare.registerScene<setupSpeedV>("setupSpeedV");
+    ui::MainWindow other(bare);
+    other.navigator()->setRootScene("mainMenu");
+    settle();
+    auto* without = new setupSpeedV;
+    other.navigator()->push(without);
+    settle();
+    EXPECT_FALSE(without->measureBtn->isEnabled());
 }
 
 TEST_F(SetupSpeedVTest, InfoButtonsShowTheirHelp) {

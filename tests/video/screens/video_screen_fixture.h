@@ -1,13 +1,14 @@
 #pragma once
 // A main window with the video mode's screens registered over a stand-in main menu, a stand-in
-// analysis screen that keeps what it was handed, fresh records, recorded alerts and the locale
-// pinned.
+// analysis screen that keeps what it was handed, fresh records, recorded alerts and shares, and
+// the locale pinned.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "platform/services/desktop_services.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
@@ -54,6 +55,7 @@ protected:
     ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
     std::unique_ptr<store::UserDefaults> defaults;
     ui::RecordingAlertPresenter alerts;
+    services::RecordingShareSheet shares;
     std::unique_ptr<ui::MainWindow> window;
 };
 

@@ -1,0 +1,63 @@
+#include "video/measure_dist_v_calc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/number_texts.h"
+#include "live/dist_dict.h"
+#include "live/distance_range.h"
+#include "live/measure_geometry.h"
+#include "platform/text/leading_number.h"
+#include "platform/text/plain_number.h"
+
+namespace video {
+
+float measureDistUnit(const std::optional<store::Value>& distDict) {
+    const auto fields = live::readDistDictLeading(distDict);
+    return fields ? static_cast<float>(fields->metresPerUnit) : 1.0f;
+}
+
+float typedSizeMetres(std::string_view typed, float distUnit) {
+    std::string text(typed);
+    std::replace(text.begin(), text.end(), ',', '.');
+    const double v = text::leadingNumber(text).value_or(0);
+    if (!(v > 0)) return 0;
+    return static_cast<float>(inFeet(distUnit) ? v * 2.54 / 100 : v / 100);
+}
+
+std::string sizeFieldText(const SizeObject& object, float distUnit) {
+    return kit::deciMal(inFeet(distUnit) ? object.centimetres / 2.54f : object.centimetres, 1);
+}
+
+std::optional<double> caliperDistance(float insize, int zoom, float currFov, float caliper, float distUnit) {
+    const double shownWidth = static_cast<double>(kFrameWidth) * zoom;
+    const auto distance = live::measuredDistance(kFrameWidth, shownWidth, insize, caliper, currFov);
+    if (!distance || !(distUnit > 0)) return std::nullopt;
+    const double inUnit = *distance / distUnit;
+    if (!std::isfinite(inUnit) || !(inUnit > 0)) return std::nullopt;
+    return inUnit;
+}
+
+std::string distanceText(double distance, float distUnit) {
+    return kit::formatNumber(2, distance) + (inFeet(distUnit) ? " ft" : " m");
+}
+
+std::optional<store::Dictionary> measuredDistDictV(double distance, float distUnit) {
+    if (!std::isfinite(distance)) return std::nullopt;
+    const double shown = text::readDouble(text::writeFixed(distance, 2)).value_or(0);
+    if (!live::isUsableDistance(shown * distUnit)) return std::nullopt;
+    return live::distDictNumberFactor(static_cast<float>(shown), 0, distUnit);
+}
+
+FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom) {
+    const double cx = midPos ? midPos->xm : kFrameWidth / 2.0, cy = midPos ? midPos->ym : kFrameHeight / 2.0;
+    return {width / 2 - cx * zoom, height / 2 - cy * zoom - 20, static_cast<double>(kFrameWidth) * zoom,
+            static_cast<double>(kFrameHeight) * zoom};
+}
+
+float firstCaliper(const std::optional<MidPos>& midPos) {
+    const double size = midPos ? midPos->size : 0;
+    return size > 0 && std::isfinite(size) ? static_cast<float>(size) : kDefaultCaliper;
+}
+
+}  // namespace video

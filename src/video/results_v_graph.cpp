@@ -1,0 +1,69 @@
+#include "video/results_v_graph.h"
+
+#include <cmath>
+
+namespace video {
+
+namespace {
+
+double between(const EntryValues& a, const EntryValues& b) { return std::hypot(b.xm - a.xm, b.ym - a.ym); }
+
+bool shown(const PointF& p) { return std::isfinite(p.x) && std::isfinite(p.y) && p.x > 0 && p.y > 0; }
+
+void speedGraph(const std::vector<EntryValues>& v, const store::Dictionary& resultDict, double T, int W,
+                ResultsGraph& out) {
+    const double level = resultValue(resultDict, "speedLevel"), slope = resultValue(resultDict, "speedSlope");
+    // Full scale: twice the fitted speed at mid-time.
+    const float V = 2 * (static_cast<float>(slope) * static_cast<float>(T) / 2 + static_cast<float>(level));
+    const size_t n = v.size(), P = n / 50 + 1;
+    for (size_t i = 0; i + P < n; ++i) {
+        const double speed = between(v[i], v[i + P]) / (v[i + P].time - v[i].time);
+        const PointF p{(v[i].time + v[i + P].time) * W / (2 * T), (1 - speed / V) * W};
+        if (shown(p)) out.markers.push_back(p);
+    }
+    out.line.push_back({0, (1 - level / V) * W});
+    for (float u = 0; u <= T; u += 0.01f) {
+        const double s = slope * u + level;
+        out.line.push_back({u * W / T, (1 - s / V) * W});
+        out.path += s * 0.01;
+        if (u + 0.01f == u) break;  // a time too long to step through
+    }
+}
+
+void distanceGraph(const std::vector<EntryValues>& v, double T, int W, ResultsGraph& out) {
+    const double D = between(v.front(), v.back());
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        out.path += between(v[i], v[i + 1]);
+        const PointF p{v[i].time * W / T, (1 - out.path / D) * W};
+        if (shown(p)) out.markers.push_back(p);
+    }
+}
+
+}  // namespace
+
+std::vector<EntryValues> foundEntries(const BlobArray& entries) {
+    std::vector<EntryValues> out;
+    for (const blobDict& e : entries)
+        if (const EntryValues v = entryValues(e); v.found()) out.push_back(v);
+    return out;
+}
+
+double trackedTime(const BlobArray& entries) { return entries.empty() ? 0 : entryValues(entries.back()).time; }
+
+double resultValue(const store::Dictionary& resultDict, const char* key) {
+    const auto it = resultDict.find(key);
+    return it == resultDict.end() ? 0 : it->second.toDouble();
+}
+
+ResultsGraph resultsGraph(const BlobArray& entries, const store::Dictionary& resultDict, GraphChoice choice, int W) {
+    ResultsGraph out;
+    const std::vector<EntryValues> v = foundEntries(entries);
+    const double T = trackedTime(entries);
+    if (v.size() < 2 || !(T > 0) || !std::isfinite(T) || W <= 0) return out;
+    out.drawn = true;
+    if (choice == GraphChoice::speed) speedGraph(v, resultDict, T, W, out);
+    else distanceGraph(v, T, W, out);
+    return out;
+}
+
+}  // namespace video

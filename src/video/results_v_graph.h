@@ -1,0 +1,35 @@
+#pragma once
+// The results screen's two graphs over the tracking time, as marks and a line in a W x W square
+// with the origin at the top left: the distance travelled along the track, or the speed between
+// entries a few frames apart with the fitted speed line. The tracked path comes with it: the
+// summed track, or the integral of the fitted speed, in frame pixels.
+#include <vector>
+
+#include "platform/store/value.h"
+#include "video/video_calc.h"
+#include "video/video_records.h"
+
+namespace video {
+
+enum class GraphChoice { distance, speed };
+
+struct ResultsGraph {
+    bool drawn = false;            // at least two entries with an object
+    std::vector<PointF> markers;   // the centre of each X mark
+    std::vector<PointF> line;      // the fitted speed line (speed graph only)
+    double path = 0;               // frame pixels
+};
+
+// Entries where nothing was found hold no position and are left out.
+ResultsGraph resultsGraph(const BlobArray& entries, const store::Dictionary& resultDict, GraphChoice choice, int W);
+
+// The entries that hold the object.
+std::vector<EntryValues> foundEntries(const BlobArray& entries);
+
+// "time" of the last entry: the tracked time.
+double trackedTime(const BlobArray& entries);
+
+// A member of the result record as a double (0 when missing).
+double resultValue(const store::Dictionary& resultDict, const char* key);
+
+}  // namespace video

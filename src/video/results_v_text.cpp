@@ -1,0 +1,102 @@
+#include "video/results_v_text.h"
+
+#include <cmath>
+
+#include "kit/number_texts.h"
+#include "live/dist_dict.h"
+#include "live/results_csv.h"
+#include "platform/text/plain_number.h"
+#include "video/results_v_graph.h"
+
+namespace video {
+
+namespace {
+
+std::string figure(const ResultLine& line) {
+    return line.digits < 0 ? std::to_string(static_cast<long long>(line.value)) : text::writeFixed(line.value, line.digits);
+}
+
+}  // namespace
+
+ResultsUnit resultsUnitFrom(const store::UserDefaults& defaults) {
+    ResultsUnit out;
+    if (const auto d = live::readDistDictLeading(defaults.object(live::kDistDictKey))) {
+        out.distance = d->distance.value_or(0);
+        out.metresPerUnit = d->metresPerUnit;
+    }
+    return out;
+}
+
+std::vector<ResultLine> resultLines(const store::Dictionary& r, size_t trackedPoints, double trackedTime, double path,
+                                    const ResultsUnit& unit) {
+    const double speed = resultValue(r, "speed");
+    std::string speedUnit;
+    if (const auto it = r.find("speedUnit"); it != r.end()) speedUnit = it->second.toString().value_or("");
+    return {
+        {"Mid point speed", speed, speed > 9.99 ? 1 : 2, " " + speedUnit},
+        {"Acceleration", resultValue(r, "acc"), 2, " g"},
+        {"Speed change", resultValue(r, "speedChange") * 100, 1, " %"},
+        {"Tracked points", static_cast<double>(trackedPoints), -1, ""},
+        {"Tracked time", trackedTime, 3, " s"},
+        {"Tracked path", path * resultValue(r, "distCorr") / unit.metresPerUnit, 1, std::string(" ") + unit.label()},
+        {"Path angle start", resultValue(r, "alpha0"), 1, "\u00b0"},
+        {"Path angle end", resultValue(r, "alpha1"), 1, "\u00b0"},
+        {"Track confidence", resultValue(r, "confidence"), 1, ""},
+    };
+}
+
+std::string resultsScreenText(const std::vector<ResultLine>& lines) {
+    std::string out;
+    for (const ResultLine& line : lines) {
+        if (!out.empty()) out += '\n';
+        const std::string value =
+            line.digits < 0 ? figure(line) : kit::deciMal(static_cast<float>(line.value), line.digits);
+        out += std::string(line.label) + " \t" + value + line.unit;
+    }
+    return out;
+}
+
+live::CsvFormat exportFormat(const std::optional<SetupExport>& stored) {
+    const SetupExport f = stored.value_or(SetupExport{});
+    return {exportDecimalMark(f.decimal), exportSeparator(f.separator), exportEnclosure(f.enclosure),
+            exportExtension(f.extension)};
+}
+
+bool hasExportDistance(const ResultsUnit& unit) { return std::isfinite(unit.distance) && unit.distance > 0; }
+
+std::string trackingFileName(const live::CsvFormat& format) { return "Quorvex_tracking" + format.extension; }
+
+std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, float currFov,
+                           const ResultsUnit& unit, const live::CsvFormat& f) {
+    const std::string& sep = f.separator;
+    auto number = [&](double value, int digits) {
+        return live::csvField(live::withDecimalMark(text::writeFixed(value, digits), f.decimal), f, true);
+    };
+    std::string out;
+    for (const ResultLine& line : lines) {
+        out += live::csvField(std::string(line.label) + " ", f) + sep;
+        out += live::csvField(live::withDecimalMark(figure(line), f.decimal) + line.unit, f) + "\n";
+    }
+    const std::string u = unit.label();
+    out += "\n" + live::csvField("Time(s)", f) + sep + live::csvField("x(" + u + ")", f) + sep +
+           live::csvField("y(" + u + ")", f) + sep + live::csvField("Dist(" + u + ")", f);
+
+    // Length per frame pixel in the entered unit.
+    const double m = static_cast<double>(currFov) * unit.distance / kFrameWidth;
+    double path = 0;
+    std::optional<EntryValues> last;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const EntryValues e = entryValues(entries[i]);
+        out += "\n" + number(i == 0 ? 0 : e.time, 3) + sep;
+        if (!e.found()) {
+            out += sep + sep + number(path, 2);
+            continue;
+        }
+        if (last) path += std::hypot(e.xm - last->xm, e.ym - last->ym) * m;
+        last = e;
+        out += number(e.xm * m, 2) + sep + number((kFrameHeight - e.ym) * m, 2) + sep + number(path, 2);
+    }
+    return out;
+}
+
+}  // namespace video

@@ -1,0 +1,253 @@
+#include "video/screens/measure_dist_v.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+#include <numbers>
+
+#include "kit/widgets/program_services.h"
+#include "live/dist_dict.h"
+#include "live/measure_geometry.h"
+#include "platform/core/log.h"
+#include "platform/image/qimage_bridge.h"
+#include "platform/store/app_paths.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/controls/segmented_control.h"
+#include "platform/ui/main_window.h"
+#include "platform/ui/navigator.h"
+#include "video/setup_speed_v_form.h"
+
+namespace video {
+
+namespace {
+
+// One wheel notch (120 eighths of a degree) scales the caliper by 5 % or turns it by 2 degrees.
+constexpr double kScalePerNotch = 1.05;
+constexpr double kRadiansPerNotch = 2 * std::numbers::pi / 180;
+constexpr int kSizeHelpTag = 22;  // the settings screen's help on measuring the size
+
+}  // namespace
+
+measureDistV::measureDistV() : kit_(this) {
+    setWindowTitle(QStringLiteral("Measure size"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, Qt::white);
+    setPalette(p);
+    setToolTip(QStringLiteral("Drag to move the caliper, turn the wheel to size it, Shift + wheel to rotate it"));
+}
+
+void measureDistV::viewDidLoad() {
+    ipad = ui::idiom() == ui::Idiom::pad;
+
+    auto* top = new QHBoxLayout;
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    connect(done, &QPushButton::clicked, this, &measureDistV::closeMeasure);
+    measureSize = new QLineEdit(this);
+    measureSize->setFixedWidth(90);
+    measureSize->setToolTip(QStringLiteral("The object's size"));
+    connect(measureSize, &QLineEdit::editingFinished, this, &measureDistV::sizeEdited);
+    connect(measureSize, &QLineEdit::returnPressed, measureSize, [this] { measureSize->clearFocus(); });
+    measureUnit = new QLabel(QStringLiteral("cm"), this);
+    auto* pickerBtn = new QPushButton(QStringLiteral("Size Database"), this);
+    connect(pickerBtn, &QPushButton::clicked, this, &measureDistV::showSizePicker);
+    measureDist = new QLabel(this);
+    measureDist->setMinimumWidth(140);
+    QFont f = measureDist->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    f.setBold(true);
+    measureDist->setFont(f);
+    zoomMeasureBtn = new ui::SegmentedControl({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("4x")}, this);
+    zoomMeasureBtn->setSelectedSegmentIndex(0);
+    zoomMeasureBtn->setFixedWidth(150);
+    connect(zoomMeasureBtn, &ui::SegmentedControl::valueChanged, this, &measureDistV::zoomaMeasure);
+    auto* info = new QToolButton(this);
+    info->setText(QStringLiteral("i"));
+    info->setFixedSize(28, 28);
+    connect(info, &QToolButton::clicked, this, &measureDistV::showInfo);
+    top->addWidget(done);
+    top->addStretch(1);
+    top->addWidget(new QLabel(QStringLiteral("Size"), this));
+    top->addWidget(measureSize);
+    top->addWidget(measureUnit);
+    top->addWidget(pickerBtn);
+    top->addSpacing(16);
+    top->addWidget(measureDist);
+    top->addStretch(1);
+    top->addWidget(zoomMeasureBtn);
+    top->addWidget(info);
+
+    sizePicker = new QListWidget(this);
+    for (const SizeObject& object : kSizeObjects) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(object.name), sizePicker);
+        item->setSizeHint(QSize(0, 36));
+    }
+    QFont pickerFont = sizePicker->font();
+    pickerFont.setPixelSize(18);
+    sizePicker->setFont(pickerFont);
+    sizePicker->setFixedSize(300, static_cast<int>(kSizeObjects.size()) * 36 + 4);
+    sizePicker->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"
+                                             "QListWidget::item { padding-left: 10px; padding-right: 10px; }"));
+    connect(sizePicker, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { pickSize(sizePicker->row(item)); });
+    sizePicker->hide();
+
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->addStretch(1);
+    pickerRow->addWidget(sizePicker, 0, Qt::AlignTop);
+    pickerRow->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addLayout(top);
+    layout->addLayout(pickerRow, 1);
+
+    store::UserDefaults& defaults = kit::programDefaults();
+    distUnit = measureDistUnit(defaults.object(live::kDistDictKey));
+    if (inFeet(distUnit)) measureUnit->setText(QStringLiteral("in"));
+    midPos_ = readMidPos(defaults.object(kMidPosKey));
+}
+
+void measureDistV::viewWillAppear() {
+    if (navigator() != nullptr) navigator()->setNavigationBarHidden(true);
+}
+
+void measureDistV::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    firstLayout();
+}
+
+void measureDistV::firstLayout() {
+    if (!isLoaded() || loaded || width() <= 0 || height() <= 0) return;
+    loaded = true;
+    msize = firstCaliper(midPos_);
+    mblobX = static_cast<float>(width()) / 2;
+    mblobY = static_cast<float>(height()) / 2 - 20;
+    frame_ = measureFrame(width(), height(), midPos_, 1);
+    const auto dir = temporaryDir_ ? temporaryDir_ : store::AppPaths::temporaryDir();
+    std::string error;
+    if (auto picture = dir ? image::readJpegFile(*dir / kMidImageFile, &error) : std::nullopt) picture_ = std::move(*picture);
+    else qlog::line("measureDistV: no mid frame: " + error);
+    measureCalc();
+}
+
+int measureDistV::zoom() const { return 1 << std::clamp(zoomMeasureBtn->selectedSegmentIndex(), 0, 2); }
+
+void measureDistV::zoomaMeasure() {
+    // The object's centre stays under the middle of the screen; the caliper keeps its length.
+    frame_ = measureFrame(width(), height(), midPos_, zoom());
+    measureCalc();
+}
+
+void measureDistV::measureCalc() {
+    update();
+    if (!(insize > 0)) return;
+    const auto distance =
+        caliperDistance(insize, zoom(), kit::programDefaults().floatValue(kCurrFovKey), msize, distUnit);
+    if (!distance) return;
+    measured_ = *distance;
+    measureDist->setText(QString::fromStdString(distanceText(*distance, distUnit)));
+}
+
+void measureDistV::paintEvent(QPaintEvent* event) {
+    ui::Screen::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!picture_.isNull()) painter.drawImage(QRectF(frame_.x, frame_.y, frame_.width, frame_.height), picture_);
+
+    const auto path = live::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
+    auto draw = [&](const std::array<live::CaliperSegment, 3>& segments, const QColor& colour) {
+        QPainterPath p;
+        for (const auto& s : segments) {
+            p.moveTo(s.from.x, s.from.y);
+            p.lineTo(s.to.x, s.to.y);
+        }
+        painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(p);
+    };
+    draw(live::shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
+    draw(path, Qt::white);
+}
+
+void measureDistV::handlePinch(double scale) {
+    if (std::isfinite(scale) && scale > 0) msize = static_cast<float>(msize * scale);
+    measureCalc();
+}
+
+void measureDistV::handleRotation(double rotation) {
+    if (std::isfinite(rotation)) angle = static_cast<float>(angle - rotation);
+    measureCalc();
+}
+
+void measureDistV::handlePan(double dx, double dy) {
+    // The picker takes the drags while it is shown.
+    if (sizePicker->isHidden() && std::isfinite(dx) && std::isfinite(dy)) {
+        mblobX = static_cast<float>(mblobX + dx);
+        mblobY = static_cast<float>(mblobY + dy);
+    }
+    measureCalc();
+}
+
+void measureDistV::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) lastDrag_ = event->position();
+    ui::Screen::mousePressEvent(event);
+}
+
+void measureDistV::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        const QPointF now = event->position();
+        handlePan(now.x() - lastDrag_.x(), now.y() - lastDrag_.y());
+        lastDrag_ = now;
+    }
+}
+
+void measureDistV::wheelEvent(QWheelEvent* event) {
+    // With Shift held some platforms report the wheel as horizontal.
+    const QPoint delta = event->angleDelta();
+    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    if (notches == 0) return;
+    if (event->modifiers() & Qt::ShiftModifier) handleRotation(notches * kRadiansPerNotch);
+    else handlePinch(std::pow(kScalePerNotch, notches));
+    event->accept();
+}
+
+void measureDistV::showSizePicker() { sizePicker->setVisible(sizePicker->isHidden()); }
+
+void measureDistV::pickSize(int row) {
+    if (row < 0 || row >= static_cast<int>(kSizeObjects.size())) return;
+    const SizeObject& object = kSizeObjects[static_cast<size_t>(row)];
+    insize = object.centimetres / 100;
+    measureSize->setText(QString::fromStdString(sizeFieldText(object, distUnit)));
+    sizePicker->hide();
+    measureCalc();
+}
+
+void measureDistV::sizeEdited() {
+    insize = typedSizeMetres(measureSize->text().toStdString(), distUnit);
+    measureCalc();
+}
+
+void measureDistV::showInfo() {
+    if (const auto info = setupSpeedVInfo(kSizeHelpTag))
+        kit_.displayAlert(true, QString::fromStdString(info->title), QString::fromStdString(info->message));
+}
+
+void measureDistV::closeMeasure() {
+    if (measured_)
+        if (auto record = measuredDistDictV(*measured_, distUnit))
+            kit::programDefaults().set(live::kDistDictKey, store::Value(std::move(*record)));
+    popSelf();
+}
+
+}  // namespace video

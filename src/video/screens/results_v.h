@@ -1,0 +1,68 @@
+#pragma once
+// The video mode's results: the distance travelled or the speed over the tracking time as a graph,
+// the result text, and the export of the text and the tracked points through the share sheet.
+#include <QPointer>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/widgets/controller_kit.h"
+#include "platform/ui/screen.h"
+#include "video/results_handover.h"
+#include "video/results_v_graph.h"
+#include "video/results_v_text.h"
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+namespace ui {
+class SegmentedControl;
+}
+
+namespace video {
+
+class resultsV final : public ui::Screen {
+    Q_OBJECT
+public:
+    using Handover = video::ResultsVHandover;
+    resultsV();
+    void setHandover(const Handover& h) { handover_ = h; }
+
+    // Outlets.
+    QPointer<QTextEdit> resultsText;
+    QPointer<QLabel> speedGraph, graphAxis;
+    QPointer<QWidget> graphView;
+    QPointer<ui::SegmentedControl> graphBtn;  // 0 distance, 1 speed
+    QPointer<QPushButton> exportBtn, closeBtn;
+
+    // The axis picture, the graph and the result text for the chosen graph.
+    void drawGraph();
+    // Writes the text and the tracked points in the export format and shares the file.
+    void exportResults();
+    void closeVC();
+
+    const std::string& shareText() const { return shareText_; }
+    const ResultsGraph& graph() const { return graph_; }
+    // The folder the export goes to; the program's private temporary folder unless set.
+    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutViews();
+
+    kit::controllerKit kit_;
+    Handover handover_;
+    int ipad_ = 0;
+    std::string shareText_;
+    std::vector<ResultLine> lines_;
+    ResultsGraph graph_;
+    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
+};
+
+}  // namespace video
