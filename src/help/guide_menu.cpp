@@ -28,7 +28,7 @@ std::vector<GuideRow> guideRows(const SiteSettings& site, const std::vector<Othe
         {"Questions & Answers", "QA", LinkType::bundle},
         {"Quorvex Video", video, LinkType::shared},
         {"Contact the developer", mail, LinkType::shared},
-        {"Review Quorvex", "quorvex/id" + site.storeId, LinkType::appstore},
+        {"Review Quorvex", site.storeId.empty() ? std::string() : "quorvex/id" + site.storeId, LinkType::appstore},
         {hostOf(site.productSite), kit::homePageUrl(site.productSite).value_or(""), LinkType::shared},
     };
     for (size_t i = 0; i < others.size() && i < kOtherAppRows; ++i)
@@ -39,6 +39,14 @@ std::vector<GuideRow> guideRows(const SiteSettings& site, const std::vector<Othe
 int guideRowHeight(int row, long long runno) {
     if (runno <= 4 && row == kSiteRow) return 0;
     return kGuideRowHeight;
+}
+
+bool rowLeadsSomewhere(const GuideRow& row, bool storeConfigured) {
+    switch (row.linktype) {
+    case LinkType::shared: return !row.link.empty();
+    case LinkType::appstore: return storeConfigured && !row.link.empty();
+    default: return true;
+    }
 }
 
 std::optional<std::string> versionText(std::string_view shortVersion) {

@@ -40,6 +40,10 @@ inline constexpr int kSiteRow = 5;
 // 0 hides the row: the product site row stays hidden during the first four launches.
 int guideRowHeight(int row, long long runno);
 
+// Whether touching the row can lead anywhere here: a web or mail row needs its address, a store row
+// a configured store. A row that cannot is not shown.
+bool rowLeadsSomewhere(const GuideRow& row, bool storeConfigured);
+
 // "v. 12.2"; the label keeps its text (none) when there is no version.
 std::optional<std::string> versionText(std::string_view shortVersion);
 

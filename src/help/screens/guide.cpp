@@ -44,6 +44,7 @@ QPushButton* guide::rowButton(int row) const {
 int guide::heightForRow(int row) const {
     if (row < 0 || row >= static_cast<int>(tableArray_.size()) || tableArray_[static_cast<size_t>(row)].rub.empty())
         return 0;
+    if (!rowLeadsSomewhere(tableArray_[static_cast<size_t>(row)], !settings::platform()->storeUrl().empty())) return 0;
     return guideRowHeight(row, runno_);
 }
 

@@ -86,12 +86,12 @@ protected:
 };
 
 TEST_F(HelpScreensTest, TheSiteRowIsHiddenAndOutOfKeyboardReachDuringTheFirstLaunches) {
-    configure("https://site.example");
+    configure("https://site.example", "https://store.example", "987654");
     for (const auto& [runno, siteShown] : std::vector<std::pair<int, bool>>{{3, false}, {5, true}}) {
         SCOPED_TRACE(runno);
         guide* menu = openMenu(runno);
         ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->tableArray().size(), 11u);
+        ASSERT_EQ(menu->tableArray().size(), 6u);  // the program ships no other applications' rows
         EXPECT_EQ(menu->heightForRow(kSiteRow), siteShown ? kGuideRowHeight : 0);
         EXPECT_EQ(menu->rowButton(kSiteRow)->isVisible(), siteShown);
 
@@ -100,7 +100,35 @@ TEST_F(HelpScreensTest, TheSiteRowIsHiddenAndOutOfKeyboardReachDuringTheFirstLau
         ASSERT_TRUE(processUntil([&] { return menu->rowButton(kSiteRow - 1)->hasFocus(); }));
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(menu->rowButton(kSiteRow - 1), &tab);
-        EXPECT_TRUE(menu->rowButton(siteShown ? kSiteRow : kSiteRow + 1)->hasFocus());
+        EXPECT_EQ(menu->rowButton(kSiteRow)->hasFocus(), siteShown);
+        EXPECT_FALSE(menu->rowButton(kSiteRow - 1)->hasFocus());
+        navigator.popToRoot();
+        processUntil([&] { return navigator.depth() == 1; });
+    }
+}
+
+TEST_F(HelpScreensTest, RowsThatCannotLeadAnywhereAreNotShown) {
+    struct Case {
+        const char* name;
+        const char* site;
+        const char* store;
+        const char* id;
+        std::vector<bool> shown;  // rows 0 to 5
+    } cases[] = {
+        {"nothing configured", "", "", "", {true, true, false, false, false, false}},
+        {"a site only", "https://site.example", "", "", {true, true, true, false, false, true}},
+        {"a store without the product's id", "", "https://store.example", "", {true, true, false, false, false, false}},
+        {"site and store", "https://site.example", "https://store.example", "987654", {true, true, true, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(c.site, c.store, c.id);
+        guide* menu = openMenu(10);
+        ASSERT_NE(menu, nullptr);
+        for (int row = 0; row < 6; ++row) {
+            EXPECT_EQ(menu->rowButton(row)->isVisible(), c.shown[static_cast<size_t>(row)]) << row;
+            EXPECT_EQ(menu->heightForRow(row) > 0, c.shown[static_cast<size_t>(row)]) << row;
+        }
         navigator.popToRoot();
         processUntil([&] { return navigator.depth() == 1; });
     }
