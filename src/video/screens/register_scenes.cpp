@@ -1,4 +1,5 @@
 #include "platform/ui/scene_registry.h"
+#include "video/screens/analyze_speed_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/screens/speed_v.h"
 #include "video/screens/tour_speed_v.h"
@@ -8,6 +9,7 @@ namespace video {
 
 void registerVideoScenes(ui::SceneRegistry& registry) {
     registry.registerScene<speedV>("speedV");
+    registry.registerScene<analyzeSpeedV>("analyzeSpeedV");
     registry.registerScene<tourSpeedV>("tourSpeedV");
     registry.registerScene<videoListV>("videoListV");
     registry.registerScene<setupSpeedV>("setupSpeedV");
