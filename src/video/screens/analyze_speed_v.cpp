@@ -286,6 +286,14 @@ bool analyzeSpeedV::seekTo(double t) {
     return shown;
 }
 
+void analyzeSpeedV::dragTrackRect(const FrameRect& r) {
+    if (!videoView->gesturesEnabled() || !videoView->isTrackRectShown()) return;
+    const FrameRect now = videoView->trackRect();
+    videoView->setTrackRect({now.x, now.y, r.w, r.h});
+    const FrameRect sized = videoView->trackRect();
+    videoView->dragBy(r.centreX() - sized.centreX(), r.centreY() - sized.centreY());
+}
+
 void analyzeSpeedV::scrollaFilm(int value) {
     if (!player_) return;
     stepTime_ = value;

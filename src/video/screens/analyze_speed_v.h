@@ -81,6 +81,8 @@ public:
 
     // The movie shows the frame that covers `t`, as the slider does.
     bool seekTo(double t);
+    // Puts the rectangle there (frame pixels, within its limits), as dragging it does.
+    void dragTrackRect(const FrameRect& r);
 
     // Outlets.
     QPointer<MovieView> videoView;
