@@ -247,7 +247,8 @@ void analyzeSpeedV::fromSetUp(SetupReaction reaction, const AppliedSetup& stored
             if (applied_.trackMode == 2 && points_.hasOut) {
                 pointsResult();
             } else if (!blobArray_.empty()) {
-                const CalcOutcome calc = calcResult(blobArray_, std::nullopt, settings_);
+                const CalcOutcome calc = calcResult(
+                    blobArray_, applied_.trackMode == 1 ? std::optional<bool>(fromR_) : std::nullopt, settings_);
                 if (calc.noDistance) kit_->displayAlert(false, kNoDistanceHead, kNoDistanceMessage);
                 if (calc.accepted()) {
                     resultDict_ = calc.resultDict;
@@ -362,7 +363,6 @@ void analyzeSpeedV::visionTracker() {
     if (markObjectStart(points_, t)) seekTo(points_.inTime);
     trackStack->hide();
     resultStack->show();
-    resetBtn->setText(QStringLiteral("STOP"));
     startObjectRun();
 }
 
@@ -377,8 +377,10 @@ void analyzeSpeedV::startObjectRun() {
     timeArray_.clear();
     videoView->clearTrack();
     const MidFrameStore mid{services_.defaults, services_.temporaryDir.value_or(std::filesystem::path())};
-    if (run_->startTracker(in, services_.makeTracker, services_.temporaryDir ? mid : MidFrameStore{}, *this))
+    if (run_->startTracker(in, services_.makeTracker, services_.temporaryDir ? mid : MidFrameStore{}, *this)) {
         objectRunMade_ = true;
+        resetBtn->setText(QStringLiteral("STOP"));
+    }
 }
 
 void analyzeSpeedV::orginalTracker() {
@@ -486,6 +488,7 @@ void analyzeSpeedV::drawTrack(int frames, BlobArray entries) {
 void analyzeSpeedV::startCalc(TrackResult run) {
     blobArray_ = run.blobArray;
     timeArray_ = run.timeArray;
+    if (applied_.trackMode == 1) fromR_ = run.fromR;
     resetBtn->setText(QStringLiteral("RESET"));
     settings_ = calcSettingsFrom(*services_.defaults);
     const StartCalcOutcome o = video::startCalc(run, applied_.trackMode, settings_);

@@ -148,10 +148,10 @@ private:
     AppliedSetup applied_;
     AnalysisPoints points_;
     bool objectRunMade_ = false;
+    bool fromR_ = false;  // the last blob-tracker run's direction
     bool pointset_ = false;
     bool saved_ = false;
     bool saving_ = false;
-    bool left_ = false;
     double baseFPS_ = 0;
     int stepTime_ = 0;
     BlobArray blobArray_;

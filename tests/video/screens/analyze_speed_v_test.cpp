@@ -262,6 +262,15 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     EXPECT_TRUE(screen->resultBtn->isVisibleTo(screen));
     EXPECT_EQ(screen->resetBtn->text(), "RESET");
     grab("analyzeSpeedV_blob.png");
+    // A new distance in the settings: the same track gives the new speed, with no new run.
+    const float first = screen->resultDict().at("speed").toFloat();
+    defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(20, 0, 0)));
+    screen->showSetup();
+    settle();
+    navigator()->pop();
+    settle();
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_NEAR(screen->resultDict().at("speed").toFloat(), 2 * first, 1e-3);
     // A reset goes back to the in frame with no points.
     screen->resetPoints();
     EXPECT_FALSE(screen->points().hasIn);
