@@ -107,12 +107,17 @@ void analyzeSpeedV::buildView() {
     frames->addWidget(stepForwardBtn);
     root->addLayout(frames);
 
+    // Back and the settings on the left, the point and result buttons in the middle, the speed on
+    // the right.
     auto* bottom = new QHBoxLayout;
+    auto* left = new QHBoxLayout;
+    auto* right = new QHBoxLayout;
     newVideoBtn = button("Back", [this] { newVideo(); });
     setupBtn = button("SET UP", [this] { showSetup(); });
-    bottom->addWidget(newVideoBtn);
-    bottom->addWidget(setupBtn);
-    bottom->addStretch(1);
+    left->addWidget(newVideoBtn);
+    left->addWidget(setupBtn);
+    left->addStretch();
+    bottom->addLayout(left, 1);
 
     trackStack = new QWidget(this);
     auto* track = new QHBoxLayout(trackStack);
@@ -132,15 +137,16 @@ void analyzeSpeedV::buildView() {
     result->addWidget(resultBtn);
     result->addWidget(saveVideoBtn);
     bottom->addWidget(resultStack);
-    bottom->addStretch(1);
 
     speedLabel = new QLabel(this);
     speedLabel->setTextFormat(Qt::RichText);
     speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     speedUnitLabel = new QLabel(this);
     speedUnitLabel->setStyleSheet(QStringLiteral("font-size: 20px;"));
-    bottom->addWidget(speedLabel);
-    bottom->addWidget(speedUnitLabel);
+    right->addStretch();
+    right->addWidget(speedLabel);
+    right->addWidget(speedUnitLabel);
+    bottom->addLayout(right, 1);
     root->addLayout(bottom);
     setMainAction(processBtn);
 }

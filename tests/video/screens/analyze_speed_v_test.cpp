@@ -94,6 +94,7 @@ TEST_F(AnalyzeSpeedVTest, OpensInTheMiddleAndStepsOneFrame) {
     EXPECT_EQ(screen->videoSlider->maximum(), 240);
     EXPECT_EQ(screen->videoSlider->value(), 120);
     EXPECT_DOUBLE_EQ(screen->currentTime(), 0.5);
+    grab("analyzeSpeedV_opened.png");
     QTest::keyClick(screen, Qt::Key_Right);
     EXPECT_DOUBLE_EQ(screen->currentTime(), 121 / 240.0);
     EXPECT_EQ(screen->videoSlider->value(), 121);

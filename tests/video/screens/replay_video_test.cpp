@@ -92,6 +92,7 @@ TEST_P(ReplayVideo, MeasuresTheClipsKnownSpeed) {
     ASSERT_EQ(r.lines.size(), 1u) << r.err;
     const double expected = std::abs(c.speed) * 10 / 1280;  // m/s
     const nlohmann::json& line = r.lines[0];
+    std::printf("%s: %.4f m/s for %.4f\n", c.name, line.at("speed").get<double>(), expected);
     EXPECT_NEAR(line.at("speed").get<double>(), expected, 0.02 * expected) << line.dump();
     EXPECT_EQ(line.at("speedUnit"), " m/s");
     if (std::string(c.tracker) != "points") {
