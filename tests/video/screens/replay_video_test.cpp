@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, ReplayVideo,
                          ::testing::Values(SpeedCase{"object240", 240, 960, "object", videotest::Shape::box, 48},
                                            SpeedCase{"object120left", 120, -800, "object", videotest::Shape::box, 48},
                                            SpeedCase{"blob240", 240, 960, "blob", videotest::Shape::disc, 24},
-                                           SpeedCase{"blob120left", 120, -800, "blob", videotest::Shape::box, 24},
+                                           SpeedCase{"blob120left", 120, -800, "blob", videotest::Shape::disc, 24},
                                            SpeedCase{"points240", 240, 960, "points", videotest::Shape::disc, 48},
                                            SpeedCase{"points120left", 120, -800, "points", videotest::Shape::box, 48}),
                          [](const auto& info) { return std::string(info.param.name); });
