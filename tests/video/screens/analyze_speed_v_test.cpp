@@ -2,7 +2,9 @@
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "../clip_cache.h"
 #include "kit/widgets/qt_wait.h"
@@ -45,11 +47,12 @@ protected:
         defaults->set(kSetSpeedVKey, store::Value(setSpeedVRecord({0, mode, confidenceFor(confidenceSegment)})));
     }
 
-    analyzeSpeedV* open(const fs::path& movie) {
+    analyzeSpeedV* open(const fs::path& movie, TrackingRun::TrackerFactory makeTracker = {}) {
         analyzeSpeedV::Services s;
         s.defaults = defaults.get();
         s.temporaryDir = dir / "tmp";
         s.documents = dir / "documents";
+        s.makeTracker = std::move(makeTracker);
         auto* screen = new analyzeSpeedV(s);
         screen->setHandover({movie});
         screen->setResultObserver([this](const analyzeSpeedV::Result& r) { results.push_back(r); });
@@ -155,6 +158,54 @@ TEST_F(AnalyzeSpeedVTest, AnInPointOnTheFirstFrameStartsTheObjectTracker) {
     ASSERT_TRUE(waitForResult());
     EXPECT_TRUE(results[0].accepted);
     EXPECT_NEAR(results[0].speed, 7.5, 0.15);
+}
+
+// An object tracker that holds each request until the test lets it go, and then keeps the box.
+class HeldTracker final : public vision::ObjectTracker {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            cv.notify_all();
+        }
+    };
+    explicit HeldTracker(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    vision::Detection track(const image::Frame&, const vision::NormalizedRect& last) override {
+        std::unique_lock lock(gate_->mutex);
+        gate_->cv.wait(lock, [&] { return gate_->open; });
+        return {{{{}, last, 0.9f}}, {}};
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+TEST_F(AnalyzeSpeedVTest, StopEndsTheObjectTrackerWithWhatItHas) {
+    setMode(0);
+    const auto gate = std::make_shared<HeldTracker::Gate>();
+    auto* screen = open(videotest::clipFile(crossing()), [gate] { return std::make_unique<HeldTracker>(gate); });
+    screen->seekTo(0.2);
+    screen->setPoint();
+    screen->seekTo(0.1);  // before the in point: no out point, the run would go on to the end
+    screen->setPoint();
+    ASSERT_TRUE(screen->isTracking());
+    EXPECT_EQ(screen->resetBtn->text(), "STOP");
+    screen->resetPoints();
+    EXPECT_TRUE(screen->points().hasIn);  // STOP is no reset
+    gate->release();
+    ASSERT_TRUE(waitForResult());
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_LE(screen->blobArray().size(), 1u);
+    EXPECT_EQ(screen->resetBtn->text(), "RESET");
+    EXPECT_EQ(alertTitles().back(), kTrackingFailedHead);
+    // Now RESET starts over at the in frame.
+    screen->resetPoints();
+    EXPECT_FALSE(screen->points().hasIn);
+    EXPECT_DOUBLE_EQ(screen->currentTime(), 0.2);
 }
 
 TEST_F(AnalyzeSpeedVTest, ANewConfidenceRerunsOnlyAnObjectTrackerRun) {
