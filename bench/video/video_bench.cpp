@@ -1,7 +1,8 @@
 // The video mode's trackers: the blob tracker's work per processed 1280 x 720 frame (no decoding);
 // the whole blob-tracker analysis of a 3 s, 240 fps clip against decoding the same clip to BGRA
 // (the tracker's pixel format) in the same run; one object-tracker update, on one core and with
-// OpenCV's threads.
+// OpenCV's threads; the analysis screen's player: one frame step forward and back on that clip,
+// and opening a 10 s, 240 fps movie in its middle.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/utility.hpp>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/image/convert.h"
+#include "platform/media/frame_player.h"
 #include "platform/media/movie_reader.h"
 #include "platform/vision/object_tracker.h"
 #include "speed_clip.h"
@@ -46,10 +48,28 @@ const std::string& clipPath() {
     return path;
 }
 
+bool longClipMade = false;
+
+// 10 s at 240 frames per second, H.264 as a recording is coded.
+const std::string& longClipPath() {
+    static const std::string path = [] {
+        longClipMade = true;
+        videotest::SpeedClip c = benchClip();
+        c.seconds = 10;
+        c.speed = 120;
+        const auto file = std::filesystem::temp_directory_path() / ("video-bench-10s-" + std::to_string(getpid()) + ".mov");
+        std::string error;
+        if (!videotest::writeSpeedClip(file.string(), c, &error)) return std::string();
+        return file.string();
+    }();
+    return path;
+}
+
 struct RemoveClip {
     ~RemoveClip() {
         std::error_code ec;
         if (clipMade && !clipPath().empty()) std::filesystem::remove(clipPath(), ec);
+        if (longClipMade && !longClipPath().empty()) std::filesystem::remove(longClipPath(), ec);
     }
 } removeClip;
 
@@ -159,6 +179,44 @@ void WholeBlobAnalysis(benchmark::State& state) {
     state.counters["px_per_s"] = midSpeedCheck;
 }
 BENCHMARK(WholeBlobAnalysis)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The player's one-frame step (the analysis screen's arrow key), with the frames it decoded.
+void PlayerStep(benchmark::State& state) {
+    if (clipPath().empty()) return state.SkipWithError("the clip cannot be written");
+    const int direction = static_cast<int>(state.range(0));
+    auto player = media::FramePlayer::open(clipPath());
+    if (!player) return state.SkipWithError("the clip cannot be played");
+    const double middle = player->duration() / 2;
+    player->seek(middle);
+    long steps = 0, decoded = 0;
+    for (auto _ : state) {
+        if (!player->canStep(direction)) {
+            state.PauseTiming();
+            player->seek(middle);
+            state.ResumeTiming();
+        }
+        const long before = player->decodedFrames();
+        player->step(direction);
+        decoded += player->decodedFrames() - before;
+        ++steps;
+    }
+    state.SetLabel(direction > 0 ? "forward" : "back");
+    state.counters["decoded_per_step"] = double(decoded) / double(steps);
+}
+BENCHMARK(PlayerStep)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the analysis screen does on opening a movie: the frame index, the first frame and the
+// middle one.
+void PlayerOpenTenSeconds(benchmark::State& state) {
+    if (longClipPath().empty()) return state.SkipWithError("the clip cannot be written");
+    for (auto _ : state) {
+        auto player = media::FramePlayer::open(longClipPath());
+        if (!player) return state.SkipWithError("the clip cannot be played");
+        player->seek(player->duration() / 2);
+        benchmark::DoNotOptimize(player->image().pixels.data());
+    }
+}
+BENCHMARK(PlayerOpenTenSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One object-tracker update on a 1280 x 720 frame; the box moves 4 pixels per frame.
 void CsrtUpdate(benchmark::State& state) {

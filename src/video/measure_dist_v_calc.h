@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/store/value.h"
+#include "video/frame_rect.h"
 #include "video/video_records.h"
 
 namespace video {
@@ -62,9 +63,6 @@ std::optional<store::Dictionary> measuredDistDictV(double distance, float distUn
 // Where the 1280 x 720 frame is shown on a screen of `width` x `height` at zoom `zoom`: the
 // object's centre (the frame's centre without a mid-point record) under the screen's middle,
 // 20 points above the centre.
-struct FrameRect {
-    double x = 0, y = 0, width = 0, height = 0;
-};
 FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom);
 
 // The caliper's first length: the object's size on the frame; without one (or with size 0, which

@@ -134,6 +134,12 @@ std::optional<std::filesystem::path> nextSavedVideoPath(const std::filesystem::p
     return folder / nextSavedVideoName(names);
 }
 
-bool isSavedVideo(const std::string& location) { return location.find(kSavedVideoFolder) != std::string::npos; }
+bool isSavedVideo(const std::filesystem::path& location, const std::filesystem::path& documents) {
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(documents / kSavedVideoFolder, ec);
+    if (ec) return false;
+    const auto file = std::filesystem::weakly_canonical(location, ec);
+    return !ec && file.parent_path() == folder;
+}
 
 }  // namespace video

@@ -73,7 +73,8 @@ std::string nextSavedVideoName(const std::vector<std::string>& names);
 // The folder "speedV" in `documents` (made when missing) and the next free path in it.
 std::optional<std::filesystem::path> nextSavedVideoPath(const std::filesystem::path& documents,
                                                         std::string* error = nullptr);
-// A location counts as saved when it lies in the saved-video folder.
-bool isSavedVideo(const std::string& location);
+// A movie counts as saved when its folder is the saved-video folder of `documents` (a name that
+// merely contains the folder's name does not).
+bool isSavedVideo(const std::filesystem::path& location, const std::filesystem::path& documents);
 
 }  // namespace video

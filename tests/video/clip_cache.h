@@ -1,5 +1,6 @@
 #pragma once
-// Each generated clip is written once per test program and shared by the tests that read it.
+// Each generated clip is written once per build of a test program and shared by its test processes;
+// each program names its own folder (VIDEO_CLIP_DIR).
 #include <string>
 
 #include "speed_clip.h"

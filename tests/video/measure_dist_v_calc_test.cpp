@@ -90,8 +90,8 @@ TEST(MeasureDistV, FrameAndCaliperPlacement) {
     };
     for (const auto& c : cases) {
         const FrameRect f = measureFrame(1280, 800, c.mid, c.zoom);
-        EXPECT_EQ((std::array{f.x, f.y, f.width, f.height}),
-                  (std::array{c.frame.x, c.frame.y, c.frame.width, c.frame.height}))
+        EXPECT_EQ((std::array{f.x, f.y, f.w, f.h}),
+                  (std::array{c.frame.x, c.frame.y, c.frame.w, c.frame.h}))
             << c.zoom;
     }
     EXPECT_EQ(firstCaliper(mid), 36);

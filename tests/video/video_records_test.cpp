@@ -36,8 +36,24 @@ TEST(SavedVideoNames, FolderIsMadeOnFirstSave) {
     EXPECT_TRUE(std::filesystem::is_directory(docs / kSavedVideoFolder));
     ASSERT_TRUE(store::writeFileAtomically(*first, std::string_view("x")));
     EXPECT_EQ(nextSavedVideoPath(docs)->filename(), "video02.mov");
-    EXPECT_TRUE(isSavedVideo(first->string()));
-    EXPECT_FALSE(isSavedVideo("/tmp/output.mov"));
+}
+
+TEST(SavedVideoNames, SavedMeansInTheSavedVideoFolder) {
+    const auto docs = testenv::freshDir("saved-documents");
+    struct Case {
+        const char* name;
+        std::filesystem::path location;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"in the folder", docs / kSavedVideoFolder / "video01.mov", true},
+        {"through a dot-dot", docs / "other" / ".." / kSavedVideoFolder / "video01.mov", true},
+        {"the recording", "/tmp/output.mov", false},
+        {"a name holding the folder's name", docs / "speedVideo.mov", false},
+        {"a folder holding the folder's name", docs / "old_speedV" / "video01.mov", false},
+        {"a folder below it", docs / kSavedVideoFolder / "sub" / "video01.mov", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isSavedVideo(c.location, docs), c.saved) << c.name;
 }
 
 TEST(SetSpeedV, DefaultsAndTheTrackersThreshold) {

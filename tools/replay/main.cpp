@@ -1,23 +1,32 @@
-// quorvex-replay: measures speeds in a movie file with the real Live Speed screen, offscreen.
+// quorvex-replay: measures speeds in a movie file with the real screens, offscreen.
 //
 //   quorvex-replay live --movie FILE --distance METRES --hfov DEGREES [--mode object|car|human]
 //                       [--unit m/s|km/h|mph|knot] [--auto-reset]
+//     Prints one JSON line per result: {"speed", "unit", "points", "fromRight", "time", "text"}.
 //
-// Prints one JSON line per result: {"speed", "unit", "points", "fromRight", "time", "text"}.
+//   quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points
+//                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]
+//     Prints the result record as one JSON line, "speed" in m/s.
 #include <QApplication>
 #include <cstdio>
 
 #include "replay.h"
+#include "replay_video.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string error;
-    const auto options = replay::parseArguments(args, &error);
-    if (!options) {
+    std::optional<replay::Options> live;
+    std::optional<replay::VideoOptions> video;
+    if (!args.empty() && args[0] == "video")
+        video = replay::parseVideoArguments({args.begin() + 1, args.end()}, &error);
+    else
+        live = replay::parseArguments(args, &error);
+    if (!live && !video) {
         std::fprintf(stderr, "quorvex-replay: %s\n%s", error.c_str(), replay::usage());
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return replay::run(*options);
+    return video ? replay::runVideo(*video) : replay::run(*live);
 }

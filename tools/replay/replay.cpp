@@ -1,5 +1,7 @@
 #include "replay.h"
 
+#include "arguments.h"
+
 #include <QApplication>
 #include <atomic>
 #include <charconv>
@@ -25,25 +27,11 @@
 #include "platform/store/user_defaults.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/navigator.h"
+#include "stderr_alerts.h"
 
 namespace replay {
 
 namespace {
-
-bool readNumber(const std::string& text, double& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out);
-}
-
-int indexOf(const std::string& value, std::initializer_list<const char*> table) {
-    int i = 0;
-    for (const char* entry : table) {
-        if (value == entry) return i;
-        ++i;
-    }
-    return -1;
-}
 
 std::string plainNumber(double v) {
     char buf[64];
@@ -121,19 +109,13 @@ private:
     bool released_ = false;
 };
 
-// Alerts of the screen (too few tracked points, say) go to stderr; nobody is there to answer them.
-class StderrAlerts final : public ui::AlertPresenter {
-public:
-    void present(QWidget*, ui::Alert alert) override {
-        std::fprintf(stderr, "quorvex-replay: alert: %s\n", alert.title.toUtf8().constData());
-    }
-};
-
 }  // namespace
 
 const char* usage() {
     return "usage: quorvex-replay live --movie FILE --distance METRES --hfov DEGREES [--mode object|car|human]\n"
-           "                           [--unit m/s|km/h|mph|knot] [--auto-reset]\n";
+           "                           [--unit m/s|km/h|mph|knot] [--auto-reset]\n"
+           "       quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points\n"
+           "                            --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {

@@ -1,5 +1,5 @@
 #pragma once
-// The replay tool's parts: its command line and the run of the Live Speed screen over a movie.
+// The replay tool's live command: its command line and the run of the Live Speed screen over a movie.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +18,7 @@ struct Options {
 // None with *error set for anything that is not a full, valid command line.
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error);
 
+// Both commands' usage.
 const char* usage();
 
 // Drives the Live Speed screen offscreen over the movie and prints one JSON line per result to

@@ -17,6 +17,7 @@ struct FramePlayer::Impl {
     std::vector<double> times;     // the same in seconds
     int index = -1;                // shown frame
     int64_t decodedTicks = AV_NOPTS_VALUE;  // the decoder's last frame; it continues after it
+    long decodedCount = 0;
     image::BgraImage image;
     std::string error;
 
@@ -65,6 +66,7 @@ struct FramePlayer::Impl {
                 const VideoDecoder::Result r = decoder->next(frame.get(), why);
                 if (r == VideoDecoder::Result::failed) return failed(why);
                 if (r == VideoDecoder::Result::end) break;
+                ++decodedCount;
                 decodedTicks = decoder->ticks(frame.get());
                 if (decodedTicks > target) break;
                 last = std::move(frame);
@@ -133,5 +135,6 @@ int FramePlayer::height() const { return impl_->decoder->height(); }
 double FramePlayer::frameRate() const { return impl_->decoder->frameRate(); }
 double FramePlayer::duration() const { return impl_->decoder->duration(); }
 std::string FramePlayer::error() const { return impl_->error; }
+long FramePlayer::decodedFrames() const { return impl_->decodedCount; }
 
 }  // namespace media

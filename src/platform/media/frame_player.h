@@ -38,6 +38,8 @@ public:
     double frameRate() const;  // nominal
     double duration() const;   // seconds
     std::string error() const; // why the last seek or step failed
+    // Frames decoded since opening, shown or not: what a seek or step cost.
+    long decodedFrames() const;
 
     struct Impl;
 

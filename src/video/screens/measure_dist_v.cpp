@@ -163,7 +163,7 @@ void measureDistV::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!picture_.isNull()) painter.drawImage(QRectF(frame_.x, frame_.y, frame_.width, frame_.height), picture_);
+    if (!picture_.isNull()) painter.drawImage(QRectF(frame_.x, frame_.y, frame_.w, frame_.h), picture_);
 
     const auto path = live::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
     auto draw = [&](const std::array<live::CaliperSegment, 3>& segments, const QColor& colour) {

@@ -1,4 +1,5 @@
 #include "platform/ui/scene_registry.h"
+#include "video/screens/analyze_speed_v.h"
 #include "video/screens/measure_dist_v.h"
 #include "video/screens/results_v.h"
 #include "video/screens/setup_speed_v.h"
@@ -10,6 +11,7 @@ namespace video {
 
 void registerVideoScenes(ui::SceneRegistry& registry) {
     registry.registerScene<speedV>("speedV");
+    registry.registerScene<analyzeSpeedV>("analyzeSpeedV");
     registry.registerScene<tourSpeedV>("tourSpeedV");
     registry.registerScene<videoListV>("videoListV");
     registry.registerScene<setupSpeedV>("setupSpeedV");

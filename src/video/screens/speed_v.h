@@ -111,7 +111,8 @@ private:
     capture::Session avSession_;  // last: stops (and joins) before the outputs and cameras go
 };
 
-// Adds the recording screen, its tour, the saved-videos list and the settings screen to a registry.
+// Adds the recording screen, its tour, the analysis screen, the saved-videos list and the settings screen
+// to a registry.
 void registerVideoScenes(ui::SceneRegistry& registry);
 
 }  // namespace video

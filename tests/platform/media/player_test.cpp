@@ -107,4 +107,24 @@ TEST(PlayerReordered, SeeksAndStepsThroughBFrames) {
     }
 }
 
+TEST(PlayerReordered, AStepBackDecodesAtMostOneGroupOfPictures) {
+    // Key frames every 15 frames, B-frames between: a step back decodes from the key frame at or
+    // before the frame it shows, never from one further back.
+    const std::string path = (testenv::freshDir("player-gop") / "b.mov").string();
+    fixtures::writeReorderedMovie(path, 60);
+    auto p = FramePlayer::open(path);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->seek(p->frameTimes().back()));
+    for (int i = 58; i >= 0; --i) {
+        const long before = p->decodedFrames();
+        ASSERT_TRUE(p->step(-1));
+        ASSERT_EQ(fixtures::indexOf(p->image()), i);
+        EXPECT_LE(p->decodedFrames() - before, 15) << "step back to frame " << i;
+    }
+    // Forward steps go on from the shown frame.
+    const long before = p->decodedFrames();
+    ASSERT_TRUE(p->step(1));
+    EXPECT_EQ(p->decodedFrames() - before, 1);
+}
+
 }  // namespace

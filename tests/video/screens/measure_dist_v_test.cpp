@@ -74,7 +74,7 @@ TEST_F(MeasureDistVTest, DistanceFromTheMidFrame) {
     // Zoomed in, the same caliper spans half as much of the object.
     m->zoomMeasureBtn->setSelectedSegmentIndex(1);
     emit m->zoomMeasureBtn->valueChanged(1);
-    EXPECT_EQ(m->pictureFrame().width, 2560);
+    EXPECT_EQ(m->pictureFrame().w, 2560);
     EXPECT_EQ(m->measureDist->text(), "5.63 m");
     m->handlePinch(204.0 / 104.0);
     EXPECT_EQ(m->measureDist->text(), "2.82 m");

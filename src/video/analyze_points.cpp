@@ -1,0 +1,81 @@
+#include "video/analyze_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "video/movie_checks.h"
+
+namespace video {
+
+FrameRect clampTrackRect(FrameRect r) {
+    const double W = kFrameWidth, H = kFrameHeight;
+    auto side = [](double v, double most) { return std::isfinite(v) ? std::clamp(v, kMinRectSide, most) : kMinRectSide; };
+    auto centre = [](double v, double most) { return std::isfinite(v) ? std::clamp(v, 0.0, most) : most / 2; };
+    const double cx = centre(r.centreX(), W), cy = centre(r.centreY(), H);
+    const double w = side(r.w, W), h = side(r.h, H);
+    return {cx - w / 2, cy - h / 2, w, h};
+}
+
+FrameRect startTrackRect() {
+    const double s = 0.2 * kFrameHeight;
+    return {kFrameWidth / 2 - s / 2, kFrameHeight / 2 - s / 2, s, s};
+}
+
+std::optional<int> frameCountFor(double fps, double duration, std::string* why) {
+    std::string problem = frameRateProblem(fps);
+    if (problem.empty() && !(std::isfinite(duration) && duration > 0)) problem = "The movie has no length.";
+    if (problem.empty()) {
+        const double frames = std::floor(fps * duration);
+        if (frames >= 1 && frames < 1e8) return static_cast<int>(frames);
+        problem = "The movie is too short to step through.";
+    }
+    if (why) *why = problem;
+    return std::nullopt;
+}
+
+vision::NormalizedRect seedBox(const FrameRect& r) {
+    const double bw = r.h / kFrameHeight, bh = r.w / kFrameWidth;
+    return {1 - r.centreY() / kFrameHeight - bw / 2, 1 - r.centreX() / kFrameWidth - bh / 2, bw, bh};
+}
+
+void markObjectIn(AnalysisPoints& p, const FrameRect& r, double t) {
+    p.hasIn = true;
+    p.inTime = t;
+    p.bBox = seedBox(r);
+}
+
+bool markObjectStart(AnalysisPoints& p, double t) {
+    if (!(t > p.inTime)) return false;
+    p.outTime = t;
+    p.hasOut = true;
+    return true;
+}
+
+void markBlobIn(AnalysisPoints& p, const FrameRect& r, double previousT) {
+    p.hasIn = true;
+    p.inTime = previousT;
+    p.startW = static_cast<int>(r.w);
+    p.startX = static_cast<int>(r.centreX());
+    p.startY = static_cast<int>(r.centreY());
+}
+
+bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset) {
+    p.stopX = static_cast<int>(r.centreX());
+    p.stopY = static_cast<int>(r.centreY());
+    const bool valid = std::abs(p.startX - p.stopX) > 100 && pointset && std::trunc(fps * (t - p.inTime)) > 3;
+    if (!valid) return false;
+    p.outTime = t;
+    p.hasOut = true;
+    return true;
+}
+
+SetupReaction setupReaction(const AppliedSetup& applied, const AppliedSetup& stored, bool objectRunMade) {
+    if (stored.trackMode != applied.trackMode) return SetupReaction::resetPoints;
+    if (stored.confidence != applied.confidence)
+        return stored.trackMode == 0 && objectRunMade ? SetupReaction::rerunTracker : SetupReaction::none;
+    if (stored.distance != applied.distance) return SetupReaction::recompute;
+    return SetupReaction::none;
+}
+
+}  // namespace video

@@ -1,0 +1,66 @@
+#pragma once
+// What the analysis screen decides apart from its widgets: the tracking rectangle's limits, the
+// movie's frame count, the in and out points of each tracking mode, the object tracker's seed box
+// and the reaction to changed settings.
+#include <optional>
+#include <string>
+
+#include "platform/vision/observation.h"
+#include "video/frame_rect.h"
+#include "video/video_records.h"
+
+namespace video {
+
+// A rectangle in frame pixels.
+inline constexpr double kMinRectSide = 8;
+
+// Each side at least kMinRectSide and at most the frame's, the centre inside the frame: the user
+// can neither lose the rectangle nor make it too small to track with.
+FrameRect clampTrackRect(FrameRect r);
+// The rectangle before anything is done: a square of 0.2 x the frame height in the middle.
+FrameRect startTrackRect();
+
+// The slider's maximum, the integer part of fps x duration; none, with the reason, for a frame
+// rate or a length that allows no frame steps.
+std::optional<int> frameCountFor(double fps, double duration, std::string* why = nullptr);
+
+// The object tracker's seed box from the rectangle, normalised in the picture turned a quarter.
+vision::NormalizedRect seedBox(const FrameRect& r);
+
+// The in and out points of one measurement. `hasIn` is what marks an in point: one on the
+// movie's first frame has the time 0.
+struct AnalysisPoints {
+    bool hasIn = false;
+    bool hasOut = false;
+    double inTime = 0;   // object tracker: the marked frame; the others: the frame before it
+    double outTime = 0;  // 0: none
+    int startX = 0, startY = 0, startW = 0;
+    int stopX = 0, stopY = 0;
+    vision::NormalizedRect bBox;
+};
+
+// Object tracker: the first press marks the in point at `t`.
+void markObjectIn(AnalysisPoints& p, const FrameRect& r, double t);
+// Object tracker: the second press, at `t`. A time after the in point becomes the out point and
+// the answer is true (the player goes back to the in point); an earlier one leaves the out point
+// as it is.
+bool markObjectStart(AnalysisPoints& p, double t);
+
+// Blob tracker and points: the in point at the frame before the marked one (`previousT`).
+void markBlobIn(AnalysisPoints& p, const FrameRect& r, double previousT);
+// The out point at `t`: stored when the object moved over 100 pixels, the rectangle was dragged
+// since the in point and more than 3 frames lie between. The centre is kept in either case.
+bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset);
+
+// What changed settings ask of the screen when it comes back on screen.
+struct AppliedSetup {
+    int trackMode = 0;
+    float confidence = 0.4f;
+    float distance = 0;
+};
+enum class SetupReaction { none, recompute, rerunTracker, resetPoints };
+// `objectRunMade`: an object-tracker run has been started from the current in point. A new
+// confidence matters only to that run.
+SetupReaction setupReaction(const AppliedSetup& applied, const AppliedSetup& stored, bool objectRunMade);
+
+}  // namespace video

@@ -1,0 +1,135 @@
+#include "video/analyze_points.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "video/track_movie.h"
+
+namespace video {
+namespace {
+
+TEST(TrackRect, IsClampedToAUsableSizeWithItsCentreInTheFrame) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        FrameRect in, out;
+    };
+    const Case cases[] = {
+        {"inside stays", {100, 200, 50, 60}, {100, 200, 50, 60}},
+        {"shrunk to nothing keeps 8 px round its centre", {100, 100, 0.5, 2}, {96.25, 97, 8, 8}},
+        {"negative size", {100, 100, -40, 20}, {76, 100, 8, 20}},
+        {"wider than the frame", {-100, 300, 2000, 100}, {260, 300, 1280, 100}},
+        {"taller than the frame", {600, -50, 100, 900}, {600, 40, 100, 720}},
+        {"dragged off the right edge keeps its centre on the edge", {1300, 300, 100, 100}, {1230, 300, 100, 100}},
+        {"dragged off the top", {300, -400, 100, 100}, {300, -50, 100, 100}},
+        {"no number", {nan, 10, nan, 20}, {636, 10, 8, 20}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clampTrackRect(c.in), c.out) << c.name;
+    EXPECT_EQ(startTrackRect(), (FrameRect{568, 288, 144, 144}));
+}
+
+TEST(FrameCount, NeedsAFrameRateAndALength) {
+    struct Case {
+        const char* name;
+        double fps, duration;
+        std::optional<int> frames;
+    };
+    const Case cases[] = {
+        {"three seconds at 240", 240, 3.0, 720},
+        {"truncated", 30, 1.99, 59},
+        {"no frame rate", 0, 3, std::nullopt},
+        {"frame rate no number", std::nan(""), 3, std::nullopt},
+        {"negative frame rate", -30, 3, std::nullopt},
+        {"no length", 240, 0, std::nullopt},
+        {"infinite length", 240, std::numeric_limits<double>::infinity(), std::nullopt},
+        {"shorter than a frame", 30, 0.01, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(frameCountFor(c.fps, c.duration, &why), c.frames) << c.name;
+        EXPECT_EQ(why.empty(), c.frames.has_value()) << c.name;
+    }
+}
+
+TEST(SeedBox, PutsTheTrackerOnTheRectangle) {
+    // The tracker's box, turned back, is the rectangle.
+    const FrameRect r{300, 200, 80, 40};
+    const vision::NormalizedRect box = toTrackerBox(seedBox(r));
+    EXPECT_NEAR(box.x * kFrameWidth, 300, 1e-9);
+    EXPECT_NEAR((1 - box.y - box.height) * kFrameHeight, 200, 1e-9);
+    EXPECT_NEAR(box.width * kFrameWidth, 80, 1e-9);
+    EXPECT_NEAR(box.height * kFrameHeight, 40, 1e-9);
+}
+
+TEST(ObjectPoints, AnInPointOnTheFirstFrameCounts) {
+    AnalysisPoints p;
+    markObjectIn(p, startTrackRect(), 0.0);
+    EXPECT_TRUE(p.hasIn);
+    EXPECT_EQ(p.inTime, 0.0);
+    // The second press is the start, later: the out point.
+    EXPECT_TRUE(markObjectStart(p, 0.5));
+    EXPECT_EQ(p.outTime, 0.5);
+
+    AnalysisPoints early;
+    markObjectIn(early, startTrackRect(), 1.0);
+    EXPECT_FALSE(markObjectStart(early, 0.5));  // before the in point: tracks to the end
+    EXPECT_EQ(early.outTime, 0.0);
+    EXPECT_FALSE(early.hasOut);
+}
+
+TEST(BlobPoints, TheOutPointNeedsDistanceADragAndFrames) {
+    const double fps = 240;
+    const double in = 1.0;  // the frame before the marked one
+    struct Case {
+        const char* name;
+        double outX;
+        double t;
+        bool pointset;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"valid", 720, 1.5, true, true},
+        {"90 pixels", 690, 1.5, true, false},
+        {"101 pixels, right to left", 499, 1.5, true, true},
+        {"3 frame durations after the in time", 700, in + 3 / fps + 1e-9, true, false},
+        {"4 frame durations", 720, in + 4 / fps + 1e-9, true, true},
+        {"not dragged", 700, 1.5, false, false},
+    };
+    for (const Case& c : cases) {
+        AnalysisPoints p;
+        markBlobIn(p, {560, 300, 80, 60}, in);  // centre 600, 330
+        EXPECT_EQ(p.startX, 600);
+        EXPECT_EQ(p.startW, 80);
+        const bool valid = markBlobOut(p, {c.outX - 40, 320, 80, 60}, c.t, fps, c.pointset);
+        EXPECT_EQ(valid, c.valid) << c.name;
+        EXPECT_EQ(p.hasOut, c.valid) << c.name;
+        EXPECT_EQ(p.stopX, static_cast<int>(c.outX)) << c.name;  // kept either way
+        EXPECT_EQ(p.outTime, c.valid ? c.t : 0.0) << c.name;
+    }
+}
+
+TEST(SetupReactionTest, OnlyWhatChangedAndMattersActs) {
+    const AppliedSetup applied{0, 0.4f, 10};
+    struct Case {
+        const char* name;
+        AppliedSetup stored;
+        bool objectRunMade;
+        SetupReaction reaction;
+    };
+    const Case cases[] = {
+        {"nothing", {0, 0.4f, 10}, true, SetupReaction::none},
+        {"mode", {1, 0.6f, 20}, true, SetupReaction::resetPoints},
+        {"confidence after an object run", {0, 0.6f, 20}, true, SetupReaction::rerunTracker},
+        {"confidence before any run", {0, 0.6f, 10}, false, SetupReaction::none},
+        {"distance", {0, 0.4f, 12}, true, SetupReaction::recompute},
+    };
+    for (const Case& c : cases) EXPECT_EQ(setupReaction(applied, c.stored, c.objectRunMade), c.reaction) << c.name;
+    // In the other modes a new confidence changes nothing.
+    EXPECT_EQ(setupReaction({1, 0.4f, 10}, {1, 0.8f, 10}, true), SetupReaction::none);
+    EXPECT_EQ(setupReaction({2, 0.4f, 10}, {2, 0.8f, 10}, true), SetupReaction::none);
+}
+
+}  // namespace
+}  // namespace video

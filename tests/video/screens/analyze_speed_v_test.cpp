@@ -1,0 +1,335 @@
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+#include "../clip_cache.h"
+#include "kit/widgets/qt_wait.h"
+#include "live/dist_dict.h"
+#include "platform/media/movie_fixtures.h"
+#include "video/screens/analyze_speed_v.h"
+#include "video/screens/movie_view.h"
+#include "video/setup_speed_v_form.h"
+#include "video/video_records.h"
+#include "video_screen_fixture.h"
+
+namespace video {
+namespace {
+
+using kittest::processUntil;
+namespace fs = std::filesystem;
+
+constexpr int kRunLimitMs = 60000;  // a bound for a stuck run, never reached when it works
+
+// A disc crossing at 960 px/s, recorded at 240 frames per second.
+videotest::SpeedClip crossing() {
+    videotest::SpeedClip c;
+    c.rate = 240;
+    c.seconds = 1;
+    c.speed = 960;
+    c.size = 24;
+    return c;
+}
+
+class AnalyzeSpeedVTest : public videotest::VideoScreenTest {
+protected:
+    AnalyzeSpeedVTest() {
+        fs::create_directories(dir / "tmp");
+        // 10 m away with a field-of-view factor of 1: 1280 px are 10 m.
+        defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(10, 0, 0)));
+        defaults->set(kCurrFovKey, store::Value(1.0f));
+    }
+
+    void setMode(int mode, int confidenceSegment = 1) {
+        defaults->set(kSetSpeedVKey, store::Value(setSpeedVRecord({0, mode, confidenceFor(confidenceSegment)})));
+    }
+
+    analyzeSpeedV* open(const fs::path& movie, TrackingRun::TrackerFactory makeTracker = {}) {
+        analyzeSpeedV::Services s;
+        s.defaults = defaults.get();
+        s.temporaryDir = dir / "tmp";
+        s.documents = dir / "documents";
+        s.makeTracker = std::move(makeTracker);
+        auto* screen = new analyzeSpeedV(s);
+        screen->setHandover({movie});
+        screen->setResultObserver([this](const analyzeSpeedV::Result& r) { results.push_back(r); });
+        return push(screen);
+    }
+
+    // Marks the in point at `in` and the out point at `out` with the rectangle on the disc.
+    void measure(analyzeSpeedV* screen, const videotest::SpeedClip& clip, double in, double out) {
+        const double side = clip.size + 12;
+        screen->seekTo(in);
+        screen->dragTrackRect({clip.xAt(in) - side / 2, clip.y - side / 2, side, side});
+        screen->setPoint();
+        screen->seekTo(out);
+        screen->dragTrackRect({clip.xAt(out) - side / 2, clip.y - side / 2, side, side});
+        screen->setPoint();
+    }
+
+    bool waitForResult(size_t n = 1) {
+        return processUntil([&] { return results.size() >= n; }, kRunLimitMs);
+    }
+
+    std::vector<analyzeSpeedV::Result> results;
+};
+
+TEST_F(AnalyzeSpeedVTest, AMovieItCannotStepThroughIsAnAlertAndBack) {
+    std::ofstream(dir / "junk.mov") << "this is not a movie";
+    fixtures::writeSoundOnlyMovie((dir / "sound.mov").string());
+    for (const char* name : {"junk.mov", "missing.mov", "sound.mov"}) {
+        SCOPED_TRACE(name);
+        const size_t alertsBefore = alertTitles().size();
+        open(dir / name);
+        settle();
+        EXPECT_EQ(top<analyzeSpeedV>(), nullptr);  // back where it came from
+        ASSERT_EQ(alertTitles().size(), alertsBefore + 1);
+        EXPECT_EQ(alertTitles().back(), "The video cannot be analysed");
+    }
+}
+
+TEST_F(AnalyzeSpeedVTest, OpensInTheMiddleAndStepsOneFrame) {
+    auto* screen = open(videotest::clipFile(crossing()));
+    ASSERT_TRUE(screen->isLoaded());
+    EXPECT_EQ(screen->videoSlider->maximum(), 240);
+    EXPECT_EQ(screen->videoSlider->value(), 120);
+    EXPECT_DOUBLE_EQ(screen->currentTime(), 0.5);
+    grab("analyzeSpeedV_opened.png");
+    QTest::keyClick(screen, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(screen->currentTime(), 121 / 240.0);
+    EXPECT_EQ(screen->videoSlider->value(), 121);
+    screen->steppaVideo(-1);
+    screen->steppaVideo(-1);
+    EXPECT_DOUBLE_EQ(screen->currentTime(), 119 / 240.0);
+    screen->videoSlider->setValue(24);
+    EXPECT_DOUBLE_EQ(screen->currentTime(), 0.1);
+}
+
+TEST_F(AnalyzeSpeedVTest, TheMouseMovesAndSizesTheRectangleWithinItsLimits) {
+    auto* screen = open(videotest::clipFile(crossing()));
+    MovieView* view = screen->videoView;
+    const double k = 1 / view->videoScale();  // view points per frame pixel
+    const FrameRect start = view->trackRect();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = view->videoRect().center();
+        QWheelEvent e(at, view->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    wheel(120, Qt::ShiftModifier);
+    EXPECT_NEAR(view->trackRect().w, start.w * 1.1, 1e-9);
+    EXPECT_EQ(view->trackRect().h, start.h);
+    wheel(120, Qt::ControlModifier);
+    EXPECT_NEAR(view->trackRect().h, start.h * 1.1, 1e-9);
+    EXPECT_FALSE(screen->pointset());  // sizing is no drag
+    for (int i = 0; i < 60; ++i) wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(view->trackRect().w, kMinRectSide);
+    EXPECT_EQ(view->trackRect().h, kMinRectSide);
+    for (int i = 0; i < 80; ++i) wheel(120, Qt::NoModifier);
+    EXPECT_EQ(view->trackRect().w, kFrameWidth);
+    EXPECT_EQ(view->trackRect().h, kFrameHeight);
+
+    // A drag far past the right edge leaves the centre on it.
+    view->setTrackRect(start);
+    const QPointF from = view->videoRect().center();
+    QTest::mousePress(view, Qt::LeftButton, {}, from.toPoint());
+    QTest::mouseMove(view, (from + QPointF(2000 * k, 0)).toPoint());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, (from + QPointF(2000 * k, 0)).toPoint());
+    EXPECT_EQ(view->trackRect().centreX(), kFrameWidth);
+    EXPECT_TRUE(screen->pointset());
+}
+
+TEST_F(AnalyzeSpeedVTest, AnInPointOnTheFirstFrameStartsTheObjectTracker) {
+    setMode(0);
+    videotest::SpeedClip clip = crossing();
+    clip.size = 48;
+    auto* screen = open(videotest::clipFile(clip));
+    screen->seekTo(0);
+    screen->dragTrackRect({clip.xAt(0) - 30, clip.y - 30, 60, 60});
+    screen->setPoint();
+    EXPECT_TRUE(screen->points().hasIn);
+    EXPECT_EQ(screen->processBtn->text(), "START TRACKING");
+    screen->seekTo(0.3);
+    screen->setPoint();
+    EXPECT_TRUE(screen->isTracking());
+    EXPECT_EQ(screen->resetBtn->text(), "STOP");
+    ASSERT_TRUE(waitForResult());
+    EXPECT_TRUE(results[0].accepted);
+    EXPECT_NEAR(results[0].speed, 7.5, 0.15);
+}
+
+// An object tracker that holds each request until the test lets it go, and then keeps the box.
+class HeldTracker final : public vision::ObjectTracker {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            cv.notify_all();
+        }
+    };
+    explicit HeldTracker(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    vision::Detection track(const image::Frame&, const vision::NormalizedRect& last) override {
+        std::unique_lock lock(gate_->mutex);
+        gate_->cv.wait(lock, [&] { return gate_->open; });
+        return {{{{}, last, 0.9f}}, {}};
+    }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+TEST_F(AnalyzeSpeedVTest, StopEndsTheObjectTrackerWithWhatItHas) {
+    setMode(0);
+    const auto gate = std::make_shared<HeldTracker::Gate>();
+    auto* screen = open(videotest::clipFile(crossing()), [gate] { return std::make_unique<HeldTracker>(gate); });
+    screen->seekTo(0.2);
+    screen->setPoint();
+    screen->seekTo(0.1);  // before the in point: no out point, the run would go on to the end
+    screen->setPoint();
+    ASSERT_TRUE(screen->isTracking());
+    EXPECT_EQ(screen->resetBtn->text(), "STOP");
+    screen->resetPoints();
+    EXPECT_TRUE(screen->points().hasIn);  // STOP is no reset
+    gate->release();
+    ASSERT_TRUE(waitForResult());
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_LE(screen->blobArray().size(), 1u);
+    EXPECT_EQ(screen->resetBtn->text(), "RESET");
+    EXPECT_EQ(alertTitles().back(), kTrackingFailedHead);
+    // Now RESET starts over at the in frame.
+    screen->resetPoints();
+    EXPECT_FALSE(screen->points().hasIn);
+    EXPECT_DOUBLE_EQ(screen->currentTime(), 0.2);
+}
+
+TEST_F(AnalyzeSpeedVTest, ANewConfidenceRerunsOnlyAnObjectTrackerRun) {
+    setMode(1);
+    const videotest::SpeedClip clip = crossing();
+    auto* screen = open(videotest::clipFile(clip));
+    measure(screen, clip, 0.1, 0.8);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(results[0].accepted);
+    EXPECT_NEAR(results[0].speed, 7.5, 0.15);
+    // The settings screen changes the confidence: the blob run stands.
+    setMode(1, 3);
+    screen->showSetup();
+    settle();
+    navigator()->pop();
+    settle();
+    EXPECT_EQ(top<analyzeSpeedV>(), screen);
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_TRUE(screen->points().hasOut);
+
+    // In the object tracker's mode with a run made, it runs again from the in point.
+    setMode(0, 3);
+    screen->showSetup();
+    settle();
+    navigator()->pop();
+    settle();
+    EXPECT_FALSE(screen->points().hasIn);  // a new mode starts over
+    screen->seekTo(0.1);
+    screen->dragTrackRect({clip.xAt(0.1) - 24, clip.y - 24, 48, 48});
+    screen->setPoint();
+    setMode(0, 2);
+    screen->showSetup();
+    settle();
+    navigator()->pop();
+    settle();
+    EXPECT_FALSE(screen->isTracking());  // an in point without a run: nothing to run again
+    screen->seekTo(0.6);
+    screen->setPoint();
+    ASSERT_TRUE(waitForResult(2));
+    setMode(0, 0);
+    screen->showSetup();
+    settle();
+    navigator()->pop();
+    settle();
+    EXPECT_TRUE(screen->isTracking());
+    EXPECT_TRUE(waitForResult(3));
+}
+
+TEST_F(AnalyzeSpeedVTest, SavesOnceIntoTheSavedVideoFolder) {
+    setMode(2);
+    const videotest::SpeedClip clip = crossing();
+    const fs::path movie = dir / "tmp" / kRecordingFile;
+    fs::copy_file(videotest::clipFile(clip), movie);
+    auto* screen = open(movie);
+    measure(screen, clip, 0.1, 0.8);
+    ASSERT_EQ(results.size(), 1u);  // the points give their speed at once
+    EXPECT_NEAR(results[0].speed, 7.5, 0.15);
+    EXPECT_TRUE(screen->resultStack->isVisibleTo(screen));
+    EXPECT_FALSE(screen->isSaved());
+    ASSERT_TRUE(screen->saveVideoBtn->isEnabled());
+    screen->saveVideo();
+    EXPECT_FALSE(screen->saveVideoBtn->isEnabled());  // while saving
+    screen->saveVideo();                              // a second press does nothing
+    ASSERT_TRUE(processUntil([&] { return !screen->isSaving(); }));
+    EXPECT_TRUE(screen->isSaved());
+    EXPECT_EQ(screen->saveVideoBtn->text(), "SAVED");
+    EXPECT_FALSE(screen->saveVideoBtn->isEnabled());
+    const fs::path folder = dir / "documents" / kSavedVideoFolder;
+    EXPECT_TRUE(fs::exists(folder / "video01.mov"));
+    EXPECT_FALSE(fs::exists(folder / "video02.mov"));
+    EXPECT_TRUE(fs::exists(movie));  // copied, not moved
+    grab("analyzeSpeedV_points.png");
+
+    // Opened from the folder it counts as saved; a file merely named like the folder does not.
+    navigator()->pop();
+    settle();
+    EXPECT_TRUE(open(folder / "video01.mov")->isSaved());
+    navigator()->pop();
+    settle();
+    fs::copy_file(movie, dir / "speedVideo.mov");
+    EXPECT_FALSE(open(dir / "speedVideo.mov")->isSaved());
+}
+
+TEST_F(AnalyzeSpeedVTest, AFailedSaveSaysSoAndCanBeTriedAgain) {
+    setMode(2);
+    const videotest::SpeedClip clip = crossing();
+    auto* screen = open(videotest::clipFile(clip));
+    std::ofstream(dir / "documents") << "a file where the folder should be";
+    screen->saveVideo();
+    ASSERT_TRUE(processUntil([&] { return !screen->isSaving(); }));
+    EXPECT_FALSE(screen->isSaved());
+    EXPECT_TRUE(screen->saveVideoBtn->isEnabled());
+    ASSERT_FALSE(alertTitles().empty());
+    EXPECT_EQ(alertTitles().back(), "Video failed to save");
+}
+
+TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
+    setMode(1);
+    const videotest::SpeedClip clip = crossing();
+    auto* screen = open(videotest::clipFile(clip));
+    measure(screen, clip, 0.1, 0.8);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(results[0].accepted);
+    EXPECT_EQ(screen->resultDict().at("speedUnit").toString(), " m/s");
+    EXPECT_FALSE(screen->blobArray().empty());
+    EXPECT_TRUE(screen->resultBtn->isVisibleTo(screen));
+    EXPECT_EQ(screen->resetBtn->text(), "RESET");
+    grab("analyzeSpeedV_blob.png");
+    // A new distance in the settings: the same track gives the new speed, with no new run.
+    const float first = screen->resultDict().at("speed").toFloat();
+    defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(20, 0, 0)));
+    screen->showSetup();
+    settle();
+    navigator()->pop();
+    settle();
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_NEAR(screen->resultDict().at("speed").toFloat(), 2 * first, 1e-3);
+    // A reset goes back to the in frame with no points.
+    screen->resetPoints();
+    EXPECT_FALSE(screen->points().hasIn);
+    EXPECT_TRUE(screen->blobArray().empty());
+    EXPECT_EQ(screen->processBtn->text(), "SET IN POINT");
+    EXPECT_NEAR(screen->currentTime(), 0.1 - 1 / 240.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace video

@@ -1,0 +1,168 @@
+// The replay tool's video command: a measurement of a generated clip through the analysis screen,
+// and its exits on bad command lines and unreadable movies.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../clip_cache.h"
+#include "platform/media/movie_fixtures.h"
+#include "support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1;
+    std::vector<nlohmann::json> lines;
+    std::string err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ToolRun replay(const std::vector<std::string>& args) {
+    static int n = 0;
+    const fs::path dir = testenv::freshDir(("video-run" + std::to_string(++n)).c_str());
+    std::string cmd = quoted((fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string());
+    for (const auto& a : args) cmd += " " + quoted(a);
+    cmd += " >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
+    ToolRun r;
+    const int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::istringstream out(slurp(dir / "out"));
+    for (std::string line; std::getline(out, line);)
+        if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
+    r.err = slurp(dir / "err");
+    return r;
+}
+
+std::string box(double cx, double cy, double side) {
+    std::ostringstream s;
+    s << cx - side / 2 << ',' << cy - side / 2 << ',' << side << ',' << side;
+    return s.str();
+}
+
+// A view angle whose field-of-view factor is 1: metres per pixel = distance / 1280.
+const std::string kUnitFov = std::to_string(2 * std::atan(0.5) * 180 / M_PI);
+
+struct SpeedCase {
+    const char* name;
+    double rate, speed;  // frames per second, pixels per second (negative: right to left)
+    const char* tracker;
+    videotest::Shape shape;
+    int size;  // the object's side in pixels
+};
+
+class ReplayVideo : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(ReplayVideo, MeasuresTheClipsKnownSpeed) {
+    const SpeedCase& c = GetParam();
+    videotest::SpeedClip clip;
+    clip.rate = c.rate;
+    clip.speed = c.speed;
+    clip.startX = c.speed > 0 ? 100 : 1180;
+    clip.shape = c.shape;
+    clip.size = c.size;
+    clip.seconds = 1.1;
+    const double in = 0.2, out = 0.9;
+    const double side = clip.size + 10;
+    const ToolRun r = replay({"video", "--movie", videotest::clipFile(clip), "--distance", "10", "--hfov", kUnitFov,
+                              "--tracker", c.tracker, "--in", std::to_string(in), "--out", std::to_string(out),
+                              "--box", box(clip.xAt(in), clip.y, side), "--box-out", box(clip.xAt(out), clip.y, side)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    const double expected = std::abs(c.speed) * 10 / 1280;  // m/s
+    const nlohmann::json& line = r.lines[0];
+    std::printf("%s: %.4f m/s for %.4f\n", c.name, line.at("speed").get<double>(), expected);
+    EXPECT_NEAR(line.at("speed").get<double>(), expected, 0.02 * expected) << line.dump();
+    EXPECT_EQ(line.at("speedUnit"), " m/s");
+    if (std::string(c.tracker) != "points") {
+        EXPECT_TRUE(line.contains("midSpeed")) << line.dump();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, ReplayVideo,
+                         ::testing::Values(SpeedCase{"object240", 240, 960, "object", videotest::Shape::box, 48},
+                                           SpeedCase{"object120left", 120, -800, "object", videotest::Shape::box, 48},
+                                           SpeedCase{"blob240", 240, 960, "blob", videotest::Shape::disc, 24},
+                                           SpeedCase{"blob120left", 120, -800, "blob", videotest::Shape::disc, 24},
+                                           SpeedCase{"points240", 240, 960, "points", videotest::Shape::disc, 48},
+                                           SpeedCase{"points120left", 120, -800, "points", videotest::Shape::box, 48}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplayVideoExits, BadArgumentsGiveTheUsage) {
+    videotest::SpeedClip clip;
+    clip.seconds = 0.5;
+    const std::string movie = videotest::clipFile(clip);
+    const std::vector<std::string> good = {"video", "--movie", movie, "--distance", "10", "--hfov", "60",
+                                           "--tracker", "object", "--in", "0.1", "--out", "0.4",
+                                           "--box", "100,300,60,60"};
+    // Each case replaces (or, with an empty value, drops) one argument of a good command line.
+    struct Case {
+        const char* option;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"--movie", nullptr},     {"--distance", "ten"},   {"--distance", "-1"},    {"--hfov", "180"},
+        {"--tracker", "magic"},   {"--tracker", nullptr},  {"--in", "-0.1"},        {"--out", "0.1"},
+        {"--box", "1,2,3"},       {"--box", "1,2,0,4"},    {"--box", "a,b,c,d"},    {"--box", nullptr},
+        {"--tracker", "blob"},    {"--tracker", "points"},  // no --box-out
+        {"--speed", "3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args;
+        bool replaced = false;
+        for (size_t i = 0; i < good.size(); ++i) {
+            if (good[i] == c.option) {
+                replaced = true;
+                if (c.value != nullptr) args.insert(args.end(), {good[i], c.value});
+                ++i;
+                continue;
+            }
+            args.push_back(good[i]);
+        }
+        if (!replaced) args.insert(args.end(), {c.option, c.value});
+        SCOPED_TRACE(std::string(c.option) + " " + (c.value ? c.value : "(dropped)"));
+        const ToolRun r = replay(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_NE(r.err.find("usage: quorvex-replay"), std::string::npos) << r.err;
+    }
+}
+
+TEST(ReplayVideoExits, AnUnreadableMovieEndsWithAMessage) {
+    const fs::path dir = testenv::freshDir("unreadable");
+    std::ofstream(dir / "junk.mov") << "this is not a movie";
+    fixtures::writeSoundOnlyMovie((dir / "sound.mov").string());
+    for (const fs::path& movie : {dir / "junk.mov", dir / "missing.mov", dir / "sound.mov"}) {
+        SCOPED_TRACE(movie.filename().string());
+        const ToolRun r = replay({"video", "--movie", movie.string(), "--distance", "10", "--hfov", "60",
+                                  "--tracker", "points", "--in", "0.1", "--out", "0.4", "--box", "100,300,60,60",
+                                  "--box-out", "600,300,60,60"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_NE(r.err.find("quorvex-replay: "), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("usage:"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "replay_video.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+#include "arguments.h"
+#include "live/dist_dict.h"
+#include "live/distance_range.h"
+#include "platform/dispatch/qt_main_queue.h"
+#include "platform/media/movie_probe.h"
+#include "platform/store/app_paths.h"
+#include "platform/store/user_defaults.h"
+#include "platform/ui/navigator.h"
+#include "stderr_alerts.h"
+#include "video/screens/analyze_speed_v.h"
+#include "video/setup_speed_v_form.h"
+#include "video/video_records.h"
+
+namespace replay {
+
+namespace {
+
+std::optional<video::FrameRect> readBox(const std::string& text) {
+    std::vector<double> v;
+    std::stringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) {
+        double n = 0;
+        if (!readNumber(part, n)) return std::nullopt;
+        v.push_back(n);
+    }
+    if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return std::nullopt;
+    return video::FrameRect{v[0], v[1], v[2], v[3]};
+}
+
+nlohmann::json toJson(const store::Value& v) {
+    if (const std::string* s = v.get<std::string>()) return *s;
+    return v.toDouble();
+}
+
+}  // namespace
+
+std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& args, std::string* error) {
+    auto fail = [&](std::string why) -> std::optional<VideoOptions> {
+        *error = std::move(why);
+        return std::nullopt;
+    };
+    VideoOptions o;
+    bool have[7] = {};
+    const char* names[] = {"--movie", "--distance", "--hfov", "--tracker", "--in", "--out", "--box"};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const int which = indexOf(a, {"--movie", "--distance", "--hfov", "--tracker", "--in", "--out", "--box", "--box-out"});
+        if (which < 0) return fail("unknown argument \"" + a + "\"");
+        if (i + 1 >= args.size()) return fail(a + " needs a value");
+        const std::string& v = args[++i];
+        if (which < 7) have[which] = true;
+        double n = 0;
+        switch (which) {
+            case 0:
+                if (v.empty()) return fail("--movie needs a file");
+                o.movie = v;
+                break;
+            case 1:
+                if (!readNumber(v, o.distance) || !live::isUsableDistance(o.distance))
+                    return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + v + "\"");
+                break;
+            case 2:
+                if (!readNumber(v, o.hfov) || o.hfov <= 0 || o.hfov >= 180)
+                    return fail("--hfov must be a view angle in degrees between 0 and 180, not \"" + v + "\"");
+                break;
+            case 3:
+                o.tracker = indexOf(v, {"object", "blob", "points"});
+                if (o.tracker < 0) return fail("--tracker must be object, blob or points, not \"" + v + "\"");
+                break;
+            case 4:
+            case 5:
+                if (!readNumber(v, n) || n < 0) return fail(a + " must be a time in seconds, not \"" + v + "\"");
+                (which == 4 ? o.in : o.out) = n;
+                break;
+            default: {
+                const auto box = readBox(v);
+                if (!box) return fail(a + " must be x,y,w,h in frame pixels with w and h above 0, not \"" + v + "\"");
+                if (which == 6)
+                    o.box = *box;
+                else
+                    o.boxOut = box;
+            }
+        }
+    }
+    for (int k = 0; k < 7; ++k)
+        if (!have[k]) return fail(std::string(names[k]) + " is missing");
+    if (!(o.out > o.in)) return fail("--out must lie after --in");
+    if (o.tracker != 0 && !o.boxOut) return fail("--box-out is needed with the blob tracker and the points");
+    return o;
+}
+
+int runVideo(const VideoOptions& options) {
+    std::string error;
+    const auto probe = media::MovieProbe::read(options.movie, &error);
+    if (!probe || probe->videoTracks == 0) {
+        std::fprintf(stderr, "quorvex-replay: %s\n",
+                     probe ? ("\"" + options.movie + "\" holds no video").c_str() : error.c_str());
+        return 1;
+    }
+    const auto temp = store::AppPaths::temporaryDir();
+    if (!temp) {
+        std::fprintf(stderr, "quorvex-replay: no temporary folder\n");
+        return 1;
+    }
+    const std::filesystem::path work = *temp / ("replay-video-" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(work, ec);
+    if (ec) {
+        std::fprintf(stderr, "quorvex-replay: cannot make %s: %s\n", work.c_str(), ec.message().c_str());
+        return 1;
+    }
+    int status = 1;
+    {
+        // The run's own records, apart from the user's: speeds in m/s.
+        store::UserDefaults defaults(work / "defaults.json");
+        defaults.set(video::kSetSpeedVKey,
+                     store::Value(video::setSpeedVRecord({0, options.tracker, video::confidenceFor(1)})));
+        defaults.set(live::kDistDictKey, store::Value(live::distDictNumber(float(options.distance), 0, 0)));
+        defaults.set(video::kCurrFovKey, store::Value(float(2 * std::tan(options.hfov * M_PI / 360))));
+
+        dispatch::QtMainQueue main;
+        dispatch::setMainQueue(&main);
+        StderrAlerts alerts;
+        ui::setAlertPresenter(&alerts);
+
+        video::analyzeSpeedV::Services s;
+        s.defaults = &defaults;
+        s.temporaryDir = work;
+        s.documents = work / "documents";
+        ui::Navigator navigator;
+        navigator.resize(1280, 800);
+        auto* screen = new video::analyzeSpeedV(s);
+        screen->setHandover({options.movie});
+        std::optional<video::analyzeSpeedV::Result> result;
+        QEventLoop loop;
+        screen->setResultObserver([&](const video::analyzeSpeedV::Result& r) {
+            result = r;
+            loop.quit();
+        });
+        navigator.setRoot(screen);
+        navigator.show();
+        QApplication::processEvents();
+        if (!screen->isLoaded()) {
+            std::fprintf(stderr, "quorvex-replay: the movie cannot be analysed\n");
+        } else {
+            // The trackers read the movie file itself, frame by frame: nothing is dropped, so no
+            // lock-step is needed.
+            screen->seekTo(options.in);
+            screen->dragTrackRect(options.box);
+            screen->setPoint();
+            screen->seekTo(options.out);
+            if (options.boxOut) screen->dragTrackRect(*options.boxOut);
+            screen->setPoint();
+            if (!result && !screen->isTracking())
+                std::fprintf(stderr, "quorvex-replay: the points were not accepted\n");
+            else if (!result)
+                loop.exec();
+            if (result && result->accepted) {
+                nlohmann::json line = nlohmann::json::object();
+                for (const auto& [key, value] : result->resultDict) line[key] = toJson(value);
+                line["speed"] = result->speed;
+                line["speedUnit"] = result->speedUnit;
+                line["distCorr"] = result->distCorr;
+                std::cout << line.dump() << std::endl;
+                status = 0;
+            } else if (result) {
+                std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
+            }
+        }
+        navigator.close();
+        ui::setAlertPresenter(nullptr);
+        dispatch::setMainQueue(nullptr);
+    }
+    std::filesystem::remove_all(work, ec);
+    return status;
+}
+
+}  // namespace replay

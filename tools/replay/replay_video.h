@@ -1,0 +1,29 @@
+#pragma once
+// The replay tool's video command: one measurement of a movie with the real analysis screen.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "video/analyze_points.h"
+
+namespace replay {
+
+struct VideoOptions {
+    std::string movie;
+    double distance = 0;  // metres
+    double hfov = 0;      // degrees
+    int tracker = 0;      // trackingMode: 0 object, 1 blob, 2 points
+    double in = 0, out = 0;  // seconds
+    video::FrameRect box;    // the rectangle at the in point, frame pixels
+    std::optional<video::FrameRect> boxOut;  // and at the out point
+};
+
+// `args` without the command name. None with *error set for anything that is not a full, valid
+// command line.
+std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& args, std::string* error);
+
+// Drives the analysis screen offscreen: in point, out point, run; prints the result record as one
+// JSON line to stdout. Returns the exit status; messages go to stderr.
+int runVideo(const VideoOptions& options);
+
+}  // namespace replay
