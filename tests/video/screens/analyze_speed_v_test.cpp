@@ -12,6 +12,7 @@
 #include "platform/media/movie_fixtures.h"
 #include "video/screens/analyze_speed_v.h"
 #include "video/screens/movie_view.h"
+#include "video/screens/results_v.h"
 #include "video/setup_speed_v_form.h"
 #include "video/video_records.h"
 #include "video_screen_fixture.h"
@@ -314,6 +315,18 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     EXPECT_TRUE(screen->resultBtn->isVisibleTo(screen));
     EXPECT_EQ(screen->resetBtn->text(), "RESET");
     grab("analyzeSpeedV_blob.png");
+    // RESULTS hands the run's track to the results screen, which draws it.
+    ASSERT_TRUE(screen->resultBtn->isEnabled());
+    screen->resultBtn->click();
+    settle();
+    auto* shown = qobject_cast<resultsV*>(navigator()->top());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->graph().drawn);
+    EXPECT_FALSE(shown->graph().markers.empty());
+    EXPECT_NE(shown->shareText().find("m/s"), std::string::npos) << shown->shareText();
+    navigator()->pop();
+    settle();
+    ASSERT_EQ(navigator()->top(), screen);
     // A new distance in the settings: the same track gives the new speed, with no new run.
     const float first = screen->resultDict().at("speed").toFloat();
     defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(20, 0, 0)));
