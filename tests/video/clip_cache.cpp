@@ -38,7 +38,7 @@ void removeOtherBuilds(const fs::path& dir, const std::string& stamp) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(stamp + "-", 0) != 0 && name != ".lock") fs::remove(entry.path(), ec);
+        if (name.rfind(stamp + "-", 0) != 0) fs::remove(entry.path(), ec);
     }
 }
 
@@ -52,8 +52,9 @@ std::string clipFile(const SpeedClip& clip) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     const fs::path path = dir / clipName(clip, stamp);
-    // One writer at a time across the test processes; the others find the finished file.
-    const int lockFd = ::open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // One writer of a clip at a time across the test processes; the others wait and find the finished
+    // file. Different clips are written side by side.
+    const int lockFd = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
     if (!fs::exists(path)) {
         removeOtherBuilds(dir, stamp);
