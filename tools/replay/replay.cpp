@@ -28,6 +28,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/navigator.h"
 #include "stderr_alerts.h"
+#include "work_folder.h"
 
 namespace replay {
 
@@ -177,18 +178,9 @@ int run(const Options& options) {
     }
 
     // The run's own records, apart from the user's.
-    const auto temp = store::AppPaths::temporaryDir();
-    if (!temp) {
-        std::fprintf(stderr, "quorvex-replay: no temporary folder\n");
-        return 1;
-    }
-    const std::filesystem::path work = *temp / ("replay-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::create_directories(work, ec);
-    if (ec) {
-        std::fprintf(stderr, "quorvex-replay: cannot make %s: %s\n", work.c_str(), ec.message().c_str());
-        return 1;
-    }
+    const auto folder = makeWorkFolder("replay");
+    if (!folder) return 1;
+    const std::filesystem::path& work = *folder;
     int status = 0;
     {
         store::UserDefaults defaults(work / "defaults.json");
@@ -277,6 +269,7 @@ int run(const Options& options) {
     }
     ui::setAlertPresenter(nullptr);
     dispatch::setMainQueue(nullptr);
+    std::error_code ec;
     std::filesystem::remove_all(work, ec);
     return status;
 }

@@ -19,6 +19,7 @@
 #include "platform/store/user_defaults.h"
 #include "platform/ui/navigator.h"
 #include "stderr_alerts.h"
+#include "work_folder.h"
 #include "video/screens/analyze_speed_v.h"
 #include "video/setup_speed_v_form.h"
 #include "video/video_records.h"
@@ -109,18 +110,9 @@ int runVideo(const VideoOptions& options) {
                      probe ? ("\"" + options.movie + "\" holds no video").c_str() : error.c_str());
         return 1;
     }
-    const auto temp = store::AppPaths::temporaryDir();
-    if (!temp) {
-        std::fprintf(stderr, "quorvex-replay: no temporary folder\n");
-        return 1;
-    }
-    const std::filesystem::path work = *temp / ("replay-video-" + std::to_string(::getpid()));
-    std::error_code ec;
-    std::filesystem::create_directories(work, ec);
-    if (ec) {
-        std::fprintf(stderr, "quorvex-replay: cannot make %s: %s\n", work.c_str(), ec.message().c_str());
-        return 1;
-    }
+    const auto folder = makeWorkFolder("replay-video");
+    if (!folder) return 1;
+    const std::filesystem::path& work = *folder;
     int status = 1;
     {
         // The run's own records, apart from the user's: speeds in m/s.
@@ -183,6 +175,7 @@ int runVideo(const VideoOptions& options) {
         ui::setAlertPresenter(nullptr);
         dispatch::setMainQueue(nullptr);
     }
+    std::error_code ec;
     std::filesystem::remove_all(work, ec);
     return status;
 }
