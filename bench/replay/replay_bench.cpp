@@ -1,8 +1,10 @@
-// The replay tool against the bare decode of the same clip by the same FFmpeg libraries, side by
-// side in one run, and the per-frame costs of the steps between decoder and detector. The clips
-// (H.264, as recorded movies are) are written at start-up.
+// The replay tool against the bare decode of the same clip by the same FFmpeg libraries (the ffmpeg
+// command, and a decode in this process), side by side in one run, and the per-frame costs of the
+// steps between decoder and detector. The clips (H.264, as recorded movies are) are written at
+// start-up.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,10 +73,51 @@ void label(benchmark::State& state) {
 }
 
 // What `ffmpeg -f null` does with the clip: demux and decode every frame with the decoder's own
-// threads, nothing after.
+// threads and FFmpeg's own picture buffers, nothing after.
 void BM_BareDecode(benchmark::State& state) {
     const std::string& file = clipFile(int(state.range(0)));
     int64_t frames = 0;
+    for (auto _ : state) {
+        std::string error;
+        media::av::FormatPtr format = media::av::openMovie(file, error);
+        const int index = format ? media::av::firstVideoStream(format.get()) : -1;
+        if (index < 0) {
+            state.SkipWithError(("cannot open the clip: " + error).c_str());
+            return;
+        }
+        const AVStream* stream = format->streams[index];
+        AVCodecContext* ctx = avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id));
+        avcodec_parameters_to_context(ctx, stream->codecpar);
+        ctx->thread_count = 0;
+        if (avcodec_open2(ctx, ctx->codec, nullptr) < 0) {
+            avcodec_free_context(&ctx);
+            state.SkipWithError("cannot open the decoder");
+            return;
+        }
+        media::av::FramePtr frame(av_frame_alloc());
+        media::av::PacketPtr packet(av_packet_alloc());
+        auto drain = [&] {
+            while (avcodec_receive_frame(ctx, frame.get()) == 0) {
+                av_frame_unref(frame.get());
+                ++frames;
+            }
+        };
+        while (av_read_frame(format.get(), packet.get()) >= 0) {
+            // Every frame is taken after each packet, so the decoder never refuses one as full.
+            if (packet->stream_index == index && avcodec_send_packet(ctx, packet.get()) == 0) drain();
+            av_packet_unref(packet.get());
+        }
+        avcodec_send_packet(ctx, nullptr);
+        drain();
+        avcodec_free_context(&ctx);
+    }
+    label(state);
+    state.counters["frames"] = double(frames) / double(state.iterations());
+}
+
+// The same decode through the project's decoder, which gives FFmpeg its own picture buffers.
+void BM_DecodeOwnBuffers(benchmark::State& state) {
+    const std::string& file = clipFile(int(state.range(0)));
     for (auto _ : state) {
         std::string error;
         auto decoder = media::VideoDecoder::open(file, error, 0);
@@ -83,13 +126,9 @@ void BM_BareDecode(benchmark::State& state) {
             return;
         }
         media::av::FramePtr frame(av_frame_alloc());
-        while (decoder->next(frame.get(), error) == media::VideoDecoder::Result::frame) {
-            av_frame_unref(frame.get());
-            ++frames;
-        }
+        while (decoder->next(frame.get(), error) == media::VideoDecoder::Result::frame) av_frame_unref(frame.get());
     }
     label(state);
-    state.counters["frames"] = double(frames) / double(state.iterations());
 }
 
 // The bare decode with the steps after it on the decoding thread: what the movie camera's
@@ -125,6 +164,50 @@ void BM_Replay(benchmark::State& state) {
     label(state);
     state.counters["x_real_time"] =
         benchmark::Counter(kClips[state.range(0)].seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The replay against the ffmpeg command decoding the same clip to nothing (`ffmpeg -i CLIP -f null -`,
+// the same FFmpeg libraries, its decoder threads on the same defaults), in turn, A B A B: both are
+// whole processes, so each pays its own start. The benchmark's time is the replay's; "ratio" is the
+// median of the pairs' replay / ffmpeg times, which holds when the machine's speed drifts.
+void BM_ReplayVsFfmpeg(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::string& file = clipFile(int(state.range(0)));
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+        state.SkipWithError("the ffmpeg command is not installed (make bench installs it)");
+        return;
+    }
+    const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
+    const std::string replay =
+        "'" + tool + "' live --movie '" + file + "' --distance 20 --hfov 60 --auto-reset >/dev/null 2>&1";
+    const std::string ffmpeg = "ffmpeg -nostdin -loglevel error -i '" + file + "' -f null - >/dev/null 2>&1";
+    auto timed = [](const std::string& cmd, bool& ok) {
+        const auto t0 = Clock::now();
+        ok = std::system(cmd.c_str()) == 0;
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    std::vector<double> ratios, replays, decodes;
+    for (auto _ : state) {
+        bool okDecode = false, okReplay = false;
+        const double decode = timed(ffmpeg, okDecode);
+        const double replayed = timed(replay, okReplay);
+        if (!okDecode || !okReplay) {
+            state.SkipWithError(okDecode ? "the replay failed" : "the ffmpeg decode failed");
+            return;
+        }
+        state.SetIterationTime(replayed);
+        replays.push_back(replayed);
+        decodes.push_back(decode);
+        ratios.push_back(replayed / decode);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    label(state);
+    state.counters["ffmpeg_ms"] = 1000 * median(decodes);
+    state.counters["replay_ms"] = 1000 * median(replays);
+    state.counters["ratio"] = median(ratios);
 }
 
 // The tool's process and libraries loading: it refuses missing arguments before doing anything else.
@@ -203,6 +286,10 @@ BENCHMARK(BM_ProbeMovie)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_Stages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each clip's bare decode right before its replay, so both see the machine's same load.
 BENCHMARK(BM_DecodeConvertInLine)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The replay against the ffmpeg command, pair by pair; then the decodes in this process, which pay
+// no process start.
+BENCHMARK(BM_ReplayVsFfmpeg)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_DecodeOwnBuffers)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareDecode)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Replay)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareDecode)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

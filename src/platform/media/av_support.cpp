@@ -1,6 +1,7 @@
 #include "platform/media/av_support.h"
 
 #include "platform/image/frame.h"
+#include "platform/media/picture_buffers.h"
 #include "platform/media/range_map.h"
 
 #include <algorithm>
@@ -112,6 +113,7 @@ CodecPtr openDecoder(const AVStream* stream, std::string& error, int threads) {
     }
     ctx->pkt_timebase = stream->time_base;
     ctx->thread_count = std::max(0, threads);
+    usePictureBuffers(ctx.get());
     if (const int r = avcodec_open2(ctx.get(), codec, nullptr); r < 0) {
         error = "cannot open the decoder (" + errorText(r) + ")";
         return nullptr;

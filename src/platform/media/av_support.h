@@ -14,7 +14,8 @@ extern "C" {
 namespace media::av {
 
 struct FormatCloser { void operator()(AVFormatContext* f) const { avformat_close_input(&f); } };
-struct CodecCloser { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
+void freeCodecContext(AVCodecContext* ctx);  // picture_buffers.h
+struct CodecCloser { void operator()(AVCodecContext* c) const { freeCodecContext(c); } };
 struct FrameFreer { void operator()(AVFrame* f) const { av_frame_free(&f); } };
 struct PacketFreer { void operator()(AVPacket* p) const { av_packet_free(&p); } };
 struct SwsFreer { void operator()(SwsContext* s) const { sws_freeContext(s); } };
