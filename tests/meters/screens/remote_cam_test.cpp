@@ -133,7 +133,9 @@ TEST_F(RemoteCamTest, TheMetersMessagesGiveAStampedStillInTheAlbum) {
     ASSERT_TRUE(waitFor([&] { return !screen->snapView()->pixmap().isNull(); })) << "the still of the detection is shown";
     link.events.received({"SpeedM", "m"}, "speed#42 km/h#Quorvex 17 Dec 2026");
     ASSERT_TRUE(waitFor([&] { return album().size() == 1; }));
-    EXPECT_EQ(screen->speedLabel()->text(), "42 km/h");
+    // The file is written off the main thread, so it can be there before the label is set.
+    EXPECT_TRUE(waitFor([&] { return screen->speedLabel()->text() == "42 km/h"; }))
+        << screen->speedLabel()->text().toStdString();
 
     // The saved picture is the full still with white text at the corner.
     std::ifstream in(album()[0], std::ios::binary);
