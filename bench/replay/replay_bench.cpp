@@ -153,11 +153,17 @@ void BM_DecodeConvertInLine(benchmark::State& state) {
     label(state);
 }
 
+// The replay tool beside this program.
+std::string replayTool() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
+}
+
+std::string replayCommand(const std::string& file) {
+    return "'" + replayTool() + "' live --movie '" + file + "' --distance 20 --hfov 60 --auto-reset >/dev/null 2>&1";
+}
+
 void BM_Replay(benchmark::State& state) {
-    const std::string& file = clipFile(int(state.range(0)));
-    const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
-    const std::string cmd =
-        "'" + tool + "' live --movie '" + file + "' --distance 20 --hfov 60 --auto-reset >/dev/null 2>&1";
+    const std::string cmd = replayCommand(clipFile(int(state.range(0))));
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("the replay failed");
     }
@@ -177,9 +183,7 @@ void BM_ReplayVsFfmpeg(benchmark::State& state) {
         state.SkipWithError("the ffmpeg command is not installed (make bench installs it)");
         return;
     }
-    const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
-    const std::string replay =
-        "'" + tool + "' live --movie '" + file + "' --distance 20 --hfov 60 --auto-reset >/dev/null 2>&1";
+    const std::string replay = replayCommand(file);
     const std::string ffmpeg = "ffmpeg -nostdin -loglevel error -i '" + file + "' -f null - >/dev/null 2>&1";
     auto timed = [](const std::string& cmd, bool& ok) {
         const auto t0 = Clock::now();
@@ -212,8 +216,7 @@ void BM_ReplayVsFfmpeg(benchmark::State& state) {
 
 // The tool's process and libraries loading: it refuses missing arguments before doing anything else.
 void BM_ToolLoad(benchmark::State& state) {
-    const std::string tool = (fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string();
-    const std::string cmd = "'" + tool + "' >/dev/null 2>&1";
+    const std::string cmd = "'" + replayTool() + "' >/dev/null 2>&1";
     for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
 }
 

@@ -36,18 +36,8 @@ bool ToolCamera::setup(const capture::DiscoveredCameras& found, std::function<vo
         camera_ = nullptr;
         return false;
     }
-    // The preview keeps up with the main queue: while one picture waits to be shown, frames pass.
     auto show = lifetime_.wrap(std::move(preview));
-    video_->setHandlers([pending = previewPending_, show](const image::FramePtr& frame) {
-        if (pending->load()) return;
-        auto picture = pictureOf(frame);
-        if (!picture) return;
-        pending->store(true);
-        dispatch::mainQueue().post([pending, show, picture = std::move(*picture)]() mutable {
-            pending->store(false);
-            show(std::move(picture));
-        });
-    });
+    video_->setHandlers([preview = preview_, show](const image::FramePtr& frame) { preview.offer(frame, show); });
     session_.addOutput(video_);
     if (session_.canAddOutput(photo_)) session_.addOutput(photo_);
     else photo_ = nullptr;

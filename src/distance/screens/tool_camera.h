@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "distance/stadimetric.h"
+#include "kit/widgets/preview_feed.h"
 #include "platform/capture/discovery.h"
 #include "platform/capture/photo_output.h"
 #include "platform/capture/session.h"
@@ -41,7 +42,7 @@ private:
     std::shared_ptr<capture::Camera> camera_;
     std::shared_ptr<capture::VideoFrameOutput> video_;
     std::shared_ptr<capture::PhotoOutput> photo_;
-    std::shared_ptr<std::atomic<bool>> previewPending_ = std::make_shared<std::atomic<bool>>(false);
+    kit::PreviewFeed preview_;
     dispatch::Lifetime lifetime_;
     capture::Session session_;  // last: stops before the outputs go
 };

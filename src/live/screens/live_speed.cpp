@@ -71,17 +71,12 @@ QString htmlEscaped(const std::string& s) { return QString::fromStdString(s).toH
 
 }  // namespace
 
-struct LiveSpeed::PreviewState {
-    std::atomic<bool> pending{false};
-    double last = -1;  // frame queue only
-};
-
 LiveSpeed::LiveSpeed() : LiveSpeed(programServices()) {}
 
 LiveSpeed::LiveSpeed(Services services)
     : services_(std::move(services)),
       finisher_(dispatch::mainQueue(), [](int decimals, double value) { return kit::formatNumber(decimals, value); }),
-      previewState_(std::make_shared<PreviewState>()),
+      preview_(kPreviewInterval),
       writer_(std::make_shared<MidFrameWriter>(services_.temporaryDir)) {
     if (!services_.wallClock) services_.wallClock = systemWallClock;
     buildView();
@@ -289,20 +284,8 @@ void LiveSpeed::onFrame(const image::FramePtr& frame) {
     if (!frame) return;
     if (services_.frameGate) services_.frameGate(frame->time());
     tracker_->frame(frame);
-    if (!services_.preview || !frame->hasPixels()) return;
-    PreviewState& state = *previewState_;
-    const double now = dispatch::monotonicNow();
-    if (state.pending.load() || now - state.last < kPreviewInterval) return;
-    auto picture = image::toBgra(*frame, image::YuvRange::full);
-    if (!picture) return;
-    state.last = now;
-    state.pending = true;
-    auto show = lifetime_.wrap([this](QImage& image) { cameraView_->setPicture(std::move(image)); });
-    dispatch::mainQueue().post(
-        [state = previewState_, show, image = image::toQImage(std::move(*picture))]() mutable {
-            state->pending = false;
-            show(image);
-        });
+    if (!services_.preview) return;
+    preview_.offer(frame, lifetime_.wrap([this](QImage& image) { cameraView_->setPicture(std::move(image)); }));
 }
 
 // ---------------------------------------------------------------------------------------------

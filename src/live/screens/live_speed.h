@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/widgets/preview_feed.h"
 #include "live/custom_exposure.h"
 #include "live/live_set.h"
 #include "live/live_tracker.h"
@@ -158,8 +159,7 @@ private:
     PreviewView* cameraView_ = nullptr;
 
     // The preview: at most one picture on its way to the main queue, a few per second.
-    struct PreviewState;
-    std::shared_ptr<PreviewState> previewState_;
+    kit::PreviewFeed preview_;
 
     dispatch::Lifetime lifetime_;
     // Torn down in this order (reverse of declaration): camera, tracker, detection, writer.

@@ -114,19 +114,7 @@ bool remoteCam::setupAVsession() {
     auto show = lifetime_.wrap([this](QImage& picture) { camView_->setPicture(std::move(picture)); });
     const bool ok = camera_->setup(
         services_.discoverCameras(),
-        [pending = previewPending_, show](const image::FramePtr& frame) {
-            // One picture on its way to the screen at a time; the rest are skipped.
-            if (!frame || !frame->hasPixels() || pending->exchange(true)) return;
-            auto picture = image::toBgra(*frame, image::YuvRange::full);
-            if (!picture) {
-                *pending = false;
-                return;
-            }
-            dispatch::mainQueue().post([pending, show, q = image::toQImage(std::move(*picture))]() mutable {
-                *pending = false;
-                show(q);
-            });
-        },
+        [preview = preview_, show](const image::FramePtr& frame) { preview.offer(frame, show); },
         {}, [](const std::string& why) { qlog::line("remote camera: " + why); });
     if (!ok || !camera_->photoOutput()) return false;
     link_->setUpPP();

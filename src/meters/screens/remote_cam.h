@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kit/widgets/preview_feed.h"
 #include "live/live_camera.h"
 #include "meters/remote_cam_link.h"
 #include "platform/dispatch/cancel.h"
@@ -75,7 +76,7 @@ private:
 
     std::mutex snapMutex_;
     QImage snapImage_;
-    std::shared_ptr<std::atomic<bool>> previewPending_ = std::make_shared<std::atomic<bool>>(false);
+    kit::PreviewFeed preview_;
     std::unique_ptr<live::LiveCamera> camera_;
     std::unique_ptr<RemoteCamLink> link_;
     dispatch::Lifetime lifetime_;

@@ -1,7 +1,6 @@
 #include "platform/media/av_support.h"
 
 #include "platform/image/frame.h"
-#include "platform/media/picture_buffers.h"
 #include "platform/media/range_map.h"
 
 #include <algorithm>

@@ -11,10 +11,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/picture_buffers.h"
+
 namespace media::av {
 
 struct FormatCloser { void operator()(AVFormatContext* f) const { avformat_close_input(&f); } };
-void freeCodecContext(AVCodecContext* ctx);  // picture_buffers.h
 struct CodecCloser { void operator()(AVCodecContext* c) const { freeCodecContext(c); } };
 struct FrameFreer { void operator()(AVFrame* f) const { av_frame_free(&f); } };
 struct PacketFreer { void operator()(AVPacket* p) const { av_packet_free(&p); } };

@@ -63,18 +63,13 @@ bool holdsPictures(const std::filesystem::path& file) {
 
 }  // namespace
 
-struct speedV::PreviewState {
-    std::atomic<bool> pending{false};
-    double last = -1;  // frame queue only
-};
-
 speedV::speedV() : speedV(programServices()) {}
 
 speedV::speedV(Services services)
     : services_(std::move(services)),
       movieFileOutput_(std::make_shared<capture::MovieFileOutput>()),
       previewOutput_(std::make_shared<capture::VideoFrameOutput>("videoPreview")),
-      previewState_(std::make_shared<PreviewState>()) {
+      preview_(kPreviewInterval) {
     if (services_.defaults == nullptr) services_.defaults = &kit::programDefaults();
     setWindowTitle(QStringLiteral("Video"));
     buildView();
@@ -273,19 +268,8 @@ void speedV::adjustExposure() { exposure_.adjustExposure(); }
 void speedV::onFrame(const image::FramePtr& frame) {
     if (!frame) return;
     if (services_.frameGate) services_.frameGate(frame->time());
-    if (!services_.preview || !frame->hasPixels()) return;
-    PreviewState& state = *previewState_;
-    const double now = dispatch::monotonicNow();
-    if (state.pending.load() || now - state.last < kPreviewInterval) return;
-    auto picture = image::toBgra(*frame, image::YuvRange::full);
-    if (!picture) return;
-    state.last = now;
-    state.pending = true;
-    auto show = lifetime_.wrap([this](QImage& image) { cameraView->setPicture(std::move(image)); });
-    dispatch::mainQueue().post([state = previewState_, show, image = image::toQImage(std::move(*picture))]() mutable {
-        state->pending = false;
-        show(image);
-    });
+    if (!services_.preview) return;
+    preview_.offer(frame, lifetime_.wrap([this](QImage& image) { cameraView->setPicture(std::move(image)); }));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/widgets/preview_feed.h"
 #include "platform/capture/discovery.h"
 #include "platform/capture/movie_file_output.h"
 #include "platform/capture/session.h"
@@ -105,8 +106,7 @@ private:
     std::filesystem::path videourl_;
     float setupFactor_ = 0;
 
-    struct PreviewState;
-    std::shared_ptr<PreviewState> previewState_;
+    kit::PreviewFeed preview_;
     dispatch::Lifetime lifetime_;
     capture::Session avSession_;  // last: stops (and joins) before the outputs and cameras go
 };
