@@ -4,7 +4,9 @@
 #   quorvex_test(NAME SOURCES a_test.cpp DEPS lib [QT])   QT: a QApplication runs (offscreen)
 #   quorvex_bench(NAME SOURCES a_bench.cpp DEPS lib)
 
-# The tests without Qt, for a sanitizer build that needs nothing else (see .ci/run).
+# Every test program with the tools and data it runs on, and the tests without Qt: the sanitizer
+# builds build only these (see .ci/run).
+add_custom_target(all_tests)
 add_custom_target(plain_tests)
 
 # Qt's meta-object compiler runs only for targets whose folder declares Q_OBJECT classes.
@@ -37,6 +39,7 @@ function(quorvex_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gmock)
   endif()
+  add_dependencies(all_tests ${name})
   # Qt is not built with ThreadSanitizer, so the TSan job leaves out the tests labelled "qt".
   if(ARG_QT)
     set(_labels qt)

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "kit/number_texts.h"
+#include "platform/core/error_out.h"
 #include "platform/media/movie_probe.h"
 #include "platform/media/movie_writer.h"
 #include "platform/text/date_text.h"
@@ -19,10 +20,6 @@ namespace video {
 namespace fs = std::filesystem;
 
 namespace {
-
-void setError(std::string* error, std::string text) {
-    if (error != nullptr) *error = std::move(text);
-}
 
 std::optional<double> creationDate(const media::MovieProbe& probe) {
     if (!probe.creationTime) return std::nullopt;
@@ -65,16 +62,16 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
     std::string why;
     const auto probe = media::MovieProbe::read(source.string(), &why);
     if (!probe) {
-        setError(error, why);
+        core::setError(error, why);
         return std::nullopt;
     }
     if (probe->videoTracks == 0) {
-        setError(error, "\"" + source.filename().string() + "\" holds no video");
+        core::setError(error, "\"" + source.filename().string() + "\" holds no video");
         return std::nullopt;
     }
     const auto target = nextSavedVideoPath(documents, &why);
     if (!target) {
-        setError(error, why);
+        core::setError(error, why);
         return std::nullopt;
     }
     // Copied beside its name, then linked to it: a file of that name appearing meanwhile is never
@@ -84,7 +81,7 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
     if (creationDate(*probe)) {
         fs::copy_file(source, partial, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            setError(error, "cannot copy \"" + source.filename().string() + "\": " + ec.message());
+            core::setError(error, "cannot copy \"" + source.filename().string() + "\": " + ec.message());
             fs::remove(partial, ec);
             return std::nullopt;
         }
@@ -96,7 +93,7 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
                              : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
                                    std::chrono::file_clock::to_sys(written));
         if (!media::remuxMovie(source.string(), partial.string(), when, &why)) {
-            setError(error, why);
+            core::setError(error, why);
             return std::nullopt;
         }
     }
@@ -104,7 +101,7 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
     const int linkError = errno;
     fs::remove(partial, ec);
     if (!linked) {
-        setError(error, "cannot save \"" + target->filename().string() + "\": " + std::strerror(linkError));
+        core::setError(error, "cannot save \"" + target->filename().string() + "\": " + std::strerror(linkError));
         return std::nullopt;
     }
     return target;

@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The values of one attribute in every tag of the page (quoted with " or ').
 std::vector<std::string> attributeValues(const std::string& html, const std::string& attribute) {
     std::vector<std::string> values;
@@ -47,7 +40,7 @@ std::vector<std::string> brokenLinks(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".html") continue;
         const std::string page = entry.path().filename().string();
-        const std::string html = readFile(entry.path());
+        const std::string html = testenv::readFile(entry.path());
         std::vector<std::string> links = attributeValues(html, "href");
         for (const std::string& source : attributeValues(html, "src")) links.push_back(source);
         for (const std::string& link : links) {
@@ -72,7 +65,7 @@ std::vector<std::string> brokenLinks(const fs::path& folder) {
                 say("no such file");
                 continue;
             }
-            if (!anchor.empty() && !anchorsOf(readFile(file)).contains(anchor)) say("no such anchor");
+            if (!anchor.empty() && !anchorsOf(testenv::readFile(file)).contains(anchor)) say("no such anchor");
         }
     }
     return problems;

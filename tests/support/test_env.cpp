@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +29,8 @@ void setUp() {
 
     for (const char* dir : {"config", "data", "state", "runtime", "pictures", "home"})
         std::filesystem::create_directories(sandbox / dir);
+    // As the runtime folder must be: Qt warns about any other mode.
+    std::filesystem::permissions(sandbox / "runtime", std::filesystem::perms::owner_all);
     setenv("HOME", (sandbox / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (sandbox / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (sandbox / "data").c_str(), 1);
@@ -44,6 +48,13 @@ std::filesystem::path freshDir(const char* name) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace testenv

@@ -3,11 +3,13 @@
 // folder, QUORVEX_* overrides from the developer's shell are cleared, and debug lines go to that
 // folder's log. Tests never touch the user's files.
 #include <filesystem>
+#include <string>
 
 namespace testenv {
 
 void setUp();                          // called by the test mains before any test
 std::filesystem::path root();          // the sandbox folder
 std::filesystem::path freshDir(const char* name);  // an empty folder inside the sandbox
+std::string readFile(const std::filesystem::path& file);  // the file's bytes; empty when it cannot be read
 
 }  // namespace testenv

@@ -25,9 +25,8 @@ namespace distance {
 namespace {
 
 constexpr double kSampleInterval = 0.05;  // seconds: 20 samples a second
-constexpr int kTopHeight = 64, kButtonsHeight = 64;
-constexpr const char* kHintTitle = "Measure distance";
-constexpr const char* kHintText =
+constexpr const char* kClinometerHintTitle = "Measure distance";
+constexpr const char* kClinometerHintText =
     "- Enter your own height. \n- Pick a point on the ground. \n- Hold the iPhone in front of you and align the top of "
     "the iPhone with the point. \n- Tilt the iPhone so the white line in the display covers the point. \n\nSee the "
     "'Guide' for more info.";
@@ -77,7 +76,7 @@ void distanceC::viewDidLoad() {
     top->addWidget(calibrateBut);
     auto* help = barButton(QStringLiteral("?"), topView_);
     help->setMinimumWidth(40);
-    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kHintTitle, kHintText); });
+    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kClinometerHintTitle, kClinometerHintText); });
     top->addWidget(help);
 
     buttonsView_ = overlayBar(this);
@@ -100,7 +99,7 @@ void distanceC::viewDidLoad() {
     layoutBars();
 
     if (!defaults.boolean("firstClino")) {
-        kit_.transAlert(kHintTitle, kHintText);
+        kit_.transAlert(kClinometerHintTitle, kClinometerHintText);
         defaults.set("firstClino", store::Value(true));
     }
     if (services.cameraAccess != nullptr) {
@@ -137,8 +136,8 @@ void distanceC::layoutBars() {
     if (cameraView == nullptr) return;
     cameraView->setGeometry(rect());
     const bool pad = ui::idiom() == ui::Idiom::pad;
-    topView_->setGeometry(0, 0, width(), kTopHeight + (pad ? 10 : 0));
-    buttonsView_->setGeometry(0, height() - kButtonsHeight, width(), kButtonsHeight);
+    topView_->setGeometry(0, 0, width(), kTopBarHeight + (pad ? 10 : 0));
+    buttonsView_->setGeometry(0, height() - kButtonBarHeight, width(), kButtonBarHeight);
     // The camera's centre line, across the picture.
     const QRectF picture = cameraView->pictureRect();
     aimLine_->setGeometry(0, int(picture.center().y()) - 1, width(), 3);

@@ -22,8 +22,8 @@ namespace distance {
 
 namespace {
 
-constexpr const char* kHintTitle = "Distance Map";
-constexpr const char* kHintText =
+constexpr const char* kMapHintTitle = "Distance Map";
+constexpr const char* kMapHintText =
     "The distance is measured between the two pins. Drag one pin to where you are standing and the other to the "
     "target. Use the Sat image for more details. \nSee the Guide for more info.";
 
@@ -73,7 +73,7 @@ void distanceM::viewDidLoad() {
     top->addWidget(saveBtn);
     auto* help = barButton(QStringLiteral("?"), bar);
     help->setMinimumWidth(40);
-    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kHintTitle, kHintText); });
+    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kMapHintTitle, kMapHintText); });
     top->addWidget(help);
     bar->setFixedHeight(64);
     layout->addWidget(bar);
@@ -84,7 +84,7 @@ void distanceM::viewDidLoad() {
     connect(mapView, &ui::MapCanvas::pinDragEnded, this, [this](int pin) { dragEnded(pin + 1); });
     layout->addWidget(mapView, 1);
 
-    if (defaults.integer("mapNum") <= 1) kit_.transAlert(kHintTitle, kHintText);
+    if (defaults.integer("mapNum") <= 1) kit_.transAlert(kMapHintTitle, kMapHintText);
     defaults.set("mapNum", store::Value(defaults.integer("mapNum") + 1));
 
     if (toolServices().position) position_ = toolServices().position();

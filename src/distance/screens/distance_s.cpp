@@ -24,10 +24,9 @@ namespace distance {
 
 namespace {
 
-constexpr int kTopHeight = 64, kButtonsHeight = 64;
 constexpr int kArrowWidth = 20, kArrowHeight = 40;
-constexpr const char* kHintTitle = "Stadimetric distance";
-constexpr const char* kHintText =
+constexpr const char* kStadiaHintTitle = "Stadimetric distance";
+constexpr const char* kStadiaHintText =
     "- Enter the size of the object. \n- Zoom in with the slider. \n- Press freeze. \n- Drag the arrows and the image "
     "so the arrow tips encompass the object.\n\nSee the Guide for more info.";
 
@@ -99,7 +98,7 @@ void distanceS::viewDidLoad() {
     distText = lengths.distance;
     auto* help = barButton(QStringLiteral("?"), topView_);
     help->setMinimumWidth(40);
-    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kHintTitle, kHintText); });
+    connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kStadiaHintTitle, kStadiaHintText); });
     top->addWidget(help);
 
     buttonsView_ = overlayBar(this);
@@ -128,7 +127,7 @@ void distanceS::viewDidLoad() {
     layoutBars();
 
     if (!defaults.boolean("firstStadio")) {
-        kit_.transAlert(kHintTitle, kHintText);
+        kit_.transAlert(kStadiaHintTitle, kStadiaHintText);
         defaults.set("firstStadio", store::Value(true));
     }
     const ToolServices& services = toolServices();
@@ -179,8 +178,8 @@ void distanceS::layoutBars() {
     measureImg->setGeometry(rect());
     arrows_->setGeometry(rect());
     const bool pad = ui::idiom() == ui::Idiom::pad;
-    topView_->setGeometry(0, 0, width(), kTopHeight + (pad ? 10 : 0));
-    buttonsView_->setGeometry(0, height() - kButtonsHeight, width(), kButtonsHeight);
+    topView_->setGeometry(0, 0, width(), kTopBarHeight + (pad ? 10 : 0));
+    buttonsView_->setGeometry(0, height() - kButtonBarHeight, width(), kButtonBarHeight);
     // The arrows start around the centre of the screen as it is first shown.
     if (!placed_ && isVisible()) {
         placed_ = true;

@@ -15,6 +15,9 @@ class SegmentedControl;
 
 namespace distance {
 
+// Heights of the bars over the camera picture: the top bar and the bottom row of buttons.
+inline constexpr int kTopBarHeight = 64, kButtonBarHeight = 64;
+
 QPushButton* barButton(const QString& title, QWidget* parent);
 QLabel* distanceLabel(QWidget* parent);
 ui::SegmentedControl* unitControl(int unitIndex, QWidget* parent);

@@ -10,16 +10,13 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/core/error_out.h"
 #include "platform/image/exif.h"
 #include "platform/image/jpeg_errors.h"
 
 namespace image {
 
 namespace {
-
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
 
 struct JpegEncodeJob {
     jpeg_compress_struct cinfo;
@@ -102,14 +99,14 @@ std::string pictureProblem(const BgraImage& img) {
 std::optional<Bytes> encodeJpeg(const BgraImage& image, int quality, const std::string& description,
                                 std::string* error, JpegChroma chroma) {
     if (std::string p = pictureProblem(image); !p.empty()) {
-        setError(error, p);
+        core::setError(error, p);
         return std::nullopt;
     }
     std::optional<std::vector<uint8_t>> app1;
     if (!description.empty()) {
         app1 = exif::descriptionBlock(description);
         if (!app1) {
-            setError(error, "the description is too long for a JPEG file");
+            core::setError(error, "the description is too long for a JPEG file");
             return std::nullopt;
         }
     }
@@ -122,34 +119,34 @@ std::optional<Bytes> encodeJpeg(const BgraImage& image, int quality, const std::
     const bool ok = runEncode(job.get());
     std::optional<Bytes> out;
     if (ok) out.emplace(job->out, job->out + job->outSize);
-    else setError(error, std::string("JPEG encoding failed: ") + job->errors.message);
+    else core::setError(error, std::string("JPEG encoding failed: ") + job->errors.message);
     std::free(job->out);
     return out;
 }
 
 std::optional<BgraImage> decodeJpeg(const Bytes& data, std::string* error) {
     if (data.empty()) {
-        setError(error, "the JPEG data is empty");
+        core::setError(error, "the JPEG data is empty");
         return std::nullopt;
     }
     auto job = std::make_unique<JpegDecodeJob>();
     if (!readJpegHeader(job->cinfo, job->errors, data.data(), data.size())) {
-        setError(error, std::string("not a readable JPEG picture: ") + job->errors.message);
+        core::setError(error, std::string("not a readable JPEG picture: ") + job->errors.message);
         return std::nullopt;
     }
     auto img = BgraImage::make(static_cast<int>(job->cinfo.image_width), static_cast<int>(job->cinfo.image_height));
     if (!img) {
         jpeg_destroy_decompress(&job->cinfo);
-        setError(error, "the JPEG picture is too large");
+        core::setError(error, "the JPEG picture is too large");
         return std::nullopt;
     }
     job->image = &*img;
     if (!runDecode(job.get())) {
-        setError(error, std::string("damaged JPEG data: ") + job->errors.message);
+        core::setError(error, std::string("damaged JPEG data: ") + job->errors.message);
         return std::nullopt;
     }
     if (job->errors.truncated) {
-        setError(error, "the JPEG data is truncated");
+        core::setError(error, "the JPEG data is truncated");
         return std::nullopt;
     }
     return img;
@@ -159,7 +156,7 @@ std::optional<std::string> jpegDescription(const Bytes& data) { return exif::fin
 
 std::optional<Bytes> encodePng(const BgraImage& image, std::string* error) {
     if (std::string p = pictureProblem(image); !p.empty()) {
-        setError(error, p);
+        core::setError(error, p);
         return std::nullopt;
     }
     png_image png;
@@ -171,12 +168,12 @@ std::optional<Bytes> encodePng(const BgraImage& image, std::string* error) {
     png_alloc_size_t size = 0;
     const png_int_32 rowStride = image.rowBytes;  // counted in 8-bit channels, so in bytes
     if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), rowStride, nullptr)) {
-        setError(error, std::string("PNG encoding failed: ") + png.message);
+        core::setError(error, std::string("PNG encoding failed: ") + png.message);
         return std::nullopt;
     }
     Bytes out(size);
     if (!png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), rowStride, nullptr)) {
-        setError(error, std::string("PNG encoding failed: ") + png.message);
+        core::setError(error, std::string("PNG encoding failed: ") + png.message);
         return std::nullopt;
     }
     out.resize(size);
@@ -185,25 +182,25 @@ std::optional<Bytes> encodePng(const BgraImage& image, std::string* error) {
 
 std::optional<BgraImage> decodePng(const Bytes& data, std::string* error) {
     if (data.empty()) {
-        setError(error, "the PNG data is empty");
+        core::setError(error, "the PNG data is empty");
         return std::nullopt;
     }
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
-        setError(error, std::string("not a readable PNG picture: ") + png.message);
+        core::setError(error, std::string("not a readable PNG picture: ") + png.message);
         return std::nullopt;
     }
     png.format = PNG_FORMAT_BGRA;
     auto img = BgraImage::make(static_cast<int>(png.width), static_cast<int>(png.height));
     if (!img || png.width > 0x7FFF || png.height > 0x7FFF) {
         png_image_free(&png);
-        setError(error, "the PNG picture is too large");
+        core::setError(error, "the PNG picture is too large");
         return std::nullopt;
     }
     if (!png_image_finish_read(&png, nullptr, img->pixels.data(), img->rowBytes, nullptr)) {
-        setError(error, std::string("damaged PNG data: ") + png.message);
+        core::setError(error, std::string("damaged PNG data: ") + png.message);
         return std::nullopt;
     }
     return img;

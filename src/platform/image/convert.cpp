@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/core/error_out.h"
+
 namespace image {
 
 namespace {
@@ -23,10 +25,6 @@ Levels levels(YuvRange range) {
 }
 
 uint8_t clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
-
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
@@ -66,14 +64,14 @@ std::string frameProblem(const Frame& f, int width, int height) {
 
 bool toBgra(const Frame& frame, YuvRange range, BgraImage& out, std::string* error) {
     if (std::string p = frameProblem(frame); !p.empty()) {
-        setError(error, p);
+        core::setError(error, p);
         return false;
     }
     const int w = frame.width(), h = frame.height();
     if (out.width != w || out.height != h || !out.valid()) {
         auto fresh = BgraImage::make(w, h);
         if (!fresh) {
-            setError(error, "the frame size " + sizeText(w, h) + " is too large");
+            core::setError(error, "the frame size " + sizeText(w, h) + " is too large");
             return false;
         }
         out = std::move(*fresh);
@@ -122,24 +120,24 @@ std::optional<BgraImage> toBgra(const Frame& frame, YuvRange range, std::string*
 
 FramePtr toNv12(const BgraImage& img, YuvRange range, std::string* error) {
     if (img.width <= 0 || img.height <= 0) {
-        setError(error, "the picture is empty");
+        core::setError(error, "the picture is empty");
         return nullptr;
     }
     if (img.width % 2 != 0 || img.height % 2 != 0) {
-        setError(error, "the picture size " + sizeText(img.width, img.height) + " is not an even size");
+        core::setError(error, "the picture size " + sizeText(img.width, img.height) + " is not an even size");
         return nullptr;
     }
     if (img.rowBytes % 4 != 0) {
-        setError(error, "the row length " + std::to_string(img.rowBytes) + " is not a whole number of pixels");
+        core::setError(error, "the row length " + std::to_string(img.rowBytes) + " is not a whole number of pixels");
         return nullptr;
     }
     if (img.rowBytes < img.width * 4) {
-        setError(error, "the row length " + std::to_string(img.rowBytes) + " is shorter than " +
+        core::setError(error, "the row length " + std::to_string(img.rowBytes) + " is shorter than " +
                             std::to_string(img.width) + " pixels");
         return nullptr;
     }
     if (!img.valid()) {
-        setError(error, "the pixel buffer is shorter than its rows");
+        core::setError(error, "the pixel buffer is shorter than its rows");
         return nullptr;
     }
     const int w = img.width, h = img.height;

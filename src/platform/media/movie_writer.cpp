@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/error_out.h"
 #include "platform/image/convert.h"
 #include "platform/media/av_support.h"
 
@@ -27,10 +29,6 @@ struct OutputCloser {
     }
 };
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
-
-void setError(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
-}
 
 std::string isoTime(std::chrono::system_clock::time_point t) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
@@ -72,7 +70,7 @@ struct MovieWriter::Impl {
     bool encode(const AVFrame* frame, std::string* error) {
         int r = avcodec_send_frame(encoder.get(), frame);
         if (r < 0) {
-            setError(error, "encoding failed (" + av::errorText(r) + ")");
+            core::setError(error, "encoding failed (" + av::errorText(r) + ")");
             return false;
         }
         const int64_t nominal = std::max<int64_t>(1, std::llround(kTimeBase.den / std::max(1.0, options.frameRate)));
@@ -80,7 +78,7 @@ struct MovieWriter::Impl {
             r = avcodec_receive_packet(encoder.get(), packet.get());
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
             if (r < 0) {
-                setError(error, "encoding failed (" + av::errorText(r) + ")");
+                core::setError(error, "encoding failed (" + av::errorText(r) + ")");
                 return false;
             }
             // Only the last frame's duration is taken from here; the others follow from the times.
@@ -89,7 +87,7 @@ struct MovieWriter::Impl {
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(output.get(), packet.get());
             if (r < 0) {
-                setError(error, "writing the movie failed (" + av::errorText(r) + ")");
+                core::setError(error, "writing the movie failed (" + av::errorText(r) + ")");
                 return false;
             }
         }
@@ -114,17 +112,17 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     av::quietLogs();
     if (options.width <= 0 || options.height <= 0 || options.width % 2 || options.height % 2 ||
         options.width > 8192 || options.height > 8192) {
-        setError(error, "a movie of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
+        core::setError(error, "a movie of " + std::to_string(options.width) + " x " + std::to_string(options.height) +
                             " pixels cannot be written");
         return nullptr;
     }
     if (!(options.frameRate > 0 && options.frameRate <= 1000)) {
-        setError(error, "the frame rate " + std::to_string(options.frameRate) + " is not usable");
+        core::setError(error, "the frame rate " + std::to_string(options.frameRate) + " is not usable");
         return nullptr;
     }
     const AVCodec* codec = findEncoder(options.codec);
     if (!codec) {
-        setError(error, "no H.264 encoder is available");
+        core::setError(error, "no H.264 encoder is available");
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -134,7 +132,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
 
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "mov", impl->partialPath.c_str()) < 0 || !raw) {
-        setError(error, "cannot set up a movie file");
+        core::setError(error, "cannot set up a movie file");
         return nullptr;
     }
     impl->output.reset(raw);
@@ -165,12 +163,12 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     }
     if (impl->output->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (const int r = avcodec_open2(enc, codec, nullptr); r < 0) {
-        setError(error, "cannot open the movie encoder (" + av::errorText(r) + ")");
+        core::setError(error, "cannot open the movie encoder (" + av::errorText(r) + ")");
         return nullptr;
     }
     impl->stream = avformat_new_stream(impl->output.get(), nullptr);
     if (!impl->stream) {
-        setError(error, "out of memory");
+        core::setError(error, "out of memory");
         return nullptr;
     }
     impl->stream->time_base = kTimeBase;
@@ -182,18 +180,18 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
         impl->staging->width = enc->width;
         impl->staging->height = enc->height;
         if (av_frame_get_buffer(impl->staging.get(), 0) < 0) {
-            setError(error, "out of memory");
+            core::setError(error, "out of memory");
             return nullptr;
         }
     }
     av_dict_set(&impl->output->metadata, "creation_time",
                 isoTime(options.creationTime.value_or(std::chrono::system_clock::now())).c_str(), 0);
     if (const int r = avio_open(&impl->output->pb, impl->partialPath.c_str(), AVIO_FLAG_WRITE); r < 0) {
-        setError(error, "cannot create the movie file \"" + path + "\" (" + av::errorText(r) + ")");
+        core::setError(error, "cannot create the movie file \"" + path + "\" (" + av::errorText(r) + ")");
         return nullptr;
     }
     if (const int r = avformat_write_header(impl->output.get(), nullptr); r < 0) {
-        setError(error, "cannot write the movie header (" + av::errorText(r) + ")");
+        core::setError(error, "cannot write the movie header (" + av::errorText(r) + ")");
         impl->discard();
         return nullptr;
     }
@@ -203,18 +201,18 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
 bool MovieWriter::append(const image::Frame& frame, std::string* error) {
     Impl& m = *impl_;
     if (m.finished) {
-        setError(error, "the movie is already finished");
+        core::setError(error, "the movie is already finished");
         return false;
     }
     if (std::string p = image::frameProblem(frame, m.options.width, m.options.height); !p.empty()) {
-        setError(error, p);
+        core::setError(error, p);
         return false;
     }
     if (m.frames == 0) m.firstTime = frame.time();
     const double offset = frame.time() - m.firstTime;
     const int64_t pts = std::isfinite(offset) ? std::llround(offset * kTimeBase.den) : -1;
     if (pts <= m.lastPts) {
-        setError(error, "the frame time " + std::to_string(frame.time()) + " s is not after the previous frame's");
+        core::setError(error, "the frame time " + std::to_string(frame.time()) + " s is not after the previous frame's");
         return false;
     }
 
@@ -231,22 +229,25 @@ bool MovieWriter::append(const image::Frame& frame, std::string* error) {
         f->linesize[1] = frame.chromaRowBytes();
     } else {
         if (av_frame_make_writable(m.staging.get()) < 0) {
-            setError(error, "out of memory");
+            core::setError(error, "out of memory");
             return false;
         }
         AVFrame* s = m.staging.get();
         const int w = frame.width(), h = frame.height();
-        // Video-range input is stretched to the full range these pictures are stored in.
-        auto luma = [full = m.options.fullRange](uint8_t v) -> uint8_t {
-            return full ? v : uint8_t(std::clamp((int(v) - 16) * 255 / 219, 0, 255));
-        };
-        auto chroma = [full = m.options.fullRange](uint8_t v) -> uint8_t {
+        // Video-range input is stretched to the full range these pictures are stored in; full-range luma
+        // rows are copied as they are.
+        const bool full = m.options.fullRange;
+        auto luma = [](uint8_t v) -> uint8_t { return uint8_t(std::clamp((int(v) - 16) * 255 / 219, 0, 255)); };
+        auto chroma = [full](uint8_t v) -> uint8_t {
             return full ? v : uint8_t(std::clamp(128 + (int(v) - 128) * 255 / 224, 0, 255));
         };
         for (int y = 0; y < h; ++y) {
             const uint8_t* in = frame.luma() + size_t(frame.lumaRowBytes()) * y;
             uint8_t* out = s->data[0] + size_t(s->linesize[0]) * y;
-            for (int x = 0; x < w; ++x) out[x] = luma(in[x]);
+            if (full)
+                std::memcpy(out, in, size_t(w));
+            else
+                for (int x = 0; x < w; ++x) out[x] = luma(in[x]);
         }
         for (int y = 0; y < h / 2; ++y) {
             const uint8_t* in = frame.chroma() + size_t(frame.chromaRowBytes()) * y;
@@ -258,7 +259,7 @@ bool MovieWriter::append(const image::Frame& frame, std::string* error) {
             }
         }
         if (av_frame_ref(f, s) < 0) {
-            setError(error, "out of memory");
+            core::setError(error, "out of memory");
             return false;
         }
         f->quality = m.encoder->global_quality;
@@ -274,13 +275,13 @@ bool MovieWriter::append(const image::Frame& frame, std::string* error) {
 bool MovieWriter::finish(std::string* error) {
     Impl& m = *impl_;
     if (m.finished) {
-        setError(error, "the movie is already finished");
+        core::setError(error, "the movie is already finished");
         return false;
     }
     m.finished = true;
     if (m.frames == 0) {
         m.discard();
-        setError(error, "the movie holds no frames");
+        core::setError(error, "the movie holds no frames");
         return false;
     }
     if (!m.encode(nullptr, error)) {
@@ -288,7 +289,7 @@ bool MovieWriter::finish(std::string* error) {
         return false;
     }
     if (const int r = av_write_trailer(m.output.get()); r < 0) {
-        setError(error, "finishing the movie failed (" + av::errorText(r) + ")");
+        core::setError(error, "finishing the movie failed (" + av::errorText(r) + ")");
         m.discard();
         return false;
     }
@@ -296,7 +297,7 @@ bool MovieWriter::finish(std::string* error) {
     std::error_code ec;
     std::filesystem::rename(m.partialPath, m.path, ec);
     if (ec) {
-        setError(error, "cannot move the movie to \"" + m.path + "\" (" + ec.message() + ")");
+        core::setError(error, "cannot move the movie to \"" + m.path + "\" (" + ec.message() + ")");
         m.discard();
         return false;
     }
@@ -309,7 +310,7 @@ bool copyMovie(const std::string& from, const std::string& to, std::string* erro
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_regular_file(from, ec)) {
-        setError(error, "the movie \"" + from + "\" does not exist");
+        core::setError(error, "the movie \"" + from + "\" does not exist");
         return false;
     }
     const std::string partial = to + ".partial";
@@ -318,7 +319,7 @@ bool copyMovie(const std::string& from, const std::string& to, std::string* erro
     if (ec) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        setError(error, "cannot copy the movie to \"" + to + "\" (" + ec.message() + ")");
+        core::setError(error, "cannot copy the movie to \"" + to + "\" (" + ec.message() + ")");
         return false;
     }
     return true;
@@ -330,12 +331,12 @@ bool remuxMovie(const std::string& from, const std::string& to, std::chrono::sys
     std::string why;
     av::FormatPtr input = av::openMovie(from, why);
     if (!input) {
-        setError(error, why);
+        core::setError(error, why);
         return false;
     }
     AVFormatContext* raw = nullptr;
     if (const int r = avformat_alloc_output_context2(&raw, nullptr, "mov", to.c_str()); r < 0 || !raw) {
-        setError(error, "cannot make a QuickTime movie (" + av::errorText(r) + ")");
+        core::setError(error, "cannot make a QuickTime movie (" + av::errorText(r) + ")");
         return false;
     }
     struct OutputCloser {
@@ -354,7 +355,7 @@ bool remuxMovie(const std::string& from, const std::string& to, std::chrono::sys
         if (avformat_query_codec(output->oformat, in->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) continue;
         AVStream* out = avformat_new_stream(output.get(), nullptr);
         if (!out || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
-            setError(error, "cannot copy the streams of \"" + from + "\"");
+            core::setError(error, "cannot copy the streams of \"" + from + "\"");
             return false;
         }
         out->codecpar->codec_tag = 0;
@@ -363,7 +364,7 @@ bool remuxMovie(const std::string& from, const std::string& to, std::chrono::sys
         video = video || in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     }
     if (!video) {
-        setError(error, "\"" + from + "\" has no video a QuickTime movie can hold");
+        core::setError(error, "\"" + from + "\" has no video a QuickTime movie can hold");
         return false;
     }
     av_dict_set(&output->metadata, "creation_time", isoTime(creationTime).c_str(), 0);
@@ -395,7 +396,7 @@ bool remuxMovie(const std::string& from, const std::string& to, std::chrono::sys
     if (!ok) {
         std::error_code ignored;
         std::filesystem::remove(to, ignored);
-        setError(error, why);
+        core::setError(error, why);
     }
     return ok;
 }

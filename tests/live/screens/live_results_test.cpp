@@ -24,25 +24,6 @@ store::Value logEntry(const char* day, const char* hour, const char* speed, cons
                              {"image", ""}, {"tracking", tracking}};
 }
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A track of about 20 points along a fitted line, with a little scatter.
-LiveResults::Handover measurement() {
-    LiveResults::Handover h;
-    for (int i = 0; i < 20; ++i) {
-        const double t = i / 30.0;
-        h.resultsArray.push_back({t, 0.08 + 1.3 * t + 0.01 * std::sin(i * 1.7)});
-    }
-    h.regression = {1.3, 0.08, 0.00005};
-    h.resultsText = "Speed \t50.4 km/h\nTime \t0.633 s\nPoints \t20\nTracking \t0.1\nFrame rate \t30.0/30 fps";
-    return h;
-}
-
 class LiveResultsTest : public livetest::ScreenTest {
 protected:
     LiveResults* open(LiveResults::Handover h = {}) {
@@ -60,7 +41,7 @@ TEST_F(LiveResultsTest, GraphAndLogAsTheyLook) {
     storeLog({logEntry("Dec 15, 2026", "10:00:00 AM", "48.2", "0.3"), store::Value(7),
               logEntry("Dec 16, 2026", "10:30:00 AM", "12.5", "0.1 / 0.80"),
               logEntry("Dec 17, 2026", "11:00:00 AM", "50.4", "0.1")});
-    LiveResults* r = open(measurement());
+    LiveResults* r = open(livetest::sampleMeasurement());
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->drawGraph());
     ASSERT_FALSE(r->speedGraph->pixmap().isNull());
@@ -78,7 +59,7 @@ TEST_F(LiveResultsTest, GraphAndLogAsTheyLook) {
 }
 
 TEST_F(LiveResultsTest, FewerThanFourPointsDrawNoGraph) {
-    auto h = measurement();
+    auto h = livetest::sampleMeasurement();
     h.resultsArray.resize(3);
     LiveResults* r = open(h);
     EXPECT_TRUE(r->drawGraph());
@@ -95,7 +76,7 @@ TEST_F(LiveResultsTest, ExportsInTheLocaleFormatIntoThePrivateFolder) {
     const auto file = shares.shared[0].file;
     EXPECT_EQ(shares.shared[0].title, "Quorvex Results");
     EXPECT_EQ(file, *store::AppPaths::temporaryDir() / "Quorvex_results.csv");
-    EXPECT_EQ(readFile(file),
+    EXPECT_EQ(testenv::readFile(file),
               "Date;Hour;Speed;Unit;Distance;Image;Tracking\n17.12.2026;10:15:30;12,5;km/h;;;0,4 / 0,70\n");
 }
 
@@ -106,7 +87,7 @@ TEST_F(LiveResultsTest, ExportsWithTheStoredFormat) {
     open()->shareResults();
     ASSERT_EQ(shares.shared.size(), 1u);
     EXPECT_EQ(shares.shared[0].file.filename(), "Quorvex_results.txt");
-    EXPECT_EQ(readFile(shares.shared[0].file),
+    EXPECT_EQ(testenv::readFile(shares.shared[0].file),
               "Date\tHour\tSpeed\tUnit\tDistance\tImage\tTracking\n"
               "Dec 17, 2026\t10:15:30  AM\t\"12,5\"\tkm/h\t\t\t\"0.4\"\n");
 

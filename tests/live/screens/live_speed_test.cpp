@@ -47,6 +47,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
+#include "support/qt_events.h"
 #include "support/test_env.h"
 
 namespace {
@@ -234,7 +235,7 @@ protected:
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            testenv::deleteLaterNow();
         }
         return true;
     }
@@ -420,9 +421,19 @@ TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
     paced.lossless = false;  // frames at their own times, so the slow model keeps up as on a phone
     LiveSpeed* screen = open(paced, set, extra);
     QPointer<LiveSpeed> alive(screen);
-    screen->startTracking();
-    ASSERT_TRUE(waitFor([&] { return model->calls >= 3; }));
-    ASSERT_TRUE(screen->isTracking());
+    // When no frame reaches the tracker for a second (a process starved on a very busy machine), the
+    // car counts as lost and that measurement ends by itself; START again until one is under way
+    // with the model answering.
+    int callsAtStart = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (!screen->isTracking()) {
+            callsAtStart = model->calls;
+            screen->startTracking();
+            return false;
+        }
+        return model->calls >= callsAtStart + 3 && screen->isTracking();
+    }));
+    const size_t logged = logSize(), alerted = alerts.presented().size();
 
     screen->goBack();
     EXPECT_FALSE(camera->isStreaming());
@@ -430,8 +441,9 @@ TEST_F(LiveSpeedTest, LeavingMidMeasurementStopsCaptureAndDetection) {
     ASSERT_TRUE(waitFor([&] { return alive.isNull(); }));
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_EQ(model->calls, calls);
-    EXPECT_EQ(logSize(), 0u);
-    EXPECT_TRUE(alerts.presented().empty());
+    // Leaving keeps nothing and says nothing.
+    EXPECT_EQ(logSize(), logged);
+    EXPECT_EQ(alerts.presented().size(), alerted);
 }
 
 TEST_F(LiveSpeedTest, PoppedByTheNavigatorTheCaptureStopsBeforeTheScreenIsDeleted) {

@@ -38,13 +38,6 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 ToolRun replay(const std::vector<std::string>& args) {
     static int n = 0;
     const fs::path dir = testenv::freshDir(("run" + std::to_string(++n)).c_str());
@@ -56,10 +49,10 @@ ToolRun replay(const std::vector<std::string>& args) {
     const int raw = std::system(cmd.c_str());
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(slurp(dir / "out"));
+    std::istringstream out(testenv::readFile(dir / "out"));
     for (std::string line; std::getline(out, line);)
         if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
-    r.err = slurp(dir / "err");
+    r.err = testenv::readFile(dir / "err");
     return r;
 }
 

@@ -13,9 +13,13 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/recording_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
+#include "live/screens/live_results.h"
 #include "platform/ui/screen.h"
 
 namespace livetest {
+
+// A track of about 20 points along a fitted line, with a little scatter, and its result text.
+live::LiveResults::Handover sampleMeasurement();
 
 class ScreenTest : public testing::Test {
 protected:

@@ -23,17 +23,6 @@ struct WindowSize {
 };
 const WindowSize kSizes[] = {{"1280x800", {1280, 800}}, {"1920x1080", {1920, 1080}}, {"528x538", {528, 538}}};
 
-LiveResults::Handover measurement() {
-    LiveResults::Handover h;
-    for (int i = 0; i < 20; ++i) {
-        const double t = i / 30.0;
-        h.resultsArray.push_back({t, 0.08 + 1.3 * t + 0.01 * std::sin(i * 1.7)});
-    }
-    h.regression = {1.3, 0.08, 0.00005};
-    h.resultsText = "Speed \t50.4 km/h\nTime \t0.633 s\nPoints \t20\nTracking \t0.1\nFrame rate \t30.0/30 fps";
-    return h;
-}
-
 // The visible buttons of a screen, in its own coordinates; those in a scrolled area only once
 // scrolled to, so they are left out.
 std::vector<std::pair<QString, QRect>> buttons(QWidget* screen) {
@@ -77,7 +66,7 @@ TEST_F(ScreenSizesTest, ResultsShowTheGraphAndKeepTheirButtonsApart) {
     for (const WindowSize& s : kSizes) {
         SCOPED_TRACE(s.name);
         resize(s);
-        auto* r = dynamic_cast<LiveResults*>(root()->performTransition("showLiveResults", measurement()));
+        auto* r = dynamic_cast<LiveResults*>(root()->performTransition("showLiveResults", livetest::sampleMeasurement()));
         ASSERT_NE(r, nullptr);
         settle();
         EXPECT_FALSE(r->speedGraph->pixmap().isNull()) << "no graph";
@@ -94,7 +83,7 @@ TEST_F(ScreenSizesTest, ResultsShowTheGraphAndKeepTheirButtonsApart) {
 
 TEST_F(ScreenSizesTest, TheGraphFollowsTheWindowWhenItIsResized) {
     resize(kSizes[0]);
-    auto* r = dynamic_cast<LiveResults*>(root()->performTransition("showLiveResults", measurement()));
+    auto* r = dynamic_cast<LiveResults*>(root()->performTransition("showLiveResults", livetest::sampleMeasurement()));
     ASSERT_NE(r, nullptr);
     settle();
     for (const WindowSize& s : {kSizes[2], kSizes[1], kSizes[0]}) {
@@ -123,7 +112,7 @@ TEST_F(ScreenSizesTest, SettingsAndFormatScreensKeepTheirButtonsApart) {
         grabAs("measure_size", s);
         navigator()->popToRoot();
         settle();
-        auto* results = root()->performTransition("showLiveResults", measurement());
+        auto* results = root()->performTransition("showLiveResults", livetest::sampleMeasurement());
         ui::Screen* format = results->showScene("SetupCSV");
         ASSERT_NE(format, nullptr);
         settle();

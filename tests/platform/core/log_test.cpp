@@ -10,20 +10,13 @@
 
 namespace {
 
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(Log, LinesReachFileAndCapture) {
     auto dir = testenv::freshDir("log");
     qlog::setFile(dir / "sub" / "q.log");
     qlog::Capture capture;
     qlog::line("Hittar inte kameran");
     EXPECT_TRUE(capture.contains("Hittar inte"));
-    EXPECT_NE(readAll(dir / "sub" / "q.log").find("Hittar inte kameran\n"), std::string::npos);
+    EXPECT_NE(testenv::readFile(dir / "sub" / "q.log").find("Hittar inte kameran\n"), std::string::npos);
 }
 
 TEST(Log, UnwritableFileStillLogsToStderrAndCapture) {
@@ -43,7 +36,7 @@ TEST(Log, ConcurrentWritersKeepLinesWhole) {
             for (int i = 0; i < 200; ++i) qlog::line("writer " + std::to_string(t) + " line " + std::to_string(i));
         });
     for (auto& th : threads) th.join();
-    std::istringstream in(readAll(dir / "t.log"));
+    std::istringstream in(testenv::readFile(dir / "t.log"));
     int count = 0;
     for (std::string l; std::getline(in, l); ++count) EXPECT_NE(l.find("writer "), std::string::npos) << l;
     EXPECT_EQ(count, 800);

@@ -25,9 +25,15 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Upper bound of a wait; waits end as soon as what they wait for has happened, so the bound only
+// matters when a test fails, and it is wide enough for a heavily loaded machine.
+constexpr double kWaitLimit = 60.0;
+// A bound that tells a prompt end from a request's 30 s timeout on a heavily loaded machine.
+constexpr double kPrompt = 10.0;
+
 // Runs the manual main queue until `done` holds; the transfers themselves run on real sockets,
 // so this waits in real time, bounded.
-bool pumpUntil(dispatch::ManualMainQueue& queue, const std::function<bool()>& done, double limit = 5.0) {
+bool pumpUntil(dispatch::ManualMainQueue& queue, const std::function<bool()>& done, double limit = kWaitLimit) {
     const auto start = Clock::now();
     while (!done()) {
         if (secondsSince(start) > limit) return false;
@@ -38,7 +44,7 @@ bool pumpUntil(dispatch::ManualMainQueue& queue, const std::function<bool()>& do
 }
 
 // Waits in real time, without running the main queue.
-bool waitUntil(const std::function<bool()>& done, double limit = 5.0) {
+bool waitUntil(const std::function<bool()>& done, double limit = kWaitLimit) {
     const auto start = Clock::now();
     while (!done()) {
         if (secondsSince(start) > limit) return false;
@@ -150,7 +156,7 @@ TEST_F(HttpClientTest, ServerThatNeverAnswersEndsInATimeout) {
     const double took = secondsSince(start);
     EXPECT_EQ(out.result->error, HttpError::timeout);
     EXPECT_GE(took, 0.29);
-    EXPECT_LT(took, 2.0);
+    EXPECT_LT(took, kPrompt);
 }
 
 TEST_F(HttpClientTest, HugeBodyIsStoppedAtTheLimit) {
@@ -168,7 +174,7 @@ TEST_F(HttpClientTest, HugeBodyIsStoppedAtTheLimit) {
         EXPECT_EQ(out.result->http.error, HttpError::tooLarge);
         EXPECT_TRUE(out.result->http.body.empty());
         EXPECT_FALSE(out.result->json);
-        EXPECT_LT(secondsSince(start), 2.0);
+        EXPECT_LT(secondsSince(start), kPrompt);
         // The limit plus what the socket buffers took (a few megabytes), not the whole body.
         EXPECT_LT(server.bodyBytesSent(), fiftyMegabytes / 2);
     }
@@ -188,13 +194,14 @@ TEST_F(HttpClientTest, CancelStopsAWaitingRequestAndCompletesOnce) {
     TestHttpServer server([](const Received&) { return Reply{.hang = true}; });
     HttpClient client(queue);
     Outcome<HttpResult> out;
-    const auto start = Clock::now();
     HttpTask task = client.get({.url = server.base() + "/slow", .timeout = 30}, out.callback());
     ASSERT_TRUE(pumpUntil(queue, [&] { return !server.received().empty(); }));
+    const auto cancelled = Clock::now();
     task.cancel();
     ASSERT_TRUE(pumpUntil(queue, [&] { return out.calls > 0; }));
+    // Ended by the cancel, not by the timeout.
     EXPECT_EQ(out.result->error, HttpError::cancelled);
-    EXPECT_LT(secondsSince(start), 2.0);
+    EXPECT_LT(secondsSince(cancelled), kPrompt);
     task.cancel();  // again, after the end: nothing more happens
     queue.runDue();
     EXPECT_EQ(out.calls, 1);

@@ -14,13 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 size_t entriesIn(const fs::path& dir) {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
@@ -29,13 +22,13 @@ TEST(AtomicFile, WritesTheBytesWithTheGivenMode) {
     const fs::path dir = testenv::freshDir("atomic");
     const std::vector<uint8_t> bytes = {0xff, 0xd8, 0x00, 0x01};
     ASSERT_TRUE(store::writeFileAtomically(dir / "snap.jpg", bytes, 0640));
-    EXPECT_EQ(readAll(dir / "snap.jpg"), std::string("\xff\xd8\x00\x01", 4));
+    EXPECT_EQ(testenv::readFile(dir / "snap.jpg"), std::string("\xff\xd8\x00\x01", 4));
     struct stat st {};
     ASSERT_EQ(::stat((dir / "snap.jpg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     ASSERT_TRUE(store::writeFileAtomically(dir / "snap.jpg", std::string_view("new")));
-    EXPECT_EQ(readAll(dir / "snap.jpg"), "new");
+    EXPECT_EQ(testenv::readFile(dir / "snap.jpg"), "new");
     EXPECT_EQ(entriesIn(dir), 1u);
 }
 
@@ -73,7 +66,7 @@ TEST(AtomicFile, AReaderSeesEitherTheOldOrTheNewContent) {
     });
     int reads = 0;
     while (!done || reads == 0) {
-        const std::string seen = readAll(file);
+        const std::string seen = testenv::readFile(file);
         ++reads;
         ASSERT_TRUE(seen == a || seen == b) << "a reader saw " << seen.size() << " bytes";
     }

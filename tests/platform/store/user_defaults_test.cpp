@@ -17,13 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using store::Value;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void writeAll(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
@@ -137,12 +130,12 @@ TEST(UserDefaultsFile, DamagedFileIsKeptAsideLoggedAndRecordsStartEmpty) {
 
         const auto kept = keptAside(dir);
         ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(readAll(kept[0]), c.content);
+        EXPECT_EQ(testenv::readFile(kept[0]), c.content);
         EXPECT_TRUE(log.contains(kept[0].string()));
 
         defaults.set("runno", 1);  // a fresh file, and the damaged one is still kept
         EXPECT_EQ(store::UserDefaults(file).integer("runno"), 1);
-        EXPECT_EQ(readAll(kept[0]), c.content);
+        EXPECT_EQ(testenv::readFile(kept[0]), c.content);
     }
 }
 
@@ -185,7 +178,7 @@ TEST(UserDefaultsFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
     }
     fs::permissions(dir, fs::perms::owner_all);
     EXPECT_TRUE(log.contains("changes will not be saved")) << log.text();
-    EXPECT_EQ(readAll(file), "{damaged");
+    EXPECT_EQ(testenv::readFile(file), "{damaged");
 }
 
 TEST(UserDefaultsFile, UnreadableRecordsAreLeftOutAndTheFileAsItWasIsKept) {
@@ -208,7 +201,7 @@ TEST(UserDefaultsFile, UnreadableRecordsAreLeftOutAndTheFileAsItWasIsKept) {
     const auto kept = keptAside(dir);
     ASSERT_EQ(kept.size(), 1u);
     defaults.set("other", 1);
-    EXPECT_EQ(readAll(kept[0]), content);
+    EXPECT_EQ(testenv::readFile(kept[0]), content);
 }
 
 TEST(UserDefaultsFile, WritesLeaveNoTemporaryFiles) {

@@ -9,10 +9,9 @@
 #include "platform/ui/alert_dialog.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
+#include "support/qt_events.h"
 
 namespace {
-
-void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 QStringList titles(const ui::AlertDialog* dialog) {
     QStringList out;
@@ -33,7 +32,7 @@ protected:
         owner = new QWidget(&window);
         window.show();
     }
-    ~QtAlertsTest() override { deleteLaterNow(); }
+    ~QtAlertsTest() override { testenv::deleteLaterNow(); }
 
     ui::Alert alert(const QString& title, std::vector<ui::AlertAction> actions) {
         return {title, ui::StyledText{"Message of " + title, ui::alertTextStyle(), {}}, std::move(actions)};
@@ -154,7 +153,7 @@ TEST_F(QtAlertsTest, EnterPressesTheDefaultButtonAndEscapeWhatTheCancelButtonDoe
                 return false;
             }();
             EXPECT_EQ(chosen, onlyCloses ? QStringList{} : QStringList{expected});
-            deleteLaterNow();
+            testenv::deleteLaterNow();
         }
     }
 }
@@ -195,7 +194,7 @@ TEST_F(QtAlertsTest, AnOwnerGoneTakesItsAlertsWithoutRunningHandlers) {
     QPointer<ui::AlertDialog> shown = alerts.shownAlert(&window);
 
     delete owner;
-    deleteLaterNow();
+    testenv::deleteLaterNow();
     EXPECT_TRUE(shown.isNull());
     ASSERT_NE(alerts.shownAlert(&window), nullptr);
     EXPECT_EQ(alerts.shownAlert(&window)->windowTitle(), "Other");

@@ -13,13 +13,12 @@
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/alert_dialog.h"
 #include "platform/ui/journal_screen.h"
+#include "support/qt_events.h"
 
 namespace {
 
 using uitest::Journal;
 using uitest::JournalScreen;
-
-void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 Journal* journal = nullptr;  // where screens made by the registry write
 
@@ -72,7 +71,7 @@ protected:
         events.clear();
     }
     ~NavigatorTest() override {
-        deleteLaterNow();
+        testenv::deleteLaterNow();
         journal = nullptr;
     }
 
@@ -105,7 +104,7 @@ TEST_F(NavigatorTest, PopRunsHooksThenDeletesThePoppedScreenLater) {
     EXPECT_EQ(take(), (Journal{"plain.willDisappear", "detail.willAppear", "plain.didDisappear", "detail.didAppear"}));
     EXPECT_EQ(plain->navigator(), nullptr);
     EXPECT_EQ(nav->depth(), 2);
-    deleteLaterNow();
+    testenv::deleteLaterNow();
     EXPECT_EQ(take(), (Journal{"plain.destroyed"}));
 
     // Back to the root: only the top and the root see appearance hooks; every popped one goes.
@@ -114,7 +113,7 @@ TEST_F(NavigatorTest, PopRunsHooksThenDeletesThePoppedScreenLater) {
     nav->popToRoot();
     EXPECT_EQ(take(), (Journal{"plain.willDisappear", "home.willAppear", "plain.didDisappear", "home.didAppear"}));
     EXPECT_EQ(nav->depth(), 1);
-    deleteLaterNow();
+    testenv::deleteLaterNow();
     Journal gone = take();
     std::sort(gone.begin(), gone.end());
     EXPECT_EQ(gone, (Journal{"detail.destroyed", "plain.destroyed"}));
@@ -216,8 +215,8 @@ TEST_F(NavigatorTest, ASheetOpensOverItsOwnerAndClosesWithIt) {
     EXPECT_EQ(take(), (Journal{"inner.willDisappear", "inner.didDisappear", "sheet.willDisappear",
                                "sheet.didDisappear", "plain.willDisappear", "home.willAppear",
                                "plain.didDisappear", "home.didAppear"}));
-    deleteLaterNow();
-    deleteLaterNow();
+    testenv::deleteLaterNow();
+    testenv::deleteLaterNow();
     Journal gone = take();
     std::sort(gone.begin(), gone.end());
     EXPECT_EQ(gone, (Journal{"extra.destroyed", "inner.destroyed", "plain.destroyed", "sheet.destroyed"}));
@@ -233,7 +232,7 @@ TEST_F(NavigatorTest, DismissingASheetRunsItsHooksAndTheCompletionOnce) {
     EXPECT_EQ(take(), (Journal{"sheet.willDisappear", "sheet.didDisappear"}));
     EXPECT_EQ(done, 2);
     EXPECT_EQ(home->presentedSheet(), nullptr);
-    deleteLaterNow();
+    testenv::deleteLaterNow();
     EXPECT_EQ(take(), (Journal{"sheet.destroyed"}));
 }
 
@@ -250,8 +249,8 @@ TEST_F(NavigatorTest, PoppingAScreenWithItsAlertsAndSheetOpenDropsThemUnanswered
     QPointer<ui::AlertDialog> shown = alerts.shownAlert(&window);
 
     nav->pop();
-    deleteLaterNow();
-    deleteLaterNow();
+    testenv::deleteLaterNow();
+    testenv::deleteLaterNow();
     EXPECT_TRUE(shown.isNull() || !shown->isVisible());
     EXPECT_EQ(alerts.shownAlert(&window), nullptr);
     EXPECT_EQ(alerts.waiting(&window), 0);
@@ -358,7 +357,7 @@ TEST_F(NavigatorTest, KeysSpaceIsTheMainActionEnterTheFocusedButtonEscapeAndAltL
             EXPECT_EQ(screen->field->text(), " ");
         }
         nav->popToRoot();
-        deleteLaterNow();
+        testenv::deleteLaterNow();
     }
 }
 

@@ -16,13 +16,6 @@
 namespace video {
 namespace {
 
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // About 60 entries of a ball thrown to the right and slowing a little, with a few frames where
 // nothing was found.
 ResultsVHandover measurement() {
@@ -106,13 +99,13 @@ TEST_F(ResultsVTest, ExportSharesTheSameFileEachTime) {
     EXPECT_EQ(shares.shared[0].title, "Quorvex Results");
     const auto file = *store::AppPaths::temporaryDir() / "Quorvex_tracking.txt";
     EXPECT_EQ(shares.shared[1].file, file);
-    const std::string exported = readFile(file);
+    const std::string exported = testenv::readFile(file);
     EXPECT_EQ(r->shareText(), text);
     EXPECT_TRUE(exported.find("\n\nTime(s);x(ft);y(ft);Dist(ft)\n0,000;") != std::string::npos) << exported;
     EXPECT_TRUE(exported.find("\n0,058;;;") != std::string::npos) << "the entry with nothing found";
     EXPECT_TRUE(exported.starts_with("Mid point speed ;42,5  km/h\n"));
     r->exportResults();
-    EXPECT_EQ(readFile(file), exported);
+    EXPECT_EQ(testenv::readFile(file), exported);
 }
 
 TEST_F(ResultsVTest, ExportFailuresSayWhatWentWrong) {
