@@ -7,7 +7,8 @@
 
 namespace kittest {
 
-inline bool processUntil(const std::function<bool()>& done, int limitMs = 5000) {
+// The bound only ends a failing wait: wide enough for a heavily loaded machine.
+inline bool processUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QDeadlineTimer deadline(limitMs);
     while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();

@@ -84,14 +84,14 @@ protected:
         EXPECT_EQ(screen->startCamBtn->text(), "STOP RECORDING");
         const size_t until = gate->count() + frames;
         gate->release();
-        ASSERT_TRUE(processUntil([&] { return gate->count() >= until; }, 20000));
+        ASSERT_TRUE(processUntil([&] { return gate->count() >= until; }));
         if (!grabName.empty()) {
-            ASSERT_TRUE(processUntil([&] { return !screen->cameraView->picture().isNull(); }, 20000));
+            ASSERT_TRUE(processUntil([&] { return !screen->cameraView->picture().isNull(); }));
             grab(grabName);
         }
         screen->startCam();
         EXPECT_FALSE(screen->isRecording());
-        ASSERT_TRUE(processUntil([&] { return navigator()->top() != screen || !alerts.presented().empty(); }, 20000));
+        ASSERT_TRUE(processUntil([&] { return navigator()->top() != screen || !alerts.presented().empty(); }));
         settle();
     }
 
@@ -158,7 +158,7 @@ TEST_F(SpeedVTest, FastestModeAndShortExposures) {
     EXPECT_NEAR(camera->activeMaxFrameDuration(), 1.0 / 240, 1e-9);
     EXPECT_TRUE(screen->exposureTimerActive());
     EXPECT_TRUE(screen->zoomBtnView->isVisibleTo(screen));
-    ASSERT_TRUE(processUntil([&] { return !screen->cameraView->picture().isNull(); }, 20000));
+    ASSERT_TRUE(processUntil([&] { return !screen->cameraView->picture().isNull(); }));
     grab("speed_v.png");
     screen->gotoMenu();
     settle();
@@ -204,7 +204,7 @@ TEST_F(SpeedVTest, RecordingWithoutPicturesDoesNotOpenTheAnalysis) {
     screen->startCam();
     ASSERT_TRUE(screen->isRecording());
     screen->startCam();
-    ASSERT_TRUE(processUntil([&] { return screen->startCamBtn->text() == "START RECORDING"; }, 20000));
+    ASSERT_TRUE(processUntil([&] { return screen->startCamBtn->text() == "START RECORDING"; }));
     settle();
     EXPECT_EQ(top<speedV>(), screen);
     const auto titles = alertTitles();
