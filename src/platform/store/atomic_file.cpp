@@ -26,6 +26,8 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+std::string temporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
+
 // Makes the rename itself durable; a folder that cannot be synced is not an error.
 void syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -40,7 +42,7 @@ WriteResult writeFileAtomically(const std::filesystem::path& file, std::string_v
     if (file.filename().empty()) return {"cannot write " + file.string() + ": not a file name"};
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     // A hidden, unique name beside the target: several writers never share a temporary file.
-    std::string temp = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temp = (folder / (temporaryPrefix(file) + "XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return {failure("cannot create a temporary file in", folder, errno)};
 
@@ -66,6 +68,25 @@ WriteResult writeFileAtomically(const std::filesystem::path& file, std::string_v
 WriteResult writeFileAtomically(const std::filesystem::path& file, std::span<const uint8_t> bytes, mode_t mode) {
     return writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                mode);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& file, std::chrono::seconds age) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::string prefix = temporaryPrefix(file);
+    const auto before = std::filesystem::file_time_type::clock::now() - age;
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // mkostemp's six characters after the prefix, and nothing else.
+        if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+        std::error_code fileEc;
+        if (!entry.is_regular_file(fileEc)) continue;
+        const auto changed = entry.last_write_time(fileEc);
+        if (fileEc || changed > before) continue;
+        if (std::filesystem::remove(entry.path(), fileEc)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace store

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/text/base64.h"
 
@@ -58,6 +59,12 @@ double unreal(const json& j, const char* type) {
     throw BadValue(std::string(type) + ": not a number");
 }
 
+// Records the program writes nest a few levels; a file nested deeper is damaged or hostile, and reading
+// it further would only exhaust the stack.
+constexpr int kMaxDepth = 100;
+
+Value fromJsonAt(const json& j, int depth);
+
 }  // namespace
 
 json toJson(const Value& value) {
@@ -87,7 +94,12 @@ json toJson(const Value& value) {
         value.storage);
 }
 
-Value fromJson(const json& j) {
+Value fromJson(const json& j) { return fromJsonAt(j, 1); }
+
+namespace {
+
+Value fromJsonAt(const json& j, int depth) {
+    if (depth > kMaxDepth) throw BadValue("nested deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!j.is_object() || j.size() != 1) throw BadValue("not a one-member object naming its type");
     const std::string& type = j.begin().key();
     const json& payload = j.begin().value();
@@ -125,16 +137,18 @@ Value fromJson(const json& j) {
         if (!payload.is_array()) throw BadValue("array: not an array");
         Array items;
         items.reserve(payload.size());
-        for (const json& item : payload) items.push_back(fromJson(item));
+        for (const json& item : payload) items.push_back(fromJsonAt(item, depth + 1));
         return items;
     }
     if (type == "dict") {
         if (!payload.is_object()) throw BadValue("dict: not an object");
         Dictionary members;
-        for (const auto& [key, item] : payload.items()) members.emplace(key, fromJson(item));
+        for (const auto& [key, item] : payload.items()) members.emplace(key, fromJsonAt(item, depth + 1));
         return members;
     }
     throw BadValue("unknown type \"" + type + "\"");
 }
+
+}  // namespace
 
 }  // namespace store

@@ -1,4 +1,5 @@
 // The records file: types survive a save and load, damage is kept aside, threads may write at once.
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -184,16 +185,28 @@ TEST(UserDefaultsFile, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
 TEST(UserDefaultsFile, UnreadableRecordsAreLeftOutAndTheFileAsItWasIsKept) {
     const fs::path dir = testenv::freshDir("badrecord");
     const fs::path file = dir / "defaults.json";
-    const std::string content = R"({"good": {"int": 3}, "wrong payload": {"int": "3"}, "untagged": 5,
+    const std::string head = R"({"good": {"int": 3}, "wrong payload": {"int": "3"}, "untagged": 5,
         "unknown type": {"colour": 1}, "bad base64": {"bytes": "***"}, "bad nested": {"array": [{"int": 1}, 2]},
-        "float too large": {"float": 1e300}, "integer too large": {"int": 18446744073709551615}})";
+        "float too large": {"float": 1e300}, "integer too large": {"int": 18446744073709551615},)";
+    // Arrays in arrays: 50 levels are read, 20,000 (a damaged or hostile file) are refused without
+    // exhausting the stack.
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += R"({"array": [)";
+        text += R"({"int": 7})";
+        for (int i = 0; i < levels; ++i) text += "]}";
+        return text;
+    };
+    const std::string content = head + R"( "nested 50": )" + nested(50) + R"(, "nested too deeply": )" +
+                                nested(20000) + "}";
     writeAll(file, content);
     qlog::Capture log;
 
     store::UserDefaults defaults(file);
     EXPECT_EQ(defaults.integer("good"), 3);
+    EXPECT_TRUE(defaults.array("nested 50"));
     for (const char* key : {"wrong payload", "untagged", "unknown type", "bad base64", "bad nested",
-                            "float too large", "integer too large"}) {
+                            "float too large", "integer too large", "nested too deeply"}) {
         SCOPED_TRACE(key);
         EXPECT_FALSE(defaults.contains(key));
         EXPECT_TRUE(log.contains(std::string("\"") + key + "\""));
@@ -210,6 +223,25 @@ TEST(UserDefaultsFile, WritesLeaveNoTemporaryFiles) {
     for (int i = 0; i < 20; ++i) defaults.set("k" + std::to_string(i), i);
     defaults.remove("k3");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"defaults.json"});
+}
+
+// A save killed mid-write leaves its temporary file; the next start removes it, but not one a writer
+// may still be filling, nor other files that only look alike.
+TEST(UserDefaultsFile, TemporaryFilesOfKilledSavesGoAtStart) {
+    const fs::path dir = testenv::freshDir("staletemp");
+    writeAll(dir / "defaults.json", R"({"runno": {"int": 4}})");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {".defaults.json.tmp-Ab3xQ9", ".defaults.json.tmp-zz", ".other.json.tmp-Ab3xQ9",
+                             ".defaults.json.tmp-recent"}) {
+        writeAll(dir / name, "half a save");
+        if (std::string(name) != ".defaults.json.tmp-recent") fs::last_write_time(dir / name, old);
+    }
+    qlog::Capture log;
+    store::UserDefaults defaults(dir / "defaults.json");
+    EXPECT_EQ(defaults.integer("runno"), 4);
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".defaults.json.tmp-recent", ".defaults.json.tmp-zz",
+                                                      ".other.json.tmp-Ab3xQ9", "defaults.json"}));
+    EXPECT_TRUE(log.contains("removed 1 temporary file")) << log.text();
 }
 
 TEST(UserDefaultsFile, WritersOnManyThreadsLoseNothing) {

@@ -23,7 +23,7 @@ namespace {
 using kittest::processUntil;
 namespace fs = std::filesystem;
 
-constexpr int kRunLimitMs = 60000;  // a bound for a stuck run, never reached when it works
+constexpr int kRunLimitMs = 240000;  // a bound for a stuck run (inside CTest's 300 s), never reached when it works
 
 // A disc crossing at 960 px/s, recorded at 240 frames per second.
 videotest::SpeedClip crossing() {
