@@ -72,13 +72,16 @@ void MovieFileOutput::take(const image::FramePtr& frame, bool waitForConsumer) {
     {
         std::unique_lock lock(mutex_);
         if (!recording_ || !frame->hasPixels()) return;
+        r = recording_;
         if (waitForConsumer) room_.wait(lock, [this] { return pending_ < kMaxPending || releasing_; });
+        // Stopped (or stopped and started anew) while this frame waited for room: it belongs to no
+        // recording that is still open.
+        if (recording_ != r) return;
         if (pending_ >= kMaxPending) {
             dropped_.fetch_add(1);
             return;
         }
         ++pending_;
-        r = recording_;
     }
     queue_.async([this, r, frame] {
         std::string why;

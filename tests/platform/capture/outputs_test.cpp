@@ -119,5 +119,49 @@ TEST(MovieFileOutput, RefusesAPlaceItCannotWriteAndReportsAnEmptyRecording) {
     EXPECT_FALSE(finished.value->empty());  // nothing recorded is no movie
 }
 
+// A lossless source waits for room when the writer falls behind; the recording may be stopped
+// meanwhile. The waiting frame then goes nowhere, and the recording ends with what it had.
+TEST(MovieFileOutput, AFrameWaitingForRoomWhenTheRecordingStopsIsLeftOut) {
+    const auto dir = testenv::freshDir("stop-while-waiting");
+    MovieFileOutput movie;
+    // The first recording's report holds the output's queue, so the second one's frames pile up.
+    std::mutex hold;
+    std::unique_lock held(hold);
+    ASSERT_TRUE(movie.startRecording((dir / "first.mov").string(),
+                                     [&](const std::string&, const std::string&) { std::lock_guard wait(hold); }));
+    movie.stopRecording();
+    Waiter<std::string> finished;
+    ASSERT_TRUE(movie.startRecording((dir / "second.mov").string(),
+                                     [&](const std::string&, const std::string& e) { finished.set(e); }));
+    auto frameAt = [](int i) {
+        return image::Frame::nv12(image::Frame::kWidth, image::Frame::kHeight,
+                                  std::vector<uint8_t>(size_t(image::Frame::kWidth) * image::Frame::kHeight, 100),
+                                  image::Frame::kWidth,
+                                  std::vector<uint8_t>(size_t(image::Frame::kWidth) * image::Frame::kHeight / 2, 128),
+                                  image::Frame::kWidth, i / 30.0);
+    };
+    for (int i = 0; i < MovieFileOutput::kMaxPending; ++i) movie.take(frameAt(i), false);
+    std::atomic<bool> returned = false;
+    std::thread source([&] {
+        movie.take(frameAt(MovieFileOutput::kMaxPending), true);
+        returned = true;
+    });
+    // The source is waiting (its frame can only go once the queue moves); the recording stops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load());
+    movie.stopRecording();
+    held.unlock();
+    source.join();
+    ASSERT_TRUE(finished.wait());
+    EXPECT_EQ(*finished.value, "");
+
+    std::string error;
+    auto reader = media::MovieReader::open((dir / "second.mov").string(), {}, &error);
+    ASSERT_NE(reader, nullptr) << error;
+    int n = 0;
+    while (reader->skipFrame()) ++n;
+    EXPECT_EQ(n, MovieFileOutput::kMaxPending);
+}
+
 }  // namespace
 }  // namespace capture
