@@ -84,7 +84,7 @@ bool ToolTest::processUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 10000) return false;
+        if (timer.elapsed() > 60000) return false;  // only ends a failing wait, even on a loaded machine
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;

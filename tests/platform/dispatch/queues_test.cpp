@@ -43,16 +43,25 @@ TEST(SerialQueue, DestructorRunsWhatIsQueued) {
 
 TEST(SerialQueue, StopDropsPendingWaitsForRunningAndRefusesNewWork) {
     SerialQueue q("stop");
-    std::atomic<bool> started = false, finished = false;
+    std::atomic<bool> started = false, release = false, finished = false, stopped = false;
     std::atomic<int> later = 0;
     q.async([&] {
         started = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        while (!release) std::this_thread::yield();
         finished = true;
     });
     for (int i = 0; i < 5; ++i) q.async([&] { ++later; });
     while (!started) std::this_thread::yield();
-    q.stop();
+    std::thread stopper([&] {
+        q.stop();
+        stopped = true;
+    });
+    // Once the stop has dropped what was pending the queue refuses work; it still waits for the
+    // running task.
+    while (q.async([] {})) std::this_thread::yield();
+    EXPECT_FALSE(stopped);
+    release = true;
+    stopper.join();
     EXPECT_TRUE(finished);
     EXPECT_EQ(later.load(), 0);
     EXPECT_FALSE(q.async([&] { ++later; }));
