@@ -16,11 +16,19 @@ extern "C" {
 namespace media::av {
 
 struct FormatCloser { void operator()(AVFormatContext* f) const { avformat_close_input(&f); } };
+// A movie being written: its file is closed, then the context freed.
+struct OutputCloser {
+    void operator()(AVFormatContext* f) const {
+        if (f->pb) avio_closep(&f->pb);
+        avformat_free_context(f);
+    }
+};
 struct CodecCloser { void operator()(AVCodecContext* c) const { freeCodecContext(c); } };
 struct FrameFreer { void operator()(AVFrame* f) const { av_frame_free(&f); } };
 struct PacketFreer { void operator()(AVPacket* p) const { av_packet_free(&p); } };
 struct SwsFreer { void operator()(SwsContext* s) const { sws_freeContext(s); } };
 using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;

@@ -22,14 +22,6 @@ namespace {
 // 90 kHz: capture times keep about 11 microseconds of precision at any frame rate.
 constexpr AVRational kTimeBase{1, 90000};
 
-struct OutputCloser {
-    void operator()(AVFormatContext* f) const {
-        if (f->pb) avio_closep(&f->pb);
-        avformat_free_context(f);
-    }
-};
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
-
 std::string isoTime(std::chrono::system_clock::time_point t) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
     const std::time_t secs = static_cast<std::time_t>(micros >= 0 ? micros / 1000000 : (micros - 999999) / 1000000);
@@ -54,7 +46,7 @@ const AVCodec* findEncoder(MovieWriter::Codec codec) {
 struct MovieWriter::Impl {
     Options options;
     std::string path, partialPath;
-    OutputPtr output;
+    av::OutputPtr output;
     av::CodecPtr encoder;
     AVStream* stream = nullptr;
     av::PacketPtr packet;
@@ -212,7 +204,8 @@ bool MovieWriter::append(const image::Frame& frame, std::string* error) {
     const double offset = frame.time() - m.firstTime;
     const int64_t pts = std::isfinite(offset) ? std::llround(offset * kTimeBase.den) : -1;
     if (pts <= m.lastPts) {
-        core::setError(error, "the frame time " + std::to_string(frame.time()) + " s is not after the previous frame's");
+        core::setError(error,
+                       "the frame time " + std::to_string(frame.time()) + " s is not after the previous frame's");
         return false;
     }
 
@@ -339,13 +332,7 @@ bool remuxMovie(const std::string& from, const std::string& to, std::chrono::sys
         core::setError(error, "cannot make a QuickTime movie (" + av::errorText(r) + ")");
         return false;
     }
-    struct OutputCloser {
-        void operator()(AVFormatContext* f) const {
-            if (f->pb) avio_closep(&f->pb);
-            avformat_free_context(f);
-        }
-    };
-    std::unique_ptr<AVFormatContext, OutputCloser> output(raw);
+    av::OutputPtr output(raw);
     // Input stream -> output stream, -1 for the streams left out.
     std::vector<int> map(input->nb_streams, -1);
     bool video = false;

@@ -26,6 +26,10 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// The temporary files of `file` are hidden beside it: "<folder>/.<name>.tmp-XXXXXX".
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : ".";
+}
 std::string temporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
 
 // Makes the rename itself durable; a folder that cannot be synced is not an error.
@@ -40,7 +44,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 WriteResult writeFileAtomically(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
     if (file.filename().empty()) return {"cannot write " + file.string() + ": not a file name"};
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::filesystem::path folder = folderOf(file);
     // A hidden, unique name beside the target: several writers never share a temporary file.
     std::string temp = (folder / (temporaryPrefix(file) + "XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -71,7 +75,7 @@ WriteResult writeFileAtomically(const std::filesystem::path& file, std::span<con
 }
 
 int removeStaleTemporaries(const std::filesystem::path& file, std::chrono::seconds age) {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const std::filesystem::path folder = folderOf(file);
     const std::string prefix = temporaryPrefix(file);
     const auto before = std::filesystem::file_time_type::clock::now() - age;
     int removed = 0;

@@ -87,8 +87,8 @@ void UserDefaults::load() {
     std::lock_guard lock(mutex_);
     // A save cut short by a kill leaves its temporary file (as large as the records) behind.
     if (const int stale = removeStaleTemporaries(file_, std::chrono::minutes(1)); stale > 0)
-        qlog::line(std::string(kTag) + "removed " + std::to_string(stale) + " temporary file(s) of an unfinished save beside " +
-                   file_.string());
+        qlog::line(std::string(kTag) + "removed " + std::to_string(stale) +
+                   " temporary file(s) of an unfinished save beside " + file_.string());
     const ReadOutcome read = readWhole(file_);
     if (!read.exists) return;
     if (!read.error.empty()) return setAside("cannot be read (" + read.error + ")");

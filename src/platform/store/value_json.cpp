@@ -63,8 +63,6 @@ double unreal(const json& j, const char* type) {
 // it further would only exhaust the stack.
 constexpr int kMaxDepth = 100;
 
-Value fromJsonAt(const json& j, int depth);
-
 }  // namespace
 
 json toJson(const Value& value) {
@@ -93,8 +91,6 @@ json toJson(const Value& value) {
         },
         value.storage);
 }
-
-Value fromJson(const json& j) { return fromJsonAt(j, 1); }
 
 namespace {
 
@@ -150,5 +146,7 @@ Value fromJsonAt(const json& j, int depth) {
 }
 
 }  // namespace
+
+Value fromJson(const json& j) { return fromJsonAt(j, 1); }
 
 }  // namespace store

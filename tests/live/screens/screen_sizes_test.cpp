@@ -66,7 +66,8 @@ TEST_F(ScreenSizesTest, ResultsShowTheGraphAndKeepTheirButtonsApart) {
     for (const WindowSize& s : kSizes) {
         SCOPED_TRACE(s.name);
         resize(s);
-        auto* r = dynamic_cast<LiveResults*>(root()->performTransition("showLiveResults", livetest::sampleMeasurement()));
+        auto* r =
+            dynamic_cast<LiveResults*>(root()->performTransition("showLiveResults", livetest::sampleMeasurement()));
         ASSERT_NE(r, nullptr);
         settle();
         EXPECT_FALSE(r->speedGraph->pixmap().isNull()) << "no graph";

@@ -10,6 +10,7 @@
 #include "platform/capture/synthetic_camera.h"
 #include "platform/capture/video_output.h"
 #include "platform/image/codec.h"
+#include "platform/media/movie_fixtures.h"
 #include "platform/media/movie_reader.h"
 #include "support/test_env.h"
 
@@ -133,13 +134,7 @@ TEST(MovieFileOutput, AFrameWaitingForRoomWhenTheRecordingStopsIsLeftOut) {
     Waiter<std::string> finished;
     ASSERT_TRUE(movie.startRecording((dir / "second.mov").string(),
                                      [&](const std::string&, const std::string& e) { finished.set(e); }));
-    auto frameAt = [](int i) {
-        return image::Frame::nv12(image::Frame::kWidth, image::Frame::kHeight,
-                                  std::vector<uint8_t>(size_t(image::Frame::kWidth) * image::Frame::kHeight, 100),
-                                  image::Frame::kWidth,
-                                  std::vector<uint8_t>(size_t(image::Frame::kWidth) * image::Frame::kHeight / 2, 128),
-                                  image::Frame::kWidth, i / 30.0);
-    };
+    auto frameAt = [](int i) { return fixtures::codedFrame(i, i / 30.0, image::Frame::kWidth, image::Frame::kHeight); };
     for (int i = 0; i < MovieFileOutput::kMaxPending; ++i) movie.take(frameAt(i), false);
     std::atomic<bool> returned = false;
     std::thread source([&] {
