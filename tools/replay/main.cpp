@@ -1,4 +1,4 @@
-// quorvex-replay: measures speeds in a movie file with the real screens, offscreen.
+// quorvex-replay: measures speeds in a movie file with the modes' measuring sessions.
 //
 //   quorvex-replay live --movie FILE --distance METRES --hfov DEGREES [--mode object|car|human]
 //                       [--unit m/s|km/h|mph|knot] [--auto-reset]
@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvex-replay: %s\n%s", error.c_str(), replay::usage());
         return 2;
     }
+    if (live) return replay::run(*live);  // the Live Speed session needs no widgets
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return video ? replay::runVideo(*video) : replay::run(*live);
+    return replay::runVideo(*video);
 }

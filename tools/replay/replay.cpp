@@ -2,7 +2,6 @@
 
 #include "arguments.h"
 
-#include <QApplication>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -17,7 +16,7 @@
 #include "live/dist_dict.h"
 #include "live/distance_range.h"
 #include "live/live_set.h"
-#include "live/screens/live_speed.h"
+#include "live/live_session.h"
 #include "platform/capture/movie_file_camera.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
@@ -25,9 +24,6 @@
 #include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
-#include "platform/ui/alert.h"
-#include "platform/ui/navigator.h"
-#include "stderr_alerts.h"
 #include "work_folder.h"
 
 namespace replay {
@@ -108,6 +104,23 @@ private:
     double frameTime_ = 0;
     std::atomic<bool> started_{false};
     bool released_ = false;
+};
+
+// Each result is one JSON line on stdout; alerts and camera problems go to stderr, as nobody is
+// there to answer them.
+class PrintResults final : public live::LiveSessionObserver {
+public:
+    void resultMeasured(const live::LiveResult& r) override {
+        const nlohmann::json line = {{"speed", r.speed},         {"unit", r.unit}, {"points", r.points},
+                                     {"fromRight", r.fromRight}, {"time", r.time}, {"text", r.text}};
+        std::cout << line.dump() << std::endl;
+    }
+    void alertRaised(const std::string& title, const std::string& message, bool) override {
+        std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", title.c_str(), message.c_str());
+    }
+    void cameraProblem(const std::string& message) override {
+        std::fprintf(stderr, "quorvex-replay: alert: Camera problem: %s\n", message.c_str());
+    }
 };
 
 }  // namespace
@@ -195,11 +208,9 @@ int run(const Options& options) {
 
         dispatch::ManualMainQueue main(0);
         dispatch::setMainQueue(&main);
-        StderrAlerts alerts;
-        ui::setAlertPresenter(&alerts);
 
         Lockstep lockstep(main);
-        live::LiveSpeed::Services s;
+        live::LiveSession::Services s;
         s.discoverCameras = [camera] {
             capture::DiscoveredCameras found;
             found.cameras.push_back(camera);
@@ -211,27 +222,18 @@ int run(const Options& options) {
         if (options.mode == 2) s.makeHumanDetector = [] { return vision::makeHumanDetector(); };
         s.temporaryDir = work;
         s.frameGate = [&lockstep](double t) { lockstep.frame(t); };
-        // Nobody sees the offscreen window: its picture would only cost a conversion on the frame
-        // queue and a paint on the main queue, both in the way of the next frame.
-        s.preview = false;
 
-        ui::Navigator navigator;
-        navigator.resize(1280, 800);
-        auto* screen = new live::LiveSpeed(s);
-        screen->setResultObserver([](const live::LiveSpeed::Result& r) {
-            const nlohmann::json line = {{"speed", r.speed}, {"unit", r.unit},           {"points", r.points},
-                                         {"fromRight", r.fromRight}, {"time", r.time}, {"text", r.text}};
-            std::cout << line.dump() << std::endl;
-        });
-        navigator.setRoot(screen);
-        navigator.show();
+        PrintResults printer;
+        live::LiveSession session(s);
+        session.setObserver(&printer);
+        session.open();
+        session.applySettings();
         main.runDue();
-        QApplication::processEvents();
-        if (!screen->camera().hasCamera()) {
+        if (!session.camera().hasCamera()) {
             std::fprintf(stderr, "quorvex-replay: the movie could not be played\n");
             status = 1;
         } else {
-            screen->startTracking();
+            session.startTracking();
             lockstep.start();
             const double mainStart = main.now();
             double lastProgress = dispatch::monotonicNow();
@@ -241,13 +243,12 @@ int run(const Options& options) {
                     const double target = lockstep.mainTime(frame->second, mainStart);
                     if (target > main.now()) main.advance(target - main.now());
                     main.runDue();
-                    QApplication::processEvents();
                     lockstep.done(frame->first);
                     lastProgress = dispatch::monotonicNow();
                     continue;
                 }
                 // Frames that needed nothing of the main queue pass without being handed over.
-                const uint64_t deliveredNow = screen->camera().deliveredFrames();
+                const uint64_t deliveredNow = session.camera().deliveredFrames();
                 if (deliveredNow != delivered) {
                     delivered = deliveredNow;
                     lastProgress = dispatch::monotonicNow();
@@ -259,15 +260,12 @@ int run(const Options& options) {
                 if (allDelivered || dispatch::monotonicNow() - lastProgress > 60) break;
             }
             lockstep.release();
-            screen->camera().stop();  // the last frame's search has finished
+            session.camera().stop();  // the last frame's search has finished
             main.runDue();
-            QApplication::processEvents();
         }
-        screen->tearDown();
+        session.tearDown();
         main.runDue();
-        navigator.close();
     }
-    ui::setAlertPresenter(nullptr);
     dispatch::setMainQueue(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(work, ec);

@@ -1,5 +1,5 @@
 #pragma once
-// The replay tool's live command: its command line and the run of the Live Speed screen over a movie.
+// The replay tool's live command: its command line and the run of a Live Speed session over a movie.
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 // Both commands' usage.
 const char* usage();
 
-// Drives the Live Speed screen offscreen over the movie and prints one JSON line per result to
+// Drives a Live Speed session over the movie and prints one JSON line per result to
 // stdout. Returns the exit status; messages go to stderr.
 int run(const Options& options);
 
