@@ -3,6 +3,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
+#include "app/shell/storyboard.h"
 #include "distance/screens/register_scenes.h"
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     ui::QtAlertPresenter alertPresenter;
     ui::setAlertPresenter(&alertPresenter);
 
+    app::declareStoryboard(ui::SceneRegistry::shared());
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());

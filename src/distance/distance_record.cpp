@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "distance/length_units.h"
-#include "live/dist_dict.h"
-#include "live/distance_range.h"
+#include "kit/dist_dict.h"
+#include "kit/distance_range.h"
 #include "platform/store/user_defaults.h"
 
 namespace distance {
@@ -13,8 +13,8 @@ namespace {
 
 bool holdsUsableDistance(const store::UserDefaults& defaults) {
     double metres = 0, right = 0;
-    live::applyDistDictLive(defaults.object(live::kDistDictKey), metres, right);
-    return live::isUsableDistance(metres);
+    kit::applyDistDictLive(defaults.object(kit::kDistDictKey), metres, right);
+    return kit::isUsableDistance(metres);
 }
 
 }  // namespace
@@ -22,11 +22,11 @@ bool holdsUsableDistance(const store::UserDefaults& defaults) {
 bool saveDistance(store::UserDefaults& defaults, double distance, int unitIndex, Precision precision) {
     const float unit = storedUnitFactor(unitIndex);
     if (!std::isfinite(distance)) return false;
-    if (!live::isUsableDistance(distance * unit) && holdsUsableDistance(defaults)) return false;
-    store::Dictionary record = live::distDictNumber(static_cast<float>(distance), 0, unitIndex);
+    if (!kit::isUsableDistance(distance * unit) && holdsUsableDistance(defaults)) return false;
+    store::Dictionary record = kit::distDictNumber(static_cast<float>(distance), 0, unitIndex);
     if (precision == Precision::twice) record["distance"] = store::Value(distance);
     defaults.set("dist", store::Value(static_cast<float>(distance)));
-    defaults.set(live::kDistDictKey, store::Value(std::move(record)));
+    defaults.set(kit::kDistDictKey, store::Value(std::move(record)));
     return true;
 }
 

@@ -80,7 +80,7 @@ std::optional<ExposureSetting> CustomExposure::correction(const ExposureReading&
     return ExposureSetting{duration, isoOut};
 }
 
-void CustomExposure::setupExposure(ExposureDevice* device) {
+void CustomExposure::setupExposure(kit::ExposureDevice* device) {
     if (!device) return;
     std::string error;
     if (device->lockForConfiguration(error)) {
@@ -93,7 +93,7 @@ void CustomExposure::setupExposure(ExposureDevice* device) {
                   device->maxExposureDuration());
 }
 
-void CustomExposure::adjustExposure(ExposureDevice* device, int flicker) {
+void CustomExposure::adjustExposure(kit::ExposureDevice* device, int flicker) {
     if (!device) return;
     ExposureReading r;
     r.targetOffset = static_cast<double>(static_cast<float>(device->exposureTargetOffset()));

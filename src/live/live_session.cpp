@@ -5,7 +5,7 @@
 #include "kit/album.h"
 #include "kit/number_texts.h"
 #include "live/device_class.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/live_log.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
@@ -84,7 +84,7 @@ void LiveSession::open() {
     out.unflashZones = [this] { changeView([](LiveView& v) { v.leftLit = v.rightLit = false; }); };
     out.hideZones = [this] { hideZones(); };
     out.adjustExposure = [this] {
-        ExposureDevice* device = camera_.exposureDevice();
+        kit::ExposureDevice* device = camera_.exposureDevice();
         if (device && device->isCustomExposureSupported()) customExp_.adjustExposure(device, setUp_.flicker);
     };
     out.writeMidFrame = [writer = writer_](const image::FramePtr& frame) { writer->take(frame); };
@@ -130,7 +130,7 @@ void LiveSession::applySettings() {
     finisher_.autoRestart().disarm();
     stopMeasurement();
 
-    applyDistDictLive(services_.defaults->object(kDistDictKey), distance_, distanceR_);
+    kit::applyDistDictLive(services_.defaults->object(kit::kDistDictKey), distance_, distanceR_);
     if (tracker_) {
         tracker_->setSensitivity(setUp_.sensitivity);
         tracker_->configure({trackMode_, distance_, newDevice_, setUp_.snapShot});

@@ -18,7 +18,7 @@
 
 #include "live/custom_exposure.h"
 #include "live/handovers.h"
-#include "live/live_camera.h"
+#include "kit/live_camera.h"
 #include "live/live_set.h"
 #include "live/live_tracker.h"
 #include "live/mid_frame.h"
@@ -131,8 +131,8 @@ public:
     bool isTracking() const { return tracker_ && tracker_->isTracking(); }
     bool isAutostarting() { return finisher_.autoRestart().armed(); }
     const SpeedFinisher& results() const { return finisher_; }
-    LiveCamera& camera() { return camera_; }
-    const LiveCamera& camera() const { return camera_; }
+    kit::LiveCamera& camera() { return camera_; }
+    const kit::LiveCamera& camera() const { return camera_; }
     MidFrameWriter* midFrameWriter() const { return writer_.get(); }
     LiveSetupHandover setupHandover() const;
     LiveResultsHandover resultsHandover() const;
@@ -178,7 +178,7 @@ private:
     std::shared_ptr<MidFrameWriter> writer_;
     std::unique_ptr<dispatch::WorkerPool> detectQueue_;
     std::unique_ptr<LiveTracker> tracker_;
-    LiveCamera camera_;
+    kit::LiveCamera camera_;
 };
 
 }  // namespace live

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "live/dist_dict.h"
-#include "live/distance_range.h"
+#include "kit/dist_dict.h"
+#include "kit/distance_range.h"
 #include "platform/text/plain_number.h"
 
 namespace live {
@@ -71,7 +71,7 @@ std::optional<std::string> acceptedDistanceText(std::string_view typed, int unit
     const auto value = text::readDouble(text);
     if (!value) return std::nullopt;
     if (rightField && *value == 0) return text;
-    if (!isUsableDistance(*value * textLayoutMetresPerUnit(unitIndex))) return std::nullopt;
+    if (!kit::isUsableDistance(*value * kit::textLayoutMetresPerUnit(unitIndex))) return std::nullopt;
     return text;
 }
 

@@ -1,6 +1,9 @@
 #include "live/results_csv.h"
 
+#include <algorithm>
 #include <cctype>
+
+#include "kit/csv_field.h"
 
 namespace live {
 
@@ -8,46 +11,15 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-void replaceAll(std::string& text, char from, char to) {
-    for (char& c : text)
-        if (c == from) c = to;
-}
-
-bool needsQuotes(const std::string& field, const std::string& separator) {
-    if (!separator.empty() && field.find(separator) != std::string::npos) return true;
-    return field.find_first_of("\"\r\n") != std::string::npos;
-}
-
-std::string quoted(const std::string& field) {
-    std::string out = "\"";
-    for (char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // Speed and tracking: missing keys give an empty field without enclosure marks.
-std::string numberField(const LiveLogRecord& entry, const char* key, const CsvFormat& f, bool ungroup) {
+std::string numberField(const LiveLogRecord& entry, const char* key, const kit::CsvFormat& f, bool ungroup) {
     auto it = entry.find(key);
-    if (it == entry.end()) return csvField("", f, false);
+    if (it == entry.end()) return kit::csvField("", f, false);
     std::string text = ungroup ? withoutGrouping(it->second) : it->second;
-    return csvField(withDecimalMark(std::move(text), f.decimal), f, true);
+    return kit::csvField(kit::withDecimalMark(std::move(text), f.decimal), f, true);
 }
 
 }  // namespace
-
-std::string csvField(const std::string& text, const CsvFormat& f, bool number) {
-    if (number && f.enclosure == "\"") return quoted(text);
-    if (needsQuotes(text, f.separator)) return quoted(text);
-    if (number) return f.enclosure + text + f.enclosure;
-    return text;
-}
-
-std::string withDecimalMark(std::string figure, const std::string& decimal) {
-    if (decimal == ",") replaceAll(figure, '.', ',');
-    return figure;
-}
 
 std::string withoutGrouping(const std::string& number) {
     // Digit runs parted by one and the same short mark, the first run 1 to 3 digits not starting
@@ -79,25 +51,25 @@ std::string withoutGrouping(const std::string& number) {
     return out;
 }
 
-std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const CsvFormat& f) {
+std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const kit::CsvFormat& f) {
     const std::string& sep = f.separator;
     std::string out;
-    for (const char* title : {"Date", "Hour", "Speed", "Unit", "Distance", "Image"}) out += csvField(title, f, false) + sep;
-    out += csvField("Tracking", f, false) + "\n";
+    for (const char* title : {"Date", "Hour", "Speed", "Unit", "Distance", "Image"}) out += kit::csvField(title, f, false) + sep;
+    out += kit::csvField("Tracking", f, false) + "\n";
     for (const LiveLogRecord& e : entries) {
         std::string hour = entryText(e, "hour");
-        replaceAll(hour, ',', ' ');
-        out += csvField(entryText(e, "day"), f, false) + sep;
-        out += csvField(hour, f, false) + sep;
+        std::replace(hour.begin(), hour.end(), ',', ' ');
+        out += kit::csvField(entryText(e, "day"), f, false) + sep;
+        out += kit::csvField(hour, f, false) + sep;
         out += numberField(e, "speed", f, true) + sep;
-        out += csvField(entryText(e, "speedUnit"), f, false) + sep;
-        out += csvField(entryText(e, "distance"), f, false) + sep;
-        out += csvField(entryText(e, "image"), f, false) + sep;
+        out += kit::csvField(entryText(e, "speedUnit"), f, false) + sep;
+        out += kit::csvField(entryText(e, "distance"), f, false) + sep;
+        out += kit::csvField(entryText(e, "image"), f, false) + sep;
         out += numberField(e, "tracking", f, false) + "\n";
     }
     return out;
 }
 
-std::string resultsFileName(const CsvFormat& format) { return "Quorvex_results" + format.extension; }
+std::string resultsFileName(const kit::CsvFormat& format) { return "Quorvex_results" + format.extension; }
 
 }  // namespace live

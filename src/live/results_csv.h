@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "live/live_log_reader.h"
-#include "live/setup_csv_record.h"
+#include "kit/setup_csv_record.h"
 
 namespace live {
 
@@ -13,18 +13,10 @@ namespace live {
 // "," every "." of speed and tracking becomes ","; the enclosure wraps speed and tracking when the
 // entry has them. A field holding the separator, a double quote or a line break is quoted, its
 // quotes doubled, so every row keeps its seven fields.
-std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const CsvFormat& format);
-
-// One field of an export row. `number` marks a figure: the enclosure wraps it. Any field holding
-// the separator, a double quote or a line break is quoted, its quotes doubled, so a row keeps its
-// fields whatever they hold.
-std::string csvField(const std::string& text, const CsvFormat& format, bool number = false);
-
-// A figure written with "." (locale-free) in the format's decimal mark.
-std::string withDecimalMark(std::string figure, const std::string& decimal);
+std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const kit::CsvFormat& format);
 
 // "Quorvex_results" and the extension.
-std::string resultsFileName(const CsvFormat& format);
+std::string resultsFileName(const kit::CsvFormat& format);
 
 // A whole number written with grouping marks ("1,234", "1.234.567", "12 345") without them; any
 // other text as it is. Speed texts group only from 1000, where they have no decimals, and a speed

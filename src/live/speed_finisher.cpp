@@ -1,6 +1,6 @@
 #include "live/speed_finisher.h"
 
-#include "live/distance_range.h"
+#include "kit/distance_range.h"
 #include "platform/core/log.h"
 
 namespace live {
@@ -19,7 +19,7 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     in.newDevice = context.newDevice;
     in.setUp = context.setUp;
     in.frameRate = context.frameRate;
-    if (!isUsableDistance(trackDistance(in))) {
+    if (!kit::isUsableDistance(trackDistance(in))) {
         if (ended) sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
         return false;
     }

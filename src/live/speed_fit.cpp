@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/line_fit.h"
-#include "live/distance_range.h"
+#include "kit/distance_range.h"
 
 namespace live {
 
@@ -94,7 +94,7 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     }
 
     const double distance = trackDistance(in);
-    if (!isUsableDistance(distance)) return std::nullopt;  // a speed from no distance is a made-up one
+    if (!kit::isUsableDistance(distance)) return std::nullopt;  // a speed from no distance is a made-up one
     r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
     if (!std::isfinite(r.speed)) return std::nullopt;
     r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, n, r.regression);

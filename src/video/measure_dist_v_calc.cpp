@@ -4,16 +4,16 @@
 #include <cmath>
 
 #include "kit/number_texts.h"
-#include "live/dist_dict.h"
-#include "live/distance_range.h"
-#include "live/measure_geometry.h"
+#include "kit/dist_dict.h"
+#include "kit/distance_range.h"
+#include "kit/measure_geometry.h"
 #include "platform/text/leading_number.h"
 #include "platform/text/plain_number.h"
 
 namespace video {
 
 float measureDistUnit(const std::optional<store::Value>& distDict) {
-    const auto fields = live::readDistDictLeading(distDict);
+    const auto fields = kit::readDistDictLeading(distDict);
     return fields ? static_cast<float>(fields->metresPerUnit) : 1.0f;
 }
 
@@ -31,7 +31,7 @@ std::string sizeFieldText(const SizeObject& object, float distUnit) {
 
 std::optional<double> caliperDistance(float insize, int zoom, float currFov, float caliper, float distUnit) {
     const double shownWidth = static_cast<double>(kFrameWidth) * zoom;
-    const auto distance = live::measuredDistance(kFrameWidth, shownWidth, insize, caliper, currFov);
+    const auto distance = kit::measuredDistance(kFrameWidth, shownWidth, insize, caliper, currFov);
     if (!distance || !(distUnit > 0)) return std::nullopt;
     const double inUnit = *distance / distUnit;
     if (!std::isfinite(inUnit) || !(inUnit > 0)) return std::nullopt;
@@ -45,8 +45,8 @@ std::string distanceText(double distance, float distUnit) {
 std::optional<store::Dictionary> measuredDistDictV(double distance, float distUnit) {
     if (!std::isfinite(distance)) return std::nullopt;
     const double shown = text::readDouble(text::writeFixed(distance, 2)).value_or(0);
-    if (!live::isUsableDistance(shown * distUnit)) return std::nullopt;
-    return live::distDictNumberFactor(static_cast<float>(shown), 0, distUnit);
+    if (!kit::isUsableDistance(shown * distUnit)) return std::nullopt;
+    return kit::distDictNumberFactor(static_cast<float>(shown), 0, distUnit);
 }
 
 FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom) {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "kit/number_texts.h"
-#include "live/dist_dict.h"
-#include "live/results_csv.h"
+#include "kit/dist_dict.h"
+#include "kit/csv_field.h"
 #include "platform/text/plain_number.h"
 #include "video/results_v_graph.h"
 
@@ -20,7 +20,7 @@ std::string figure(const ResultLine& line) {
 
 ResultsUnit resultsUnitFrom(const store::UserDefaults& defaults) {
     ResultsUnit out;
-    if (const auto d = live::readDistDictLeading(defaults.object(live::kDistDictKey))) {
+    if (const auto d = kit::readDistDictLeading(defaults.object(kit::kDistDictKey))) {
         out.distance = d->distance.value_or(0);
         out.metresPerUnit = d->metresPerUnit;
     }
@@ -56,7 +56,7 @@ std::string resultsScreenText(const std::vector<ResultLine>& lines) {
     return out;
 }
 
-live::CsvFormat exportFormat(const std::optional<SetupExport>& stored) {
+kit::CsvFormat exportFormat(const std::optional<SetupExport>& stored) {
     const SetupExport f = stored.value_or(SetupExport{});
     return {exportDecimalMark(f.decimal), exportSeparator(f.separator), exportEnclosure(f.enclosure),
             exportExtension(f.extension)};
@@ -64,22 +64,22 @@ live::CsvFormat exportFormat(const std::optional<SetupExport>& stored) {
 
 bool hasExportDistance(const ResultsUnit& unit) { return std::isfinite(unit.distance) && unit.distance > 0; }
 
-std::string trackingFileName(const live::CsvFormat& format) { return "Quorvex_tracking" + format.extension; }
+std::string trackingFileName(const kit::CsvFormat& format) { return "Quorvex_tracking" + format.extension; }
 
 std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, float currFov,
-                           const ResultsUnit& unit, const live::CsvFormat& f) {
+                           const ResultsUnit& unit, const kit::CsvFormat& f) {
     const std::string& sep = f.separator;
     auto number = [&](double value, int digits) {
-        return live::csvField(live::withDecimalMark(text::writeFixed(value, digits), f.decimal), f, true);
+        return kit::csvField(kit::withDecimalMark(text::writeFixed(value, digits), f.decimal), f, true);
     };
     std::string out;
     for (const ResultLine& line : lines) {
-        out += live::csvField(std::string(line.label) + " ", f) + sep;
-        out += live::csvField(live::withDecimalMark(figure(line), f.decimal) + line.unit, f) + "\n";
+        out += kit::csvField(std::string(line.label) + " ", f) + sep;
+        out += kit::csvField(kit::withDecimalMark(figure(line), f.decimal) + line.unit, f) + "\n";
     }
     const std::string u = unit.label();
-    out += "\n" + live::csvField("Time(s)", f) + sep + live::csvField("x(" + u + ")", f) + sep +
-           live::csvField("y(" + u + ")", f) + sep + live::csvField("Dist(" + u + ")", f);
+    out += "\n" + kit::csvField("Time(s)", f) + sep + kit::csvField("x(" + u + ")", f) + sep +
+           kit::csvField("y(" + u + ")", f) + sep + kit::csvField("Dist(" + u + ")", f);
 
     // Length per frame pixel in the entered unit.
     const double m = static_cast<double>(currFov) * unit.distance / kFrameWidth;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "live/setup_csv_record.h"
+#include "kit/setup_csv_record.h"
 #include "platform/store/user_defaults.h"
 #include "platform/store/value.h"
 #include "video/setup_export.h"
@@ -37,7 +37,7 @@ std::vector<ResultLine> resultLines(const store::Dictionary& resultDict, size_t 
 std::string resultsScreenText(const std::vector<ResultLine>& lines);
 
 // The export's format: the stored record's texts, or ".", "," and ".csv" without one.
-live::CsvFormat exportFormat(const std::optional<SetupExport>& stored);
+kit::CsvFormat exportFormat(const std::optional<SetupExport>& stored);
 
 // Whether a usable distance is set (above 0 and finite); without one the export says so.
 inline constexpr const char* kNoExportDistanceHead = "No distance set";
@@ -45,12 +45,12 @@ inline constexpr const char* kNoExportDistanceMessage = "Set the distance or mea
 bool hasExportDistance(const ResultsUnit& unit);
 
 // "Quorvex_tracking" and the extension.
-std::string trackingFileName(const live::CsvFormat& format);
+std::string trackingFileName(const kit::CsvFormat& format);
 
 // The lines, a blank line, the header "Time(s), x(unit), y(unit), Dist(unit)" and one row per
 // entry: its time (0 on the first row), x and y in the unit from the bottom-left corner of the
 // frame, and the path so far. An entry where nothing was found has empty x and y and adds no path.
 std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, float currFov,
-                           const ResultsUnit& unit, const live::CsvFormat& format);
+                           const ResultsUnit& unit, const kit::CsvFormat& format);
 
 }  // namespace video

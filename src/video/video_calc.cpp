@@ -4,7 +4,7 @@
 
 #include "kit/number_texts.h"
 #include "kit/regression_kit.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 
 namespace video {
 namespace {
@@ -25,7 +25,7 @@ const SpeedUnit& speedUnit(int speedIndex) {
 
 CalcSettings calcSettingsFrom(const store::UserDefaults& defaults) {
     CalcSettings out;
-    if (const auto d = live::readDistDictLeading(defaults.object(live::kDistDictKey))) {
+    if (const auto d = kit::readDistDictLeading(defaults.object(kit::kDistDictKey))) {
         out.distance = static_cast<float>(d->distance.value_or(0));
         out.unit = static_cast<float>(d->metresPerUnit);
     }

@@ -6,7 +6,7 @@
 
 #include "distance/distance_record.h"
 #include "distance/length_units.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
 
@@ -22,7 +22,7 @@ protected:
     // Live Speed's distance in metres, 0 when it has none.
     double liveMetres() const {
         double metres = 0, right = 0;
-        live::applyDistDictLive(defaults->object(live::kDistDictKey), metres, right);
+        kit::applyDistDictLive(defaults->object(kit::kDistDictKey), metres, right);
         return metres;
     }
     std::unique_ptr<store::UserDefaults> defaults;
@@ -44,7 +44,7 @@ TEST_F(DistanceRecord, TheRecordLiveSpeedReads) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         ASSERT_TRUE(saveDistance(*defaults, c.distance, c.unit, c.precision));
-        const auto record = defaults->dictionary(live::kDistDictKey);
+        const auto record = defaults->dictionary(kit::kDistDictKey);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->size(), 3u);
         EXPECT_EQ(*record->at("unit").get<float>(), c.unitFactor);
@@ -69,7 +69,7 @@ TEST_F(DistanceRecord, AnUnusableDistanceNeverReplacesAUsableOne) {
     }
     // Without a usable record a measured negative distance is kept as measured (Live Speed has
     // none either way); one that is not a number is never written.
-    defaults->remove(live::kDistDictKey);
+    defaults->remove(kit::kDistDictKey);
     EXPECT_TRUE(saveDistance(*defaults, -3.5, 0, Precision::single));
     EXPECT_EQ(defaults->floatValue("dist"), -3.5f);
     EXPECT_FALSE(saveDistance(*defaults, nan, 0, Precision::single));

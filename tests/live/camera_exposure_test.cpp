@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "live/camera_exposure.h"
+#include "kit/camera_exposure.h"
+#include "live/custom_exposure.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/core/log.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 TEST(CameraExposureTest, ReadsTheActiveFormatAndSetsThroughTheLock) {
     auto camera = capture::SyntheticCamera::make();
-    live::CameraExposure device(camera);
+    kit::CameraExposure device(camera);
     live::CustomExposure exposure;
     exposure.setupExposure(&device);
     EXPECT_EQ(exposure.expParam.minISO, camera->activeFormat().minISO);
@@ -31,7 +32,7 @@ TEST(CameraExposureTest, ReadsTheActiveFormatAndSetsThroughTheLock) {
 
 TEST(CameraExposureTest, RefusedLockLeavesTheExposure) {
     auto camera = capture::SyntheticCamera::make();
-    live::CameraExposure device(camera);
+    kit::CameraExposure device(camera);
     live::CustomExposure exposure;
     exposure.setupExposure(&device);
     camera->refuseLocks("in use");

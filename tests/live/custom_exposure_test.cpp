@@ -121,7 +121,7 @@ TEST(CustomExposureTest, UnusableReadingsSkipTheCorrection) {
     for (const auto& r : cases) EXPECT_FALSE(e.correction(r, 0));
 }
 
-class FakeCamera : public live::ExposureDevice {
+class FakeCamera : public kit::ExposureDevice {
 public:
     bool lockForConfiguration(std::string& error) override {
         if (refuse) {

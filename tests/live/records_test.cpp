@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/live_set.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/plain_number.h"
@@ -135,8 +135,8 @@ TEST(DistDictTest, BothLayoutsReadTheSameWayOnEitherSide) {
         {"text metres", textRecord("12.5", "0.0", "0"), 12.5, 12.5, false},
         {"text feet", textRecord("12.5", "0.0", "1"), 3.8125, 3.8125, true},
         {"text, other unit text", textRecord("12.5", "0.0", "2"), 12.5, 12.5, false},
-        {"number feet", Value(live::distDictNumber(12.5f, 0, 1)), 3.8125, 3.8125, true},
-        {"number metres", Value(live::distDictNumber(12.5f, 0, 0)), 12.5, 12.5, false},
+        {"number feet", Value(kit::distDictNumber(12.5f, 0, 1)), 3.8125, 3.8125, true},
+        {"number metres", Value(kit::distDictNumber(12.5f, 0, 0)), 12.5, 12.5, false},
         {"text with a trailing unit", textRecord("12.5 m", "0.0", "0"), 0, 12.5, false},
         {"empty text", textRecord("", "0.0", "0"), 0, 0, false},
         {"comma", textRecord("12,5", "0.0", "0"), 0, 12, false},
@@ -151,13 +151,13 @@ TEST(DistDictTest, BothLayoutsReadTheSameWayOnEitherSide) {
     };
     for (const auto& c : cases) {
         double distance = 1.0, distanceR = 0;
-        live::applyDistDictLive(c.record, distance, distanceR);
+        kit::applyDistDictLive(c.record, distance, distanceR);
         EXPECT_NEAR(distance, c.liveMetres, 1e-6) << c.name;
-        auto other = live::readDistDictLeading(c.record);
+        auto other = kit::readDistDictLeading(c.record);
         ASSERT_TRUE(other) << c.name;
         EXPECT_NEAR(*other->distance * other->metresPerUnit, c.leadingMetres, 1e-6) << c.name;
         EXPECT_EQ(other->feet, c.feet) << c.name;
-        EXPECT_EQ(live::distDictUnitIndex(c.record), c.feet ? 1 : 0) << c.name;
+        EXPECT_EQ(kit::distDictUnitIndex(c.record), c.feet ? 1 : 0) << c.name;
     }
 }
 
@@ -166,28 +166,28 @@ TEST(DistDictTest, NoRecordAndMissingKeysFollowEachSidesRule) {
     const std::optional<Value> notADictionary = Value("12.5");
     for (const auto& stored : {none, notADictionary}) {
         double distance = 7, distanceR = 3;
-        live::applyDistDictLive(stored, distance, distanceR);
+        kit::applyDistDictLive(stored, distance, distanceR);
         EXPECT_EQ(distance, 7);
         EXPECT_EQ(distanceR, 3);
-        EXPECT_FALSE(live::readDistDictLeading(stored));
+        EXPECT_FALSE(kit::readDistDictLeading(stored));
     }
 
     // Live Speed keeps the value it has for a missing key, already in metres: a feet record
     // must not shrink it again at every reading.
     Value feetNoRight(Dictionary{{"distance", Value("10")}, {"unit", Value("1")}});
     double distance = 1, distanceR = 2;
-    for (int i = 0; i < 3; ++i) live::applyDistDictLive(feetNoRight, distance, distanceR);
+    for (int i = 0; i < 3; ++i) kit::applyDistDictLive(feetNoRight, distance, distanceR);
     EXPECT_NEAR(distance, 3.05, 1e-9);
     EXPECT_EQ(distanceR, 2);
 
-    auto other = live::readDistDictLeading(feetNoRight);
+    auto other = kit::readDistDictLeading(feetNoRight);
     EXPECT_EQ(*other->distanceR, 0) << "the other modes read a missing key as 0";
 }
 
 TEST(DistDictTest, RightDistanceIsReadAlongside) {
     Value r = textRecord("10", "8", "0");
     double distance = 0, distanceR = 0;
-    live::applyDistDictLive(r, distance, distanceR);
+    kit::applyDistDictLive(r, distance, distanceR);
     EXPECT_EQ(distance, 10);
     EXPECT_EQ(distanceR, 8);
 }
@@ -205,48 +205,48 @@ TEST(DistDictTest, LiveSpeedReadsAnUnusableDistanceAsNone) {
         {"just above 10 km", textRecord("10000.5", "10000.5", "0")},
         {"32809 ft", textRecord("32809", "32809", "1")},
         {"nan", textRecord("nan", "nan", "0")},
-        {"number layout, not finite", Value(live::distDictNumber(kNaNf, std::numeric_limits<float>::infinity(), 0))},
-        {"number layout, above 10 km", Value(live::distDictNumber(2e4f, -3, 0))},
-        {"number layout feet, above 10 km", Value(live::distDictNumber(40000, 40000, 1))},
+        {"number layout, not finite", Value(kit::distDictNumber(kNaNf, std::numeric_limits<float>::infinity(), 0))},
+        {"number layout, above 10 km", Value(kit::distDictNumber(2e4f, -3, 0))},
+        {"number layout feet, above 10 km", Value(kit::distDictNumber(40000, 40000, 1))},
     };
     for (const auto& c : cases) {
         double distance = 7, distanceR = 3;
-        live::applyDistDictLive(c.record, distance, distanceR);
+        kit::applyDistDictLive(c.record, distance, distanceR);
         EXPECT_EQ(distance, 0) << c.name;
         EXPECT_EQ(distanceR, 0) << c.name;
     }
     // The limits themselves are distances.
     double distance = 0, distanceR = 0;
-    live::applyDistDictLive(textRecord("10000", "32786", "0"), distance, distanceR);
+    kit::applyDistDictLive(textRecord("10000", "32786", "0"), distance, distanceR);
     EXPECT_EQ(distance, 10000);
     EXPECT_EQ(distanceR, 0);
-    live::applyDistDictLive(textRecord("32786", "10", "1"), distance, distanceR);
+    kit::applyDistDictLive(textRecord("32786", "10", "1"), distance, distanceR);
     EXPECT_NEAR(distance, 32786 * 0.305, 1e-6);
     EXPECT_NEAR(distanceR, 3.05, 1e-9);
 }
 
 TEST(DistDictTest, WritersKeepTheirLayouts) {
-    Dictionary t = live::distDictText("12,5", "", 1);
+    Dictionary t = kit::distDictText("12,5", "", 1);
     EXPECT_EQ(*t["distance"].get<std::string>(), "12.5");
     EXPECT_EQ(*t["distanceR"].get<std::string>(), "0.0");
     EXPECT_EQ(*t["unit"].get<std::string>(), "1");
-    EXPECT_EQ(*live::distDictText("", "3", 0)["distance"].get<std::string>(), "10.0");
+    EXPECT_EQ(*kit::distDictText("", "3", 0)["distance"].get<std::string>(), "10.0");
 
-    Dictionary n = live::distDictNumber(12.5f, 0, 1);
+    Dictionary n = kit::distDictNumber(12.5f, 0, 1);
     ASSERT_TRUE(n["unit"].is<float>());
     EXPECT_EQ(*n["unit"].get<float>(), 1.0f - 0.695f);
     EXPECT_EQ(*n["distance"].get<float>(), 12.5f);
 
     // The settings screen shows a number-layout distance as a text that reads back the same.
     for (float f : {12.5f, 0.1f, 3.3333333f, 100.0f}) {
-        std::optional<Value> stored = Value(live::distDictNumber(f, 0, 0));
-        auto text = live::distDictFieldText(stored, "distance");
+        std::optional<Value> stored = Value(kit::distDictNumber(f, 0, 0));
+        auto text = kit::distDictFieldText(stored, "distance");
         auto back = text::readDouble(text);
         ASSERT_TRUE(back) << text;
         EXPECT_EQ(static_cast<float>(*back), f) << text;
     }
     std::optional<Value> textStored = textRecord("12.5 m", "0", "0");
-    EXPECT_EQ(live::distDictFieldText(textStored, "distance"), "12.5 m");
+    EXPECT_EQ(kit::distDictFieldText(textStored, "distance"), "12.5 m");
 }
 
 }  // namespace

@@ -40,19 +40,19 @@ LiveLogRecord entry(std::string day, std::string hour, std::string speed, std::s
 }
 
 TEST(ResultsCsv, LocaleDefaultsWithDecimalComma) {
-    const CsvFormat f = readSetupCSV(std::nullopt, /*decimalComma=*/true);
-    EXPECT_EQ(f, (CsvFormat{",", ";", "", ".csv"}));
+    const kit::CsvFormat f = kit::readSetupCSV(std::nullopt, /*decimalComma=*/true);
+    EXPECT_EQ(f, (kit::CsvFormat{",", ";", "", ".csv"}));
     EXPECT_EQ(resultsFileName(f), "Quorvex_results.csv");
     EXPECT_EQ(resultsCsv({entry("17 dec. 2026", "10:15:30", "12.5", "0.4 / 0.70")}, f),
               "Date;Hour;Speed;Unit;Distance;Image;Tracking\n"
               "17 dec. 2026;10:15:30;12,5;km/h;;;0,4 / 0,70\n");
-    EXPECT_EQ(readSetupCSV(std::nullopt, false), (CsvFormat{".", ",", "", ".csv"}));
+    EXPECT_EQ(kit::readSetupCSV(std::nullopt, false), (kit::CsvFormat{".", ",", "", ".csv"}));
 }
 
 TEST(ResultsCsv, TabQuoteTxtRecord) {
     store::Value stored(store::Dictionary{
         {"decimal", "."}, {"separator", "\t"}, {"enclosure", "\""}, {"extension", ".txt"}});
-    const CsvFormat f = readSetupCSV(stored, true);
+    const kit::CsvFormat f = kit::readSetupCSV(stored, true);
     EXPECT_EQ(resultsFileName(f), "Quorvex_results.txt");
     EXPECT_EQ(resultsCsv({entry("Dec 17, 2026", "10:15:30 AM", "12,5", "0.4")}, f),
               "Date\tHour\tSpeed\tUnit\tDistance\tImage\tTracking\n"
@@ -62,7 +62,7 @@ TEST(ResultsCsv, TabQuoteTxtRecord) {
 TEST(ResultsCsv, FieldsAsTheFormatAsks) {
     struct Case {
         const char* name;
-        CsvFormat format;
+        kit::CsvFormat format;
         LiveLogRecord entry;
         std::vector<std::string> fields;  // as a CSV reader reads the row back
     };
@@ -97,12 +97,12 @@ TEST(ResultsCsv, FieldsAsTheFormatAsks) {
 }
 
 TEST(ResultsCsv, MissingSpeedHasNoEnclosureMarks) {
-    const CsvFormat f{".", ";", "\"", ".csv"};
+    const kit::CsvFormat f{".", ";", "\"", ".csv"};
     EXPECT_EQ(resultsCsv({{{"day", "d"}}}, f), "Date;Hour;Speed;Unit;Distance;Image;Tracking\nd;;;;;;\n");
 }
 
 TEST(ResultsCsv, OldestFirst) {
-    const CsvFormat f{".", ",", "", ".csv"};
+    const kit::CsvFormat f{".", ",", "", ".csv"};
     auto rows = parse(resultsCsv({entry("1", "a", "1", "x"), entry("2", "b", "2", "y"), entry("3", "c", "3", "z")}, f),
                       ",");
     ASSERT_EQ(rows.size(), 4u);
@@ -123,19 +123,19 @@ TEST(ResultsCsv, GroupingMarksOnlyInWholeNumbers) {
 TEST(SetupCsvRecord, StoredTexts) {
     // A key missing takes its default, a record with a value that is not a text counts as missing,
     // and the file extension is never taken from outside the table.
-    EXPECT_EQ(readSetupCSV(store::Value(store::Dictionary{{"separator", "\t"}}), true),
-              (CsvFormat{",", "\t", "", ".csv"}));
-    EXPECT_EQ(readSetupCSV(store::Value(store::Dictionary{{"separator", "\t"}, {"decimal", 1}}), false),
-              (CsvFormat{".", ",", "", ".csv"}));
-    EXPECT_EQ(readSetupCSV(store::Value("decimal"), true), csvFormatDefaults(true));
+    EXPECT_EQ(kit::readSetupCSV(store::Value(store::Dictionary{{"separator", "\t"}}), true),
+              (kit::CsvFormat{",", "\t", "", ".csv"}));
+    EXPECT_EQ(kit::readSetupCSV(store::Value(store::Dictionary{{"separator", "\t"}, {"decimal", 1}}), false),
+              (kit::CsvFormat{".", ",", "", ".csv"}));
+    EXPECT_EQ(kit::readSetupCSV(store::Value("decimal"), true), kit::csvFormatDefaults(true));
     for (const char* ext : {"/../../home/x/.bashrc", ".csv/../../x", "", ".CSV", ".sh"})
-        EXPECT_EQ(readSetupCSV(store::Value(store::Dictionary{{"extension", ext}}), false).extension, ".csv") << ext;
+        EXPECT_EQ(kit::readSetupCSV(store::Value(store::Dictionary{{"extension", ext}}), false).extension, ".csv") << ext;
 
-    const CsvFormat chosen{",", "\t", "\"", ".txt"};
-    EXPECT_EQ(readSetupCSV(store::Value(setupCSVRecord(chosen)), false), chosen);
-    EXPECT_EQ(tableIndex(sepArray, "\t"), 2);
-    EXPECT_EQ(tableIndex(sepArray, "|"), 0);
-    EXPECT_EQ(tableIndex(enclArray, "\""), 1);
+    const kit::CsvFormat chosen{",", "\t", "\"", ".txt"};
+    EXPECT_EQ(kit::readSetupCSV(store::Value(kit::setupCSVRecord(chosen)), false), chosen);
+    EXPECT_EQ(kit::tableIndex(kit::sepArray, "\t"), 2);
+    EXPECT_EQ(kit::tableIndex(kit::sepArray, "|"), 0);
+    EXPECT_EQ(kit::tableIndex(kit::enclArray, "\""), 1);
 }
 
 }  // namespace

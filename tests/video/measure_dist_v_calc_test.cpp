@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/text/locale.h"
 #include "video/measure_dist_v_calc.h"
 
@@ -14,10 +14,10 @@ constexpr float kFeet = 0.305f;
 TEST(MeasureDistV, UnitOfTheDistanceRecord) {
     EXPECT_FLOAT_EQ(measureDistUnit(std::nullopt), 1.0f);
     const std::pair<store::Dictionary, float> cases[] = {
-        {live::distDictNumber(10, 0, 0), 1.0f},
-        {live::distDictNumberFactor(10, 0, 0.999f), 0.999f},
-        {live::distDictText("10", "0", 1), kFeet},
-        {live::distDictText("10", "0", 0), 1.0f},
+        {kit::distDictNumber(10, 0, 0), 1.0f},
+        {kit::distDictNumberFactor(10, 0, 0.999f), 0.999f},
+        {kit::distDictText("10", "0", 1), kFeet},
+        {kit::distDictText("10", "0", 0), 1.0f},
     };
     for (const auto& [record, unit] : cases) EXPECT_FLOAT_EQ(measureDistUnit(store::Value(record)), unit);
     EXPECT_TRUE(inFeet(0.999f));

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/text/locale.h"
 #include "video/results_v_graph.h"
 #include "video/results_v_text.h"
@@ -96,7 +96,7 @@ TEST(ResultsVText, TrackedPathFollowsTheGraph) {
 TEST(ResultsVExport, FeetTable) {
     BlobArray entries{blobFoundEntry(640, 720, 0.0, 30), blobFoundEntry(1280, 720, 0.02, 30),
                       blobMissingEntry(0.03, 4, 5), blobFoundEntry(1280, 464, 0.04, 30)};
-    const ResultsUnit feet{30, live::kFeetPerUnit};
+    const ResultsUnit feet{30, kit::kFeetPerUnit};
     const std::string text =
         trackingExport({{"Tracked points", 3, -1, ""}}, entries, 1.0f, feet, exportFormat(std::nullopt));
     EXPECT_EQ(text,
@@ -131,7 +131,7 @@ TEST(ResultsVExport, FormatsAndLocaleFreeFigures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const live::CsvFormat f = exportFormat(c.format);
+        const kit::CsvFormat f = exportFormat(c.format);
         EXPECT_EQ(trackingExport(summary, entries, 1.0f, metres, f), c.text);
         EXPECT_EQ(trackingFileName(f), c.format.extension == 1 ? "Quorvex_tracking.txt" : "Quorvex_tracking.csv");
     }

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "support/test_env.h"
 
 namespace video {
@@ -174,14 +174,14 @@ TEST(CalcSettings, ReadFromEitherDistanceLayout) {
         float distance, unit;
     };
     const Case cases[] = {
-        {"numbers, metres", live::distDictNumber(20, 0, 0), 20, 1},
-        {"numbers, feet", live::distDictNumber(30, 0, 1), 30, 0.305f},
-        {"texts, feet", live::distDictText("12.5", "", 1), 12.5f, 0.305f},
+        {"numbers, metres", kit::distDictNumber(20, 0, 0), 20, 1},
+        {"numbers, feet", kit::distDictNumber(30, 0, 1), 30, 0.305f},
+        {"texts, feet", kit::distDictText("12.5", "", 1), 12.5f, 0.305f},
         {"texts with a unit after the number", {{"distance", store::Value("8 m")}, {"unit", store::Value("0")}}, 8, 1},
     };
     for (const Case& c : cases) {
         store::UserDefaults defaults(testenv::freshDir("calc-settings") / "defaults.json");
-        defaults.set(live::kDistDictKey, c.distDict);
+        defaults.set(kit::kDistDictKey, c.distDict);
         defaults.set(kCurrFovKey, 1.25f);
         defaults.set(kSetSpeedVKey, store::Dictionary{{"speedIndex", store::Value(2)}});
         const CalcSettings s = calcSettingsFrom(defaults);

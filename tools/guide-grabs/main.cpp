@@ -12,12 +12,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/shell/storyboard.h"
 #include "help/screens/guide.h"
 #include "help/screens/guide_list.h"
 #include "help/screens/info_dialog.h"
 #include "help/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     dispatch::setMainQueue(&mainQueue);
     StderrAlerts alerts;
     ui::setAlertPresenter(&alerts);
+    app::declareStoryboard(ui::SceneRegistry::shared());
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
         net::HttpClient http(mainQueue);
         services::RecordingUrlOpener opener;
         store::UserDefaults& defaults = store::UserDefaults::standard();
-        defaults.set(live::kDistDictKey, live::distDictText("20", "0", 0));
+        defaults.set(kit::kDistDictKey, kit::distDictText("20", "0", 0));
         defaults.set("runno", store::Value(10));
         kit::setProgramServices({&defaults, &http, &opener, [] { return 1.8e9; }});
 

@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "live/dist_dict.h"
-#include "live/distance_range.h"
+#include "kit/dist_dict.h"
+#include "kit/distance_range.h"
 #include "live/live_set.h"
 #include "live/live_session.h"
 #include "platform/capture/movie_file_camera.h"
@@ -156,7 +156,7 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
             o.movie = v;
             haveMovie = true;
         } else if (a == "--distance") {
-            if (!readNumber(v, o.distance) || !live::isUsableDistance(o.distance))
+            if (!readNumber(v, o.distance) || !kit::isUsableDistance(o.distance))
                 return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + v + "\"");
             haveDistance = true;
         } else if (a == "--hfov") {
@@ -204,7 +204,7 @@ int run(const Options& options) {
         set.unitCorr = live::corrArray[options.unit];
         set.autoReset = options.autoReset;
         live::writeLiveSet(defaults, set);
-        defaults.set(live::kDistDictKey, live::distDictText(plainNumber(options.distance), "0", 0));
+        defaults.set(kit::kDistDictKey, kit::distDictText(plainNumber(options.distance), "0", 0));
 
         dispatch::ManualMainQueue main(0);
         dispatch::setMainQueue(&main);

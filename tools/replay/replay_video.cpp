@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "arguments.h"
-#include "live/dist_dict.h"
-#include "live/distance_range.h"
+#include "kit/dist_dict.h"
+#include "kit/distance_range.h"
 #include "platform/dispatch/qt_main_queue.h"
 #include "platform/media/movie_probe.h"
 #include "platform/store/app_paths.h"
@@ -69,7 +69,7 @@ std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& 
                 o.movie = v;
                 break;
             case 1:
-                if (!readNumber(v, o.distance) || !live::isUsableDistance(o.distance))
+                if (!readNumber(v, o.distance) || !kit::isUsableDistance(o.distance))
                     return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + v + "\"");
                 break;
             case 2:
@@ -119,7 +119,7 @@ int runVideo(const VideoOptions& options) {
         store::UserDefaults defaults(work / "defaults.json");
         defaults.set(video::kSetSpeedVKey,
                      store::Value(video::setSpeedVRecord({0, options.tracker, video::confidenceFor(1)})));
-        defaults.set(live::kDistDictKey, store::Value(live::distDictNumber(float(options.distance), 0, 0)));
+        defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(float(options.distance), 0, 0)));
         defaults.set(video::kCurrFovKey, store::Value(float(2 * std::tan(options.hfov * M_PI / 360))));
 
         dispatch::QtMainQueue main;

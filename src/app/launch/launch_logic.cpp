@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/launch/app_version.h"
+#include "kit/app_version.h"
 
 namespace app {
 namespace {
@@ -18,7 +18,7 @@ LaunchPlan planLaunch(const LaunchRecord& record, double now, bool canReview) {
     LaunchPlan plan;
     if (record.runno < 1) {
         plan.prompt = LaunchPrompt::welcome;
-    } else if (record.version > kBuildNumber - 1) {
+    } else if (record.version > kit::kBuildNumber - 1) {
         plan.lookUpStore = now - record.lastCheck.value_or(kReferenceDate) > kMinLookupInterval;
     } else {
         plan.prompt = LaunchPrompt::whatsNew;
@@ -45,7 +45,7 @@ LaunchRecord readLaunchRecord(const store::UserDefaults& defaults) {
 
 LaunchPlan runLaunchLogic(store::UserDefaults& defaults, double now, bool canReview) {
     const LaunchPlan plan = planLaunch(readLaunchRecord(defaults), now, canReview);
-    defaults.set("version", store::Value(kBuildNumber));
+    defaults.set("version", store::Value(kit::kBuildNumber));
     defaults.set("runno", store::Value(plan.runno));
     return plan;
 }

@@ -5,7 +5,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "app/launch/app_version.h"
+#include "kit/app_version.h"
 #include "app/launch/device_fov.h"
 #include "app/launch/launch_logic.h"
 #include "app/launch/launch_texts.h"
@@ -117,7 +117,7 @@ void mainMenu::runLaunch() {
     if (plan.lookUpStore) {
         if (services.http != nullptr) {
             versionCheck_ = std::make_unique<StoreVersionCheck>(
-                *services.http, defaults, platform->storeUrl(), platform->storeId(), kShortVersion,
+                *services.http, defaults, platform->storeUrl(), platform->storeId(), kit::kShortVersion,
                 [] { return kit::wallClockNow(); }, [this] { showVersionalert(); });
             versionCheck_->start();
         } else {

@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/launch/app_version.h"
+#include "kit/app_version.h"
 #include "help/screens/table_rows.h"
 #include "help/screens/web_view.h"
 #include "kit/widgets/program_services.h"
@@ -52,7 +52,7 @@ void guide::viewDidLoad() {
     versionLabel = new QLabel(this);
     versionLabel->setAlignment(Qt::AlignCenter);
     versionLabel->setContentsMargins(0, 4, 0, 12);
-    if (auto text = versionText(app::kShortVersion)) versionLabel->setText(QString::fromStdString(*text));
+    if (auto text = versionText(kit::kShortVersion)) versionLabel->setText(QString::fromStdString(*text));
 
     if (const store::UserDefaults* defaults = kit::programServices().defaults) runno_ = defaults->integer("runno");
     const auto platform = settings::platform();

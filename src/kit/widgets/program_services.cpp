@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/services/desktop_services.h"
 #include "platform/store/user_defaults.h"
 
 namespace kit {
@@ -11,6 +12,8 @@ ProgramServices& installed() {
     static ProgramServices services;
     return services;
 }
+
+services::ShareSheet* installedSheet = nullptr;
 
 }  // namespace
 
@@ -27,5 +30,12 @@ double wallClockNow() {
     if (installed().wallClock) return installed().wallClock();
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
+
+services::ShareSheet& shareSheet() {
+    static services::DesktopShareSheet desktop;
+    return installedSheet != nullptr ? *installedSheet : desktop;
+}
+
+void setShareSheet(services::ShareSheet* sheet) { installedSheet = sheet; }
 
 }  // namespace kit

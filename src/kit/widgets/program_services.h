@@ -8,6 +8,7 @@ namespace net {
 class HttpClient;
 }
 namespace services {
+class ShareSheet;
 class UrlOpener;
 }
 namespace store {
@@ -32,5 +33,10 @@ store::UserDefaults& programDefaults();
 
 // The wall clock of the installed services, else the system's.
 double wallClockNow();
+
+// Where exported files are shared: the installed sheet, else the desktop's. Null goes back to the
+// desktop's.
+services::ShareSheet& shareSheet();
+void setShareSheet(services::ShareSheet* sheet);
 
 }  // namespace kit

@@ -12,8 +12,8 @@
 #include "kit/widgets/controller_kit.h"
 #include "live/live_log.h"
 #include "live/results_csv.h"
-#include "live/screens/results_export.h"
-#include "live/screens/screen_services.h"
+#include "kit/widgets/results_export.h"
+#include "kit/widgets/program_services.h"
 #include "live/screens/speed_graph.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
@@ -76,7 +76,7 @@ void LiveResults::viewDidLoad() {
     infoBtn = button(QStringLiteral("i"), &LiveResults::showInfo);
 
     // The log: entries oldest first as stored, shown newest first.
-    logArray_ = readLiveLog(screenDefaults().object(kLiveLogKey));
+    logArray_ = readLiveLog(kit::programDefaults().object(kLiveLogKey));
     logView->setPlainText(QString::fromStdString(logViewText(logArray_, text::usesDecimalComma())));
     layoutViews();
 }
@@ -153,12 +153,12 @@ void LiveResults::buildResults() {
 }
 
 void LiveResults::shareResults() {
-    const CsvFormat format = readSetupCSV(screenDefaults().object(kSetupCSVKey), text::usesDecimalComma());
+    const kit::CsvFormat format = kit::readSetupCSV(kit::programDefaults().object(kit::kSetupCSVKey), text::usesDecimalComma());
     if (logArray_.empty()) {
-        showMessage(this, QStringLiteral("No saved log"), QString());
+        kit::showMessage(this, QStringLiteral("No saved log"), QString());
         return;
     }
-    writeResultsFile(this, resultsCsv(logArray_, format), resultsFileName(format),
+    kit::writeResultsFile(this, resultsCsv(logArray_, format), resultsFileName(format),
                      temporaryDir_ ? *temporaryDir_ : store::AppPaths::temporaryDir());
 }
 
@@ -166,13 +166,13 @@ void LiveResults::clearResults() {
     const QString message = QStringLiteral("All your saved log data will be deleted.");
     ui::Alert alert{QStringLiteral("Delete Log"),
                     ui::StyledText{message, kit::blackAlertTextStyle(), {}},
-                    {{QStringLiteral("Delete"), ui::ActionStyle::standard, [] { screenDefaults().remove(kLiveLogKey); }},
+                    {{QStringLiteral("Delete"), ui::ActionStyle::standard, [] { kit::programDefaults().remove(kLiveLogKey); }},
                      {QStringLiteral("Cancel"), ui::ActionStyle::standard, {}}}};
     ui::alerts().present(this, std::move(alert));
 }
 
 void LiveResults::showInfo() {
-    showMessage(this, QStringLiteral("Results"),
+    kit::showMessage(this, QStringLiteral("Results"),
                 QStringLiteral("The graph shows the detected horisontal position (x) versus time. The slope of the "
                                "line is the speed.\nThe closer the points are to the straight line the more reliable "
                                "the result is. Between 10-30 tracked points usually gives the best results.\nThe "

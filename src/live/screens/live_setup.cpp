@@ -15,10 +15,10 @@
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
 #include "kit/widgets/widget_geometry.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/live_setup_form.h"
 #include "live/screens/measure_size.h"
-#include "live/screens/screen_services.h"
+#include "kit/widgets/program_services.h"
 #include "live/screens/slider_value.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
@@ -201,7 +201,7 @@ void LiveSetup::viewDidLoad() {
         connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
 
     // The settings record; without a readable one the defaults stay.
-    readLiveSet(screenDefaults(), setUp_);
+    readLiveSet(kit::programDefaults(), setUp_);
     const LiveSetupControls c = controlsFor(setUp_);
     speedUnitBtn->setSelectedSegmentIndex(c.speedUnit);
     autoresetBtn->setChecked(c.autoReset);
@@ -227,13 +227,13 @@ void LiveSetup::viewDidLoad() {
 
 void LiveSetup::viewWillAppear() {
     if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
-    const auto stored = screenDefaults().object(kDistDictKey);
-    std::string distance = distDictFieldText(stored, "distance");
+    const auto stored = kit::programDefaults().object(kit::kDistDictKey);
+    std::string distance = kit::distDictFieldText(stored, "distance");
     distField->setText(q(distance.empty() ? std::string("10.0") : distance));
-    const auto fields = readDistDictLive(stored);
+    const auto fields = kit::readDistDictLive(stored);
     if (fields) {
         const bool right = fields->distanceR && *fields->distanceR > 0;
-        distFieldR->setText(right ? q(distDictFieldText(stored, "distanceR")) : QString());
+        distFieldR->setText(right ? q(kit::distDictFieldText(stored, "distanceR")) : QString());
         distUnitBtn->setSelectedSegmentIndex(fields->feet ? 1 : 0);
     }
     loadedDistances_ = typedDistances();
@@ -293,10 +293,10 @@ void LiveSetup::goBack() {
     c.snapSpeed = snapSpeedField->text().toStdString();
     setUp_ = liveSetFrom(c);
 
-    store::UserDefaults& defaults = screenDefaults();
+    store::UserDefaults& defaults = kit::programDefaults();
     writeLiveSet(defaults, setUp_);
     const DistanceRow row = distanceRowToStore(typedDistances(), loadedDistances_);
-    defaults.set(kDistDictKey, store::Value(distDictText(row.distance, row.distanceR, row.unit)));
+    defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row.distance, row.distanceR, row.unit)));
     popSelf();
 }
 

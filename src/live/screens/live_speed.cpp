@@ -10,8 +10,8 @@
 #include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/translation_sheet.h"
-#include "live/screens/preview_view.h"
-#include "live/screens/snapshot.h"
+#include "kit/widgets/preview_view.h"
+#include "kit/widgets/snapshot.h"
 #include "live/speed_figures.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/image/qimage_bridge.h"
@@ -33,13 +33,13 @@ constexpr const char* kCameraProblemTitle = "Camera problem";
 // The album's picture: the speed and date drawn onto the mid frame, as JPEG.
 std::optional<std::vector<uint8_t>> stampSnapshot(const image::BgraImage& picture, const std::string& speedLine,
                                                   const std::string& dateLine, std::string* error) {
-    const QImage imprinted = imprintSnapshot(image::viewAsQImage(picture), QString::fromStdString(speedLine),
+    const QImage imprinted = kit::imprintSnapshot(image::viewAsQImage(picture), QString::fromStdString(speedLine),
                                              QString::fromStdString(dateLine));
     if (imprinted.isNull()) {
         *error = "No image";
         return std::nullopt;
     }
-    auto jpeg = snapshotJpeg(imprinted, speedLine, error);
+    auto jpeg = kit::snapshotJpeg(imprinted, speedLine, error);
     if (!jpeg) *error = "Could not compress image";
     return jpeg;
 }
@@ -92,7 +92,7 @@ void LiveSpeed::buildView() {
     setStyleSheet(QStringLiteral("background-color: black;"));
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    cameraView_ = new PreviewView(this);
+    cameraView_ = new kit::PreviewView(this);
     cameraView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     root->addWidget(cameraView_);
 

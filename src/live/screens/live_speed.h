@@ -15,9 +15,11 @@
 class QLabel;
 class QPushButton;
 
-namespace live {
-
+namespace kit {
 class PreviewView;
+}
+
+namespace live {
 
 class LiveSpeed final : public ui::Screen, private LiveSessionObserver {
     Q_OBJECT
@@ -43,7 +45,7 @@ public:
     QLabel* speedText() const { return speedText_; }
     QLabel* unitText() const { return unitText_; }
     QPushButton* startBtn() const { return startBtn_; }
-    PreviewView* cameraView() const { return cameraView_; }
+    kit::PreviewView* cameraView() const { return cameraView_; }
 
     // The session, and its state for the screens this one opens and for checks.
     LiveSession& session() { return session_; }
@@ -56,7 +58,7 @@ public:
     bool isTracking() const { return session_.isTracking(); }
     bool isAutostarting() { return session_.isAutostarting(); }
     const SpeedFinisher& results() const { return session_.results(); }
-    LiveCamera& camera() { return session_.camera(); }
+    kit::LiveCamera& camera() { return session_.camera(); }
     MidFrameWriter* midFrameWriter() const { return session_.midFrameWriter(); }
     LiveSetupHandover setupHandover() const { return session_.setupHandover(); }
     LiveResultsHandover resultsHandover() const { return session_.resultsHandover(); }
@@ -93,7 +95,7 @@ private:
     QLabel* speedText_ = nullptr;
     QLabel* unitText_ = nullptr;
     QPushButton* startBtn_ = nullptr;
-    PreviewView* cameraView_ = nullptr;
+    kit::PreviewView* cameraView_ = nullptr;
 
     // The preview: at most one picture on its way to the main queue, a few per second.
     kit::PreviewFeed preview_;

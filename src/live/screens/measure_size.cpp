@@ -15,9 +15,9 @@
 
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
-#include "live/dist_dict.h"
-#include "live/measure_geometry.h"
-#include "live/screens/screen_services.h"
+#include "kit/dist_dict.h"
+#include "kit/measure_geometry.h"
+#include "kit/widgets/program_services.h"
 #include "platform/core/log.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/store/app_paths.h"
@@ -84,7 +84,7 @@ void MeasureSize::viewDidLoad() {
     layout->addLayout(top);
     layout->addStretch(1);
 
-    distUnit = distDictUnitIndex(screenDefaults().object(kDistDictKey));
+    distUnit = kit::distDictUnitIndex(kit::programDefaults().object(kit::kDistDictKey));
     if (distUnit == 1) measureSize->setPlaceholderText(QStringLiteral("ft"));
 }
 
@@ -138,8 +138,8 @@ void MeasureSize::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture_.isNull()) painter.drawImage(pictureFrame(), picture_);
 
-    const auto path = caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
-    auto draw = [&](const std::array<CaliperSegment, 3>& segments, const QColor& colour) {
+    const auto path = kit::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
+    auto draw = [&](const std::array<kit::CaliperSegment, 3>& segments, const QColor& colour) {
         QPainterPath p;
         for (const auto& s : segments) {
             p.moveTo(s.from.x, s.from.y);
@@ -149,14 +149,14 @@ void MeasureSize::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(p);
     };
-    draw(shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
+    draw(kit::shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
     draw(path, Qt::white);
 }
 
 void MeasureSize::measureCalc() {
     update();
     if (!(insize > 0)) return;
-    const auto distance = measuredDistance(recWidth, pictureFrame().width(), insize, msize, camFov);
+    const auto distance = kit::measuredDistance(recWidth, pictureFrame().width(), insize, msize, camFov);
     if (!distance) return;
     measured_ = *distance;
     distString = QString::fromStdString(kit::formatNumber(2, *distance));
@@ -208,7 +208,7 @@ void MeasureSize::zoomaMeasure() {
 }
 
 void MeasureSize::sizeEdited() {
-    insize = readSizeText(measureSize->text().toStdString());
+    insize = kit::readSizeText(measureSize->text().toStdString());
     measureCalc();
 }
 
@@ -223,8 +223,8 @@ void MeasureSize::showInfo() {
 
 void MeasureSize::goBack() {
     if (measured_) {
-        if (auto record = measuredDistDict(*measured_, distUnit))
-            screenDefaults().set(kDistDictKey, store::Value(std::move(*record)));
+        if (auto record = kit::measuredDistDict(*measured_, distUnit))
+            kit::programDefaults().set(kit::kDistDictKey, store::Value(std::move(*record)));
     }
     popSelf();
 }

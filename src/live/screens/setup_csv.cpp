@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "live/setup_csv_record.h"
-#include "live/screens/screen_services.h"
+#include "kit/setup_csv_record.h"
+#include "kit/widgets/program_services.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -34,11 +34,11 @@ void SetupCSV::viewDidLoad() {
     layout->addStretch(1);
 
     // Without a stored record the controls show the locale's defaults, which the export uses then.
-    const CsvFormat f = readSetupCSV(screenDefaults().object(kSetupCSVKey), text::usesDecimalComma());
-    decimalBtn->setSelectedSegmentIndex(tableIndex(deciArray, f.decimal));
-    separatorBtn->setSelectedSegmentIndex(tableIndex(sepArray, f.separator));
-    encloseBtn->setSelectedSegmentIndex(tableIndex(enclArray, f.enclosure));
-    extensionBtn->setSelectedSegmentIndex(tableIndex(extArray, f.extension));
+    const kit::CsvFormat f = kit::readSetupCSV(kit::programDefaults().object(kit::kSetupCSVKey), text::usesDecimalComma());
+    decimalBtn->setSelectedSegmentIndex(kit::tableIndex(kit::deciArray, f.decimal));
+    separatorBtn->setSelectedSegmentIndex(kit::tableIndex(kit::sepArray, f.separator));
+    encloseBtn->setSelectedSegmentIndex(kit::tableIndex(kit::enclArray, f.enclosure));
+    extensionBtn->setSelectedSegmentIndex(kit::tableIndex(kit::extArray, f.extension));
 }
 
 void SetupCSV::viewWillAppear() {
@@ -50,9 +50,9 @@ void SetupCSV::goBack() {
         const int i = control->selectedSegmentIndex();
         return std::string(table[i >= 0 && i < static_cast<int>(std::size(table)) ? i : 0]);
     };
-    const CsvFormat chosen{pick(deciArray, decimalBtn), pick(sepArray, separatorBtn), pick(enclArray, encloseBtn),
-                           pick(extArray, extensionBtn)};
-    screenDefaults().set(kSetupCSVKey, store::Value(setupCSVRecord(chosen)));
+    const kit::CsvFormat chosen{pick(kit::deciArray, decimalBtn), pick(kit::sepArray, separatorBtn), pick(kit::enclArray, encloseBtn),
+                           pick(kit::extArray, extensionBtn)};
+    kit::programDefaults().set(kit::kSetupCSVKey, store::Value(kit::setupCSVRecord(chosen)));
     popSelf();
 }
 

@@ -5,9 +5,10 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "kit/album.h"
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_cameras.h"
-#include "live/screens/preview_view.h"
+#include "kit/widgets/preview_view.h"
 #include "meters/remote_cam_hint.h"
 #include "meters/screens/remote_snap.h"
 #include "platform/core/log.h"
@@ -67,7 +68,7 @@ remoteCam::~remoteCam() {
 void remoteCam::viewDidLoad() {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    camView_ = new live::PreviewView(this);
+    camView_ = new kit::PreviewView(this);
     camView_->setZoneSize(0, 0);
     layout->addWidget(camView_, 3);
     auto* side = new QVBoxLayout();
@@ -110,7 +111,7 @@ void remoteCam::viewDidLoad() {
 
 bool remoteCam::setupAVsession() {
     if (!services_.discoverCameras) return false;
-    camera_ = std::make_unique<live::LiveCamera>();
+    camera_ = std::make_unique<kit::LiveCamera>();
     auto show = lifetime_.wrap([this](QImage& picture) { camView_->setPicture(std::move(picture)); });
     const bool ok = camera_->setup(
         services_.discoverCameras(),
@@ -170,21 +171,21 @@ void remoteCam::saveSnap(const std::string& speedText, const std::string& dateSt
     const QImage stamped =
         imprintRemoteSnap(still, QString::fromStdString(speedText), QString::fromStdString(dateString));
     std::string error;
-    auto jpeg = live::snapshotJpeg(stamped, speedText, &error);
+    auto jpeg = kit::snapshotJpeg(stamped, speedText, &error);
     if (!jpeg) {
         qlog::line("remote camera: the still could not be compressed: " + error);
         return;
     }
     services::PhotoLibrary* photos = services_.photos;
     auto save = [photos, jpeg = std::move(*jpeg)]() mutable {
-        photos->saveJpeg(live::kAlbumTitle, std::move(jpeg), [](services::SavedPhoto saved) {
+        photos->saveJpeg(kit::kAlbumTitle, std::move(jpeg), [](services::SavedPhoto saved) {
             if (!saved.ok) qlog::line("remote camera: the still was not saved: " + saved.error);
         });
     };
-    if (photos->albumExists(live::kAlbumTitle)) {
+    if (photos->albumExists(kit::kAlbumTitle)) {
         save();
     } else {
-        photos->createAlbum(live::kAlbumTitle, [save](bool) mutable { save(); });
+        photos->createAlbum(kit::kAlbumTitle, [save](bool) mutable { save(); });
     }
 }
 

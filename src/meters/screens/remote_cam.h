@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "kit/widgets/preview_feed.h"
-#include "live/live_camera.h"
+#include "kit/live_camera.h"
 #include "meters/remote_cam_link.h"
 #include "platform/dispatch/cancel.h"
 #include "platform/net/peer_link.h"
@@ -27,8 +27,11 @@ namespace ui {
 class SceneRegistry;
 class SegmentedControl;
 }  // namespace ui
-namespace live {
+namespace kit {
 class PreviewView;
+}
+
+namespace live {
 }
 
 namespace meters {
@@ -47,7 +50,7 @@ public:
     explicit remoteCam(Services services);
     ~remoteCam() override;
 
-    live::PreviewView* camView() const { return camView_; }
+    kit::PreviewView* camView() const { return camView_; }
     QLabel* speedLabel() const { return speedLabel_; }
     QLabel* connectionLabel() const { return connectionLabel_; }
     QLabel* snapView() const { return snapView_; }
@@ -67,7 +70,7 @@ private:
     void gotoMenu();
 
     Services services_;
-    live::PreviewView* camView_ = nullptr;
+    kit::PreviewView* camView_ = nullptr;
     QLabel* snapView_ = nullptr;
     QLabel* speedLabel_ = nullptr;
     QLabel* connectionLabel_ = nullptr;
@@ -77,7 +80,7 @@ private:
     std::mutex snapMutex_;
     QImage snapImage_;
     kit::PreviewFeed preview_;
-    std::unique_ptr<live::LiveCamera> camera_;
+    std::unique_ptr<kit::LiveCamera> camera_;
     std::unique_ptr<RemoteCamLink> link_;
     dispatch::Lifetime lifetime_;
 };

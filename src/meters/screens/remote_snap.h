@@ -4,11 +4,11 @@
 #include <QImage>
 #include <QString>
 
-#include "live/screens/snapshot.h"
+#include "kit/widgets/snapshot.h"
 
 namespace meters {
 
-live::SnapshotLayout remoteSnapLayout(int width, int height);
+kit::SnapshotLayout remoteSnapLayout(int width, int height);
 QImage imprintRemoteSnap(const QImage& still, const QString& speedText, const QString& dateString);
 
 }  // namespace meters

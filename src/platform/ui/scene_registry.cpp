@@ -21,7 +21,7 @@ std::string typeName(const std::type_info& type) {
 }  // namespace
 
 SceneRegistry& SceneRegistry::shared() {
-    static SceneRegistry registry = storyboard();
+    static SceneRegistry registry;
     return registry;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The scenes of the program and the transitions between them. The table of scenes and transitions
-// is fixed (see storyboard.cpp); each screen's library adds the factory of its own scenes by name,
-// so a transition to a screen that is not built yet fails with a log line instead of a crash.
+// The scenes of the program and the transitions between them. Each mode declares its scenes and
+// transitions (the program's storyboard gathers them); each screen's library adds the factory of
+// its own scenes by name, so a transition to a screen that is not built yet fails with a log line
+// instead of a crash.
 //
 // A screen that takes a hand-over declares it as a nested type and a setter:
 //     struct Handover { std::vector<double> timeArray; ... };
@@ -38,10 +39,8 @@ public:
     // Makes the screen and hands it the hand-over (which is of the scene's hand-over type).
     using Factory = std::function<Screen*(const std::any& handover)>;
 
-    // The program's registry, holding the table of scenes and transitions.
+    // The program's registry; the program declares its storyboard in it before the first screen.
     static SceneRegistry& shared();
-    // A registry holding the table, with no factories (for tests).
-    static SceneRegistry storyboard();
 
     void declareScene(const std::string& name);
     void declareTransition(SceneTransition transition);

@@ -13,7 +13,7 @@
 #include "kit/number_texts.h"
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_services.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/image/qimage_bridge.h"
@@ -157,8 +157,8 @@ void analyzeSpeedV::buildView() {
 void analyzeSpeedV::viewDidLoad() {
     store::UserDefaults& defaults = *services_.defaults;
     if (!defaults.object(kSetSpeedVKey)) defaults.set(kSetSpeedVKey, store::Value(setSpeedVDefault()));
-    if (!defaults.object(live::kDistDictKey))
-        defaults.set(live::kDistDictKey, store::Value(store::Dictionary{{"distance", store::Value(0)},
+    if (!defaults.object(kit::kDistDictKey))
+        defaults.set(kit::kDistDictKey, store::Value(store::Dictionary{{"distance", store::Value(0)},
                                                                         {"distanceR", store::Value(0)},
                                                                         {"unit", store::Value(1)}}));
     const SetSpeedV set = readSetSpeedV(defaults.object(kSetSpeedVKey));

@@ -15,8 +15,8 @@
 #include <numbers>
 
 #include "kit/widgets/program_services.h"
-#include "live/dist_dict.h"
-#include "live/measure_geometry.h"
+#include "kit/dist_dict.h"
+#include "kit/measure_geometry.h"
 #include "platform/core/log.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/store/app_paths.h"
@@ -112,7 +112,7 @@ void measureDistV::viewDidLoad() {
     layout->addLayout(pickerRow, 1);
 
     store::UserDefaults& defaults = kit::programDefaults();
-    distUnit = measureDistUnit(defaults.object(live::kDistDictKey));
+    distUnit = measureDistUnit(defaults.object(kit::kDistDictKey));
     if (inFeet(distUnit)) measureUnit->setText(QStringLiteral("in"));
     midPos_ = readMidPos(defaults.object(kMidPosKey));
 }
@@ -165,8 +165,8 @@ void measureDistV::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture_.isNull()) painter.drawImage(QRectF(frame_.x, frame_.y, frame_.w, frame_.h), picture_);
 
-    const auto path = live::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
-    auto draw = [&](const std::array<live::CaliperSegment, 3>& segments, const QColor& colour) {
+    const auto path = kit::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
+    auto draw = [&](const std::array<kit::CaliperSegment, 3>& segments, const QColor& colour) {
         QPainterPath p;
         for (const auto& s : segments) {
             p.moveTo(s.from.x, s.from.y);
@@ -176,7 +176,7 @@ void measureDistV::paintEvent(QPaintEvent* event) {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(p);
     };
-    draw(live::shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
+    draw(kit::shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
     draw(path, Qt::white);
 }
 
@@ -246,7 +246,7 @@ void measureDistV::showInfo() {
 void measureDistV::closeMeasure() {
     if (measured_)
         if (auto record = measuredDistDictV(*measured_, distUnit))
-            kit::programDefaults().set(live::kDistDictKey, store::Value(std::move(*record)));
+            kit::programDefaults().set(kit::kDistDictKey, store::Value(std::move(*record)));
     popSelf();
 }
 

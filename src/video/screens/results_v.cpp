@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "kit/widgets/program_services.h"
-#include "live/screens/results_export.h"
+#include "kit/widgets/results_export.h"
 #include "platform/core/log.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
@@ -196,9 +196,9 @@ void resultsV::exportResults() {
         kit_.displayAlert(false, QString::fromUtf8(kNoExportDistanceHead), QString::fromUtf8(kNoExportDistanceMessage));
         return;
     }
-    const live::CsvFormat format = exportFormat(stored);
+    const kit::CsvFormat format = exportFormat(stored);
     const std::string text = trackingExport(lines_, handover_.blobArray, defaults.floatValue(kCurrFovKey), unit, format);
-    live::writeResultsFile(this, text, trackingFileName(format),
+    kit::writeResultsFile(this, text, trackingFileName(format),
                            temporaryDir_ ? *temporaryDir_ : store::AppPaths::temporaryDir());
 }
 

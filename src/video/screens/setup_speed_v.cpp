@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "kit/widgets/program_services.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -147,7 +147,7 @@ void setupSpeedV::viewWillAppear() {
         measureBtn->setEnabled(navigator()->registry().isRegistered("measureDistV"));
     }
     // Also on the way back from the size-measuring screen, which may have stored a new distance.
-    const auto fields = live::readDistDictLeading(kit::programDefaults().object(live::kDistDictKey));
+    const auto fields = kit::readDistDictLeading(kit::programDefaults().object(kit::kDistDictKey));
     const double distance = fields && fields->distance ? *fields->distance : 0;
     loadedDistance_ = static_cast<float>(distance);
     distField->setText(QString::fromStdString(distanceFieldText(distance)));
@@ -184,7 +184,7 @@ void setupSpeedV::goBack() {
     s.confidence = confidenceFor(confidenceBtn->selectedSegmentIndex());
     defaults.set(kSetSpeedVKey, store::Value(setSpeedVRecord(s)));
     const float distance = typedDistance(distField->text().toStdString(), loadedDistance_);
-    defaults.set(live::kDistDictKey, store::Value(live::distDictNumber(distance, 0, unitBar->selectedSegmentIndex())));
+    defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(distance, 0, unitBar->selectedSegmentIndex())));
     defaults.set(kSetupExportKey,
                  store::Value(setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
                                                  encloseBtn->selectedSegmentIndex(),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "app/shell/storyboard.h"
 #include "app/shell/main_menu.h"
 #include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_services.h"
@@ -73,7 +74,7 @@ protected:
     store::UserDefaults defaults{testenv::freshDir("menu") / "defaults.json"};
     net::HttpClient http;
     services::RecordingUrlOpener opener;
-    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry registry = app::storyboard();
     ui::Navigator navigator{registry};
 };
 

@@ -10,7 +10,7 @@
 #include "distance/screens/calibrate_c.h"
 #include "distance/screens/camera_preview.h"
 #include "distance/screens/distance_c.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/services/simulated_motion.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "tool_fixture.h"
@@ -80,7 +80,7 @@ TEST_F(ClinometerScreen, AFeetEyeHeightSwitchesTheUnitAndIsKept) {
     EXPECT_FLOAT_EQ(defaults->floatValue("hojd"), 5 + 11 / 12.0f);
     c->handleMotion(SimulatedMotion::gravityAt(45));
     c->saveBut->click();
-    const auto record = defaults->dictionary(live::kDistDictKey);
+    const auto record = defaults->dictionary(kit::kDistDictKey);
     ASSERT_TRUE(record);
     EXPECT_EQ(*record->at("unit").get<float>(), 0.305f);
     EXPECT_NEAR(*record->at("distance").get<float>(), 5 + 11 / 12.0 - 0.12 * 3.2808399, 1e-4);

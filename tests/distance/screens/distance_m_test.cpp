@@ -7,7 +7,7 @@
 
 #include "distance/screens/distance_m.h"
 #include "kit/number_texts.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/ui/map_canvas.h"
@@ -79,7 +79,7 @@ TEST_F(MapScreen, ADragMeasuresAndSaveStoresTheDistanceInTheUnit) {
     m->unitBtn->setSelectedSegmentIndex(1);
     EXPECT_EQ(m->distLabel->text().toStdString(), kit::deciMal(float(metres), 1));
     m->saveDist();
-    const auto record = defaults->dictionary(live::kDistDictKey);
+    const auto record = defaults->dictionary(kit::kDistDictKey);
     ASSERT_TRUE(record);
     EXPECT_DOUBLE_EQ(*record->at("distance").get<double>(), metres * double(3.2808399f));
     EXPECT_EQ(*record->at("unit").get<float>(), 0.305f);

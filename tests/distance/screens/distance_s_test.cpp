@@ -10,7 +10,7 @@
 
 #include "distance/screens/camera_preview.h"
 #include "distance/screens/distance_s.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "tool_fixture.h"
 
 namespace distance {
@@ -118,7 +118,7 @@ TEST_F(StadimetricScreen, TheTypedSizeRecomputesAtOnce) {
     EXPECT_FLOAT_EQ(*s->distance, expected(s, 1));
     EXPECT_FLOAT_EQ(s->shojd, 6);
     s->saveBtn->click();
-    const auto record = defaults->dictionary(live::kDistDictKey);
+    const auto record = defaults->dictionary(kit::kDistDictKey);
     ASSERT_TRUE(record);
     EXPECT_EQ(*record->at("unit").get<float>(), 0.305f);
 }

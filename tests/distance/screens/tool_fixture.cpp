@@ -7,7 +7,7 @@
 
 #include "distance/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/services/motion_source.h"
 #include "platform/services/position_source.h"
 #include "platform/text/locale.h"
@@ -92,7 +92,7 @@ bool ToolTest::processUntil(const std::function<bool()>& done) {
 
 double ToolTest::liveMetres() const {
     double metres = 0, right = 0;
-    live::applyDistDictLive(defaults->object(live::kDistDictKey), metres, right);
+    kit::applyDistDictLive(defaults->object(kit::kDistDictKey), metres, right);
     return metres;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/storyboard.h"
 #include "distance/screens/tool_services.h"
 #include "platform/capture/fake_camera_access.h"
 #include "platform/capture/synthetic_camera.h"
@@ -46,7 +47,7 @@ protected:
     // Saves an offscreen picture of the window as `name` in $SCREENSHOT_DIR, when that is set.
     void grab(const std::string& name) const;
 
-    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry registry = app::storyboard();
     std::unique_ptr<store::UserDefaults> defaults;
     ui::RecordingAlertPresenter alerts;
     capture::FakeCameraAccess access;

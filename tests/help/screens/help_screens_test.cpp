@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "app/shell/storyboard.h"
 #include "help/guide_menu.h"
 #include "help/screens/guide.h"
 #include "help/screens/guide_list.h"
@@ -81,7 +82,7 @@ protected:
     store::UserDefaults defaults{testenv::freshDir("help") / "defaults.json"};
     net::HttpClient http;
     services::RecordingUrlOpener opener;
-    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry registry = app::storyboard();
     ui::Navigator navigator{registry};
 };
 

@@ -7,7 +7,7 @@
 
 #include "live/live_log.h"
 #include "live/live_log_reader.h"
-#include "live/setup_csv_record.h"
+#include "kit/setup_csv_record.h"
 #include "live/screens/live_results.h"
 #include "live/screens/setup_csv.h"
 #include "platform/store/app_paths.h"
@@ -82,7 +82,7 @@ TEST_F(LiveResultsTest, ExportsInTheLocaleFormatIntoThePrivateFolder) {
 
 TEST_F(LiveResultsTest, ExportsWithTheStoredFormat) {
     storeLog({logEntry("Dec 17, 2026", "10:15:30, AM", "12,5", "0.4")});
-    defaults->set(kSetupCSVKey, store::Value(store::Dictionary{
+    defaults->set(kit::kSetupCSVKey, store::Value(store::Dictionary{
                                     {"decimal", "."}, {"separator", "\t"}, {"enclosure", "\""}, {"extension", ".txt"}}));
     open()->shareResults();
     ASSERT_EQ(shares.shared.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(LiveResultsTest, ExportsWithTheStoredFormat) {
               "Dec 17, 2026\t10:15:30  AM\t\"12,5\"\tkm/h\t\t\t\"0.4\"\n");
 
     // A stored extension that is a path leads nowhere else.
-    defaults->set(kSetupCSVKey, store::Value(store::Dictionary{{"extension", "/../../../tmp/elsewhere"}}));
+    defaults->set(kit::kSetupCSVKey, store::Value(store::Dictionary{{"extension", "/../../../tmp/elsewhere"}}));
     open()->shareResults();
     ASSERT_EQ(shares.shared.size(), 2u);
     EXPECT_EQ(shares.shared[1].file, *store::AppPaths::temporaryDir() / "Quorvex_results.csv");
@@ -138,7 +138,7 @@ TEST_F(LiveResultsTest, DeleteRemovesTheStoredLogOnly) {
 }
 
 TEST_F(LiveResultsTest, ExportFormatScreen) {
-    defaults->set(kSetupCSVKey, store::Value(store::Dictionary{
+    defaults->set(kit::kSetupCSVKey, store::Value(store::Dictionary{
                                     {"decimal", ","}, {"separator", "|"}, {"enclosure", "\""}, {"extension", ".txt"}}));
     LiveResults* r = open();
     r->showFormat();
@@ -153,11 +153,11 @@ TEST_F(LiveResultsTest, ExportFormatScreen) {
     f->goBack();
     settle();
     EXPECT_EQ(top<LiveResults>(), r);
-    EXPECT_EQ(readSetupCSV(defaults->object(kSetupCSVKey), false), (CsvFormat{",", "\t", "\"", ".txt"}));
-    EXPECT_EQ(defaults->dictionary(kSetupCSVKey)->size(), 4u);
+    EXPECT_EQ(kit::readSetupCSV(defaults->object(kit::kSetupCSVKey), false), (kit::CsvFormat{",", "\t", "\"", ".txt"}));
+    EXPECT_EQ(defaults->dictionary(kit::kSetupCSVKey)->size(), 4u);
 
     // Without a record the controls show what the export would use.
-    defaults->remove(kSetupCSVKey);
+    defaults->remove(kit::kSetupCSVKey);
     text::setCurrentLocale("sv_SE");
     r->showFormat();
     settle();

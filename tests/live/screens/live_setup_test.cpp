@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/live_set.h"
 #include "live/screens/live_setup.h"
 #include "live/screens/measure_size.h"
@@ -23,7 +23,7 @@ protected:
         return screen;
     }
     std::vector<std::string> storedDistDict() const {
-        auto dict = defaults->dictionary(kDistDictKey);
+        auto dict = defaults->dictionary(kit::kDistDictKey);
         if (!dict) return {};
         std::vector<std::string> out;
         for (const char* key : {"distance", "distanceR", "unit"}) {
@@ -131,7 +131,7 @@ TEST_F(LiveSetupTest, EveryControlIsStoredAndShownAgain) {
     settle();
     ASSERT_TRUE(readLiveSet(*defaults, stored));
     EXPECT_EQ(stored.snapSpeed, 0);
-    defaults->set(kDistDictKey, store::Value(distDictNumber(12.5f, 0, 1)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(12.5f, 0, 1)));
     LiveSetup* third = open();
     EXPECT_EQ(third->distField->text(), "12.5");
     EXPECT_EQ(third->distFieldR->text(), "");
@@ -153,7 +153,7 @@ TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
         {"0", true, 0, "0"},          {"", true, 0, "0.0"},        {"12,5", true, 0, "12.5"},
     };
     for (const auto& c : cases) {
-        defaults->set(kDistDictKey, store::Value(distDictText("25", "8", c.unit)));
+        defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("25", "8", c.unit)));
         LiveSetup* s = open();
         EXPECT_FALSE(s->distWarning->isVisibleTo(s)) << c.typed;
         EXPECT_FALSE(s->distWarningR->isVisibleTo(s)) << c.typed;
@@ -185,7 +185,7 @@ TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
 }
 
 TEST_F(LiveSetupTest, SwitchingTheUnitChecksTheDistanceAgain) {
-    defaults->set(kDistDictKey, store::Value(distDictText("20000", "", 1)));  // 6.1 km
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("20000", "", 1)));  // 6.1 km
     LiveSetup* s = open();
     EXPECT_FALSE(s->distWarning->isVisibleTo(s));
     s->distUnitBtn->setSelectedSegmentIndex(0);
@@ -202,7 +202,7 @@ TEST_F(LiveSetupTest, LeavingOtherwiseStoresNothing) {
     navigator()->pop();
     settle();
     EXPECT_FALSE(defaults->contains(kLiveSetKey));
-    EXPECT_FALSE(defaults->contains(kDistDictKey));
+    EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
 }
 
 TEST_F(LiveSetupTest, TrackingModeOnAnOlderDevice) {
@@ -235,7 +235,7 @@ TEST_F(LiveSetupTest, MeasureSizeGetsTheFieldOfViewAndItsDistanceShows) {
     auto* measure = top<MeasureSize>();
     ASSERT_NE(measure, nullptr);
     EXPECT_EQ(measure->camFov, 1.25);
-    defaults->set(kDistDictKey, store::Value(distDictText("16.46", "0", 0)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("16.46", "0", 0)));
     measure->goBack();
     settle();
     EXPECT_EQ(top<LiveSetup>(), s);

@@ -21,12 +21,13 @@
 #include <random>
 #include <thread>
 
+#include "app/shell/storyboard.h"
 #include "app/shell/main_menu.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/live_set.h"
 #include "live/live_log.h"
 #include "live/screens/live_speed.h"
-#include "live/screens/preview_view.h"
+#include "kit/widgets/preview_view.h"
 #include "live/screens/live_results.h"
 #include "live/screens/live_setup.h"
 #include "live/screens/register_scenes.h"
@@ -211,8 +212,8 @@ protected:
 
     LiveSpeed* open(capture::SyntheticScene s, live::LiveSet set, LiveSpeed::Services extra = {}) {
         live::writeLiveSet(defaults, set);
-        if (distRecord) defaults.set(live::kDistDictKey, *distRecord);
-        else defaults.remove(live::kDistDictKey);
+        if (distRecord) defaults.set(kit::kDistDictKey, *distRecord);
+        else defaults.remove(kit::kDistDictKey);
         camera = capture::SyntheticCamera::make(s);
         LiveSpeed::Services sv = services();
         if (extra.loadModel) sv.loadModel = extra.loadModel;
@@ -256,13 +257,13 @@ protected:
         return nullptr;
     }
 
-    std::optional<store::Dictionary> distRecord = live::distDictText("10", "0", 0);  // what open() stores
+    std::optional<store::Dictionary> distRecord = kit::distDictText("10", "0", 0);  // what open() stores
     fs::path dir = testenv::freshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     store::UserDefaults defaults{dir / "defaults.json"};
     services::FolderPhotoLibrary photos{dir / "Pictures"};
     services::RecordingSpeaker speaker;
     ui::RecordingAlertPresenter alerts;
-    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry registry = app::storyboard();
     std::shared_ptr<capture::SyntheticCamera> camera;
     std::unique_ptr<ui::Navigator> navigator;
     std::mutex gateMutex;
@@ -306,7 +307,7 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
 // A million metres is no distance: the track ends with the alert, and no speed is shown, spoken or logged.
 TEST_F(LiveSpeedTest, ARecordWithoutAUsableDistanceGivesNoSpeed) {
     // A distance out of range, and none ever set: a speed from either would be made up.
-    for (auto record : {std::optional(live::distDictText("1000000", "0", 0)), std::optional<store::Dictionary>()}) {
+    for (auto record : {std::optional(kit::distDictText("1000000", "0", 0)), std::optional<store::Dictionary>()}) {
         SCOPED_TRACE(record ? "out of range" : "no record");
         distRecord = record;
         const size_t said = alerts.presented().size();
@@ -368,7 +369,7 @@ TEST_F(LiveSpeedTest, ReturningFromTheSettingsStopsTheMeasurementAndReadsThemAga
     set.speedUnit = "mph";
     set.unitCorr = 2.237;
     live::writeLiveSet(defaults, set);
-    defaults.set(live::kDistDictKey, live::distDictText("12.5", "0", 1));
+    defaults.set(kit::kDistDictKey, kit::distDictText("12.5", "0", 1));
     navigator->pop();
     QApplication::processEvents();
 
@@ -381,7 +382,7 @@ TEST_F(LiveSpeedTest, ReturningFromTheSettingsStopsTheMeasurementAndReadsThemAga
 // With the program's settings and results scenes: both transitions open them with the hand-overs.
 TEST_F(LiveSpeedTest, TheSettingsAndResultsScenesOpenFromTheScreen) {
     kit::setProgramServices({&defaults, nullptr, nullptr, {}});
-    ui::SceneRegistry program = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry program = app::storyboard();
     live::registerLiveSetupAndResultScenes(program);
     live::writeLiveSet(defaults, {});
     camera = capture::SyntheticCamera::make(scene(600));
@@ -464,7 +465,7 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     setenv("QUORVEX_AUDIO", "0", 1);
     settings::reloadPlatform();
     auto& standard = store::UserDefaults::standard();
-    standard.set(live::kDistDictKey, live::distDictText("20", "0", 0));
+    standard.set(kit::kDistDictKey, kit::distDictText("20", "0", 0));
     standard.remove(live::kLiveLogKey);
     // The clip plays in real time and loops: a busy machine drops frames and a crossing may be
     // under way at START or be refused; the automatic restart waits for the next one.
@@ -711,12 +712,12 @@ TEST_F(LiveSpeedTest, AKeyboardAloneWalksFromTheMenuToAResultAndItsResultsAndBac
     // settings and results screens.
     defaults.set("version", store::Value(1220));
     defaults.set("runno", store::Value(3));
-    defaults.set(live::kDistDictKey, *distRecord);
+    defaults.set(kit::kDistDictKey, *distRecord);
     live::writeLiveSet(defaults, live::LiveSet{});
     kit::setProgramServices({&defaults, nullptr, nullptr, {}});
     camera = capture::SyntheticCamera::make(scene(600, 1));
     holdFramesUntilStart();
-    ui::SceneRegistry program = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry program = app::storyboard();
     app::registerMainMenu(program);
     program.registerFactory("LiveSpeed", typeid(void), [this](const std::any&) -> ui::Screen* {
         return new LiveSpeed(services());

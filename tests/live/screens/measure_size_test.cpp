@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "live/screens/live_setup.h"
 #include "live/screens/measure_size.h"
 #include "platform/image/codec.h"
@@ -50,7 +50,7 @@ protected:
         m->sizeEdited();
     }
     std::optional<std::vector<std::string>> stored() const {
-        auto dict = defaults->dictionary(kDistDictKey);
+        auto dict = defaults->dictionary(kit::kDistDictKey);
         if (!dict) return std::nullopt;
         std::vector<std::string> out;
         for (const char* key : {"distance", "distanceR", "unit"}) out.push_back(*dict->at(key).get<std::string>());
@@ -85,7 +85,7 @@ TEST_F(MeasureSizeTest, DistanceFromAKnownSize) {
 }
 
 TEST_F(MeasureSizeTest, RefusesWithoutFrameOrUsableCaliper) {
-    defaults->set(kDistDictKey, store::Value(distDictText("7.5", "3", 0)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("7.5", "3", 0)));
     MeasureSize* m = open();
     ASSERT_EQ(m->recWidth, 0) << "no mid frame yet";
     m->handlePinch(1.04);
@@ -111,7 +111,7 @@ TEST_F(MeasureSizeTest, RefusesWithoutFrameOrUsableCaliper) {
 }
 
 TEST_F(MeasureSizeTest, FeetRecord) {
-    defaults->set(kDistDictKey, store::Value(distDictText("30", "0", 1)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("30", "0", 1)));
     writeMidFrame(640, 360);
     MeasureSize* m = open(2.0);
     EXPECT_EQ(m->measureSize->placeholderText(), "ft");

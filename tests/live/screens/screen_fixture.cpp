@@ -7,7 +7,7 @@
 
 #include "kit/widgets/program_services.h"
 #include "live/screens/register_scenes.h"
-#include "live/screens/screen_services.h"
+#include "kit/widgets/program_services.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/text/locale.h"
 #include "support/test_env.h"
@@ -40,7 +40,7 @@ ScreenTest::ScreenTest() {
     defaults = std::make_unique<store::UserDefaults>(testenv::freshDir(name.c_str()) / "defaults.json");
     kit::setProgramServices({defaults.get(), nullptr, nullptr, {}});
     ui::setAlertPresenter(&alerts);
-    live::setShareSheet(&shares);
+    kit::setShareSheet(&shares);
     text::setCurrentLocale("en_US");
     registry.registerScene<StandInLiveSpeed>("LiveSpeed");
     live::registerLiveSetupAndResultScenes(registry);
@@ -53,7 +53,7 @@ ScreenTest::ScreenTest() {
 ScreenTest::~ScreenTest() {
     window.reset();
     settle();
-    live::setShareSheet(nullptr);
+    kit::setShareSheet(nullptr);
     ui::setAlertPresenter(nullptr);
     kit::setProgramServices({});
     text::setCurrentLocale("");

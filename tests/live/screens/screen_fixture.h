@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/storyboard.h"
 #include "platform/services/desktop_services.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/main_window.h"
@@ -37,7 +38,7 @@ protected:
     // Saves an offscreen picture of the window as `name` in $SCREENSHOT_DIR, when that is set.
     void grab(const std::string& name) const;
 
-    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry registry = app::storyboard();
     std::unique_ptr<store::UserDefaults> defaults;
     ui::RecordingAlertPresenter alerts;
     services::RecordingShareSheet shares;

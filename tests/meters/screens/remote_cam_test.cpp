@@ -13,7 +13,7 @@
 #include "meters/fake_peer_link.h"
 #include "meters/screens/remote_cam.h"
 #include "meters/screens/remote_snap.h"
-#include "live/screens/preview_view.h"
+#include "kit/widgets/preview_view.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
@@ -36,7 +36,7 @@ TEST(RemoteSnapLayout, TheSpeedSits30PixelsFromTheCornerWhateverTheSize) {
     } sizes[] = {{1280, 720}, {4032, 3024}, {640, 480}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(s.w);
-        const live::SnapshotLayout l = remoteSnapLayout(s.w, s.h);
+        const kit::SnapshotLayout l = remoteSnapLayout(s.w, s.h);
         EXPECT_EQ(l.speedAt, QPointF(30, 30));
         EXPECT_DOUBLE_EQ(l.speedFont, s.w / 15.0);
         EXPECT_DOUBLE_EQ(l.dateFont, s.w / 40.0);

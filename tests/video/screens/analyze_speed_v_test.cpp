@@ -8,7 +8,7 @@
 
 #include "../clip_cache.h"
 #include "kit/widgets/qt_wait.h"
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/media/movie_fixtures.h"
 #include "video/screens/analyze_speed_v.h"
 #include "video/screens/movie_view.h"
@@ -40,7 +40,7 @@ protected:
     AnalyzeSpeedVTest() {
         fs::create_directories(dir / "tmp");
         // 10 m away with a field-of-view factor of 1: 1280 px are 10 m.
-        defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(10, 0, 0)));
+        defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(10, 0, 0)));
         defaults->set(kCurrFovKey, store::Value(1.0f));
     }
 
@@ -329,7 +329,7 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     ASSERT_EQ(navigator()->top(), screen);
     // A new distance in the settings: the same track gives the new speed, with no new run.
     const float first = screen->resultDict().at("speed").toFloat();
-    defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(20, 0, 0)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(20, 0, 0)));
     screen->showSetup();
     settle();
     navigator()->pop();

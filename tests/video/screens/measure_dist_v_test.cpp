@@ -7,7 +7,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/image/codec.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -51,7 +51,7 @@ protected:
         m->measureSize->setText(text);
         m->sizeEdited();
     }
-    store::Dictionary stored() const { return defaults->dictionary(live::kDistDictKey).value_or(store::Dictionary{}); }
+    store::Dictionary stored() const { return defaults->dictionary(kit::kDistDictKey).value_or(store::Dictionary{}); }
 };
 
 TEST_F(MeasureDistVTest, DistanceFromTheMidFrame) {
@@ -81,14 +81,14 @@ TEST_F(MeasureDistVTest, DistanceFromTheMidFrame) {
 
     m->closeMeasure();
     settle();
-    EXPECT_EQ(stored(), live::distDictNumberFactor(2.82f, 0, 1.0f));
+    EXPECT_EQ(stored(), kit::distDictNumberFactor(2.82f, 0, 1.0f));
     auto* setup = top<setupSpeedV>();
     ASSERT_NE(setup, nullptr) << "back in the settings";
     EXPECT_EQ(setup->distField->text(), "2.82");
 }
 
 TEST_F(MeasureDistVTest, PickedBallInFeet) {
-    defaults->set(live::kDistDictKey, store::Value(live::distDictText("30", "0", 1)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("30", "0", 1)));
     defaults->set(kCurrFovKey, store::Value(1.0f));
     measureDistV* m = open();
     EXPECT_TRUE(m->picture().isNull()) << "no mid frame: the caliper still works";
@@ -113,12 +113,12 @@ TEST_F(MeasureDistVTest, PickedBallInFeet) {
 
     m->closeMeasure();
     settle();
-    EXPECT_EQ(stored(), live::distDictNumberFactor(2.81f, 0, 0.305f)) << "the text layout's feet written as 0.305";
+    EXPECT_EQ(stored(), kit::distDictNumberFactor(2.81f, 0, 0.305f)) << "the text layout's feet written as 0.305";
 }
 
 TEST_F(MeasureDistVTest, NothingStoredWithoutAComputedDistance) {
-    const store::Dictionary before = live::distDictNumber(7.5f, 0, 0);
-    defaults->set(live::kDistDictKey, store::Value(before));
+    const store::Dictionary before = kit::distDictNumber(7.5f, 0, 0);
+    defaults->set(kit::kDistDictKey, store::Value(before));
     measureDistV* m = open();
     typeSize(m, "22");  // no field of view recorded yet
     EXPECT_EQ(m->measureDist->text(), "");

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "support/test_env.h"
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(ResultsVTest, BothGraphsAsTheyLook) {
-    defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(12, 0, 0)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(12, 0, 0)));
     resultsV* r = open();
     ASSERT_NE(r, nullptr);
     EXPECT_FALSE(navigator()->isNavigationBarHidden());
@@ -88,7 +88,7 @@ TEST_F(ResultsVTest, BothGraphsAsTheyLook) {
 }
 
 TEST_F(ResultsVTest, ExportSharesTheSameFileEachTime) {
-    defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(30, 0, 1)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(30, 0, 1)));
     defaults->set(kCurrFovKey, store::Value(1.0f));
     defaults->set(kSetupExportKey, store::Value(setupExportRecord({1, 1, 0, 1})));
     resultsV* r = open();
@@ -115,7 +115,7 @@ TEST_F(ResultsVTest, ExportFailuresSayWhatWentWrong) {
     EXPECT_EQ(lastAlert()->title, "No distance set");
     EXPECT_EQ(lastAlert()->message->text, "Set the distance or measure the object size in SETUP");
 
-    defaults->set(live::kDistDictKey, store::Value(live::distDictNumber(12, 0, 0)));
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(12, 0, 0)));
     const auto dir = testenv::freshDir("blocked-tracking-export");
     std::filesystem::create_directories(dir / "Quorvex_tracking.csv" / "inside");
     r->setTemporaryDir(dir);

@@ -1,7 +1,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "live/dist_dict.h"
+#include "app/shell/storyboard.h"
+#include "kit/dist_dict.h"
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "video/setup_export.h"
@@ -39,7 +40,7 @@ TEST_F(SetupSpeedVTest, FreshInstallFollowsTheLocalesDecimalMark) {
     }
     EXPECT_FALSE(defaults->contains(kSetSpeedVKey));
     EXPECT_FALSE(defaults->contains(kSetupExportKey));
-    EXPECT_FALSE(defaults->contains(live::kDistDictKey));
+    EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
 }
 
 TEST_F(SetupSpeedVTest, EveryControlIsStoredAndShownAgain) {
@@ -80,21 +81,21 @@ TEST_F(SetupSpeedVTest, DistanceIsShownAndStored) {
         const char* shown;
         int unit;
     } cases[] = {
-        {live::distDictNumber(2.5f, 0, 0), "2.50", 0},
-        {live::distDictNumber(12, 0, 1), "12.0", 1},
-        {live::distDictNumber(1234.5f, 0, 0), "1234.5", 0},
+        {kit::distDictNumber(2.5f, 0, 0), "2.50", 0},
+        {kit::distDictNumber(12, 0, 1), "12.0", 1},
+        {kit::distDictNumber(1234.5f, 0, 0), "1234.5", 0},
         // The text layout Live Speed writes: unit index "1" is feet.
-        {live::distDictText("12.5", "0.0", 1), "12.5", 1},
+        {kit::distDictText("12.5", "0.0", 1), "12.5", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        defaults->set(live::kDistDictKey, store::Value(c.record));
+        defaults->set(kit::kDistDictKey, store::Value(c.record));
         setupSpeedV* s = open();
         EXPECT_EQ(s->distField->text(), c.shown);
         EXPECT_EQ(s->unitBar->selectedSegmentIndex(), c.unit);
         s->goBack();
         settle();
-        const auto fields = live::readDistDictLeading(defaults->object(live::kDistDictKey));
+        const auto fields = kit::readDistDictLeading(defaults->object(kit::kDistDictKey));
         ASSERT_TRUE(fields && fields->distance);
         EXPECT_NEAR(*fields->distance, std::stod(c.shown), 1e-3) << "an unchanged save keeps the distance";
     }
@@ -104,7 +105,7 @@ TEST_F(SetupSpeedVTest, DistanceIsShownAndStored) {
     s->unitBar->setSelectedSegmentIndex(1);
     s->goBack();
     settle();
-    auto stored = defaults->dictionary(live::kDistDictKey);
+    auto stored = defaults->dictionary(kit::kDistDictKey);
     ASSERT_TRUE(stored);
     EXPECT_FLOAT_EQ(stored->at("distance").toFloat(), 12.5f);
     EXPECT_FLOAT_EQ(stored->at("unit").toFloat(), 1 - 0.695f);
@@ -115,7 +116,7 @@ TEST_F(SetupSpeedVTest, DistanceIsShownAndStored) {
     s->distField->setText("-3");
     s->goBack();
     settle();
-    EXPECT_FLOAT_EQ(defaults->dictionary(live::kDistDictKey)->at("distance").toFloat(), 12.5f);
+    EXPECT_FLOAT_EQ(defaults->dictionary(kit::kDistDictKey)->at("distance").toFloat(), 12.5f);
 }
 
 TEST_F(SetupSpeedVTest, ConfidenceRowOnlyWithVision) {
@@ -140,7 +141,7 @@ TEST_F(SetupSpeedVTest, MeasureButtonOpensTheSizeScreenWhenThereIsOne) {
     EXPECT_EQ(navigator()->top(), s) << "back from measuring";
 
     // A build without the size-measuring screen greys the button out.
-    ui::SceneRegistry bare = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry bare = app::storyboard();
     class StandInMenu final : public ui::Screen {};
     bare.registerScene<StandInMenu>("mainMenu");
     bare.registerScene<setupSpeedV>("setupSpeedV");

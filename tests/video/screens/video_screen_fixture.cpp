@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "kit/widgets/program_services.h"
-#include "live/screens/screen_services.h"
+#include "kit/widgets/program_services.h"
 #include "platform/text/locale.h"
 #include "support/test_env.h"
 #include "video/screens/speed_v.h"
@@ -24,7 +24,7 @@ VideoScreenTest::VideoScreenTest() {
     defaults = std::make_unique<store::UserDefaults>(dir / "defaults.json");
     kit::setProgramServices({defaults.get(), nullptr, nullptr, {}});
     ui::setAlertPresenter(&alerts);
-    live::setShareSheet(&shares);
+    kit::setShareSheet(&shares);
     text::setCurrentLocale("en_US");
     registry.registerScene<StandInMenu>("mainMenu");
     registry.registerScene<StandInAnalysis>("analyzeSpeedV");
@@ -40,7 +40,7 @@ VideoScreenTest::~VideoScreenTest() {
     window.reset();
     settle();
     ui::setAlertPresenter(nullptr);
-    live::setShareSheet(nullptr);
+    kit::setShareSheet(nullptr);
     kit::setProgramServices({});
     text::setCurrentLocale("");
 }

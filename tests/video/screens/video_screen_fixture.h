@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell/storyboard.h"
 #include "platform/services/desktop_services.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/main_window.h"
@@ -52,7 +53,7 @@ protected:
     std::vector<std::string> alertTitles() const;
 
     std::filesystem::path dir;  // this test's own folder
-    ui::SceneRegistry registry = ui::SceneRegistry::storyboard();
+    ui::SceneRegistry registry = app::storyboard();
     std::unique_ptr<store::UserDefaults> defaults;
     ui::RecordingAlertPresenter alerts;
     services::RecordingShareSheet shares;

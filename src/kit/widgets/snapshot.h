@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace live {
+namespace kit {
 
-inline constexpr const char* kAlbumTitle = "Quorvex";
 inline constexpr int kSnapshotQuality = 70;
 
 // Where the two lines go on a picture of width w and height h: font sizes in pixels and the
@@ -34,4 +33,4 @@ QImage imprintLines(const QImage& picture, const QString& speedLine, const QStri
 std::optional<std::vector<uint8_t>> snapshotJpeg(const QImage& imprinted, const std::string& description,
                                                  std::string* error);
 
-}  // namespace live
+}  // namespace kit

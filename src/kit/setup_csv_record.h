@@ -5,7 +5,7 @@
 
 #include "platform/store/value.h"
 
-namespace live {
+namespace kit {
 
 inline constexpr const char* kSetupCSVKey = "setupCSV";
 
@@ -45,4 +45,4 @@ int tableIndex(const char* const (&table)[N], const std::string& text) {
     return 0;
 }
 
-}  // namespace live
+}  // namespace kit

@@ -1,10 +1,10 @@
-#include "live/live_camera.h"
+#include "kit/live_camera.h"
 
 #include <cmath>
 
 #include "platform/core/log.h"
 
-namespace live {
+namespace kit {
 
 namespace {
 
@@ -131,4 +131,4 @@ double LiveCamera::setFrameRate(int fps) {
 
 void LiveCamera::stop() { avSession_.stop(); }
 
-}  // namespace live
+}  // namespace kit

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "live/screens/snapshot.h"
+#include "kit/widgets/snapshot.h"
 #include "platform/image/codec.h"
 
 namespace {
 
 TEST(SnapshotTest, LayoutOfAFullFrame) {
-    const auto l = live::snapshotLayout(1280, 720);
+    const auto l = kit::snapshotLayout(1280, 720);
     EXPECT_NEAR(l.speedFont, 85.33, 0.01);
     EXPECT_NEAR(l.speedAt.x(), 28.44, 0.01);
     EXPECT_DOUBLE_EQ(l.speedAt.y(), 10);
@@ -18,7 +18,7 @@ TEST(SnapshotTest, LayoutOfAFullFrame) {
 TEST(SnapshotTest, ImprintDrawsWhiteTextInTheTwoPlacesAndTheJpegCarriesTheSpeed) {
     QImage grey(1280, 720, QImage::Format_ARGB32);
     grey.fill(QColor(90, 90, 90));
-    const QImage out = live::imprintSnapshot(grey, QStringLiteral("50.4 km/h"), QStringLiteral("Dec 17, 2026 at 10:00"));
+    const QImage out = kit::imprintSnapshot(grey, QStringLiteral("50.4 km/h"), QStringLiteral("Dec 17, 2026 at 10:00"));
     ASSERT_EQ(out.size(), grey.size());
     auto whiteIn = [&](QRect r) {
         int n = 0;
@@ -32,7 +32,7 @@ TEST(SnapshotTest, ImprintDrawsWhiteTextInTheTwoPlacesAndTheJpegCarriesTheSpeed)
     EXPECT_EQ(qGray(out.pixel(640, 360)), qGray(grey.pixel(640, 360)));
 
     std::string error;
-    auto jpeg = live::snapshotJpeg(out, "50.4 km/h", &error);
+    auto jpeg = kit::snapshotJpeg(out, "50.4 km/h", &error);
     ASSERT_TRUE(jpeg) << error;
     EXPECT_EQ(image::jpegDescription(*jpeg), "50.4 km/h");
     EXPECT_TRUE(image::decodeJpeg(*jpeg));

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "live/live_camera.h"
+#include "kit/live_camera.h"
 #include "platform/capture/synthetic_camera.h"
 #include "platform/core/log.h"
 
@@ -44,7 +44,7 @@ TEST(LiveCameraTest, LensChoosesCameraZoomAndFactor) {
         found.cameras.push_back(cameraOf(Role::wide, fovs[0]));
         if (c.ultraWide) found.cameras.push_back(cameraOf(Role::ultraWide, fovs[1]));
         if (c.tele) found.cameras.push_back(cameraOf(Role::tele, fovs[2]));
-        live::LiveCamera camera;
+        kit::LiveCamera camera;
         ASSERT_TRUE(camera.setup(found, [](const image::FramePtr&) {}, {}));
         EXPECT_EQ(camera.hasWide(), c.ultraWide);
         EXPECT_EQ(camera.hasTele(), c.tele);
@@ -59,7 +59,7 @@ TEST(LiveCameraTest, LensChoosesCameraZoomAndFactor) {
 TEST(LiveCameraTest, DigitalZoomIsForgottenWhenAnotherLensComesBetween) {
     capture::DiscoveredCameras found;
     found.cameras = {cameraOf(Role::wide, 62), cameraOf(Role::ultraWide, 104)};
-    live::LiveCamera camera;
+    kit::LiveCamera camera;
     ASSERT_TRUE(camera.setup(found, [](const image::FramePtr&) {}, {}));
     EXPECT_NEAR(camera.selectLens(2), factor(62) / 2, 1e-12);
     EXPECT_NEAR(camera.selectLens(0), factor(104), 1e-12);
@@ -71,7 +71,7 @@ TEST(LiveCameraTest, TheGrantedFrameRateIsUsedAndLogged) {
     auto base = cameraOf(Role::wide, 62);
     capture::DiscoveredCameras found;
     found.cameras = {base};
-    live::LiveCamera camera;
+    kit::LiveCamera camera;
     ASSERT_TRUE(camera.setup(found, [](const image::FramePtr&) {}, {}));
     qlog::Capture log;
     EXPECT_DOUBLE_EQ(camera.setFrameRate(25), 25);
@@ -87,7 +87,7 @@ TEST(LiveCameraTest, TheGrantedFrameRateIsUsedAndLogged) {
 TEST(LiveCameraTest, WithoutABaseCameraThereIsNoPictureAndNothingFails) {
     capture::DiscoveredCameras found;
     found.cameras = {cameraOf(Role::tele, 34)};
-    live::LiveCamera camera;
+    kit::LiveCamera camera;
     qlog::Capture log;
     EXPECT_FALSE(camera.setup(found, [](const image::FramePtr&) {}, {}));
     EXPECT_TRUE(log.contains("Hittar inte kameran"));

@@ -1,18 +1,18 @@
-#include "live/screens/results_export.h"
+#include "kit/widgets/results_export.h"
 
 #include <QUrl>
 #include <system_error>
 
 #include "kit/widgets/controller_kit.h"
-#include "live/screens/screen_services.h"
+#include "kit/widgets/program_services.h"
 #include "platform/core/log.h"
 #include "platform/services/desktop_services.h"
 #include "platform/store/atomic_file.h"
 
-namespace live {
+namespace kit {
 
 void showMessage(QWidget* screen, const QString& title, const QString& message) {
-    kit::popAlert(screen, title, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+    popAlert(screen, title, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
 }
 
 std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std::string& text, const std::string& name,
@@ -50,4 +50,4 @@ bool shareFile(QWidget* screen, const std::filesystem::path& file) {
     return true;
 }
 
-}  // namespace live
+}  // namespace kit

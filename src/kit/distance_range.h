@@ -4,7 +4,7 @@
 // plausible-looking but wrong speed.
 #include <cmath>
 
-namespace live {
+namespace kit {
 
 inline constexpr double kMaxDistanceMetres = 10000;
 
@@ -12,4 +12,4 @@ inline bool isUsableDistance(double metres) {
     return std::isfinite(metres) && metres > 0 && metres <= kMaxDistanceMetres;
 }
 
-}  // namespace live
+}  // namespace kit

@@ -3,10 +3,10 @@
 // configuration lock.
 #include <memory>
 
-#include "live/custom_exposure.h"
+#include "kit/exposure_device.h"
 #include "platform/capture/camera.h"
 
-namespace live {
+namespace kit {
 
 class CameraExposure final : public ExposureDevice {
 public:
@@ -31,4 +31,4 @@ private:
     std::unique_ptr<capture::Camera::Configuration> config_;
 };
 
-}  // namespace live
+}  // namespace kit

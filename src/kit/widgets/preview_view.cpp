@@ -1,10 +1,10 @@
-#include "live/screens/preview_view.h"
+#include "kit/widgets/preview_view.h"
 
 #include <QPainter>
 
 #include "platform/image/frame.h"
 
-namespace live {
+namespace kit {
 
 void ZoneMarker::setHighlighted(bool on) {
     if (highlighted_ == on) return;
@@ -68,4 +68,4 @@ void PreviewView::placeZones() {
     track_->setGeometry(QRectF(f.center().x() - w / 2, y, w, h).toRect());
 }
 
-}  // namespace live
+}  // namespace kit

@@ -1,12 +1,12 @@
-#include "live/measure_geometry.h"
+#include "kit/measure_geometry.h"
 
 #include <cmath>
 
-#include "live/dist_dict.h"
-#include "live/distance_range.h"
+#include "kit/dist_dict.h"
+#include "kit/distance_range.h"
 #include "platform/text/plain_number.h"
 
-namespace live {
+namespace kit {
 
 std::array<CaliperSegment, 3> caliperPath(double cx, double cy, double length, double angle, double arm) {
     const double c = std::cos(angle), s = std::sin(angle);
@@ -54,4 +54,4 @@ std::optional<store::Dictionary> measuredDistDict(double distance, int unitIndex
     return distDictText(stored, "0", unit);
 }
 
-}  // namespace live
+}  // namespace kit

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "live/camera_exposure.h"
+#include "kit/camera_exposure.h"
 #include "platform/capture/discovery.h"
 #include "platform/capture/photo_output.h"
 #include "platform/capture/session.h"
 #include "platform/capture/video_output.h"
 
-namespace live {
+namespace kit {
 
 // The field-of-view factor of a horizontal view angle (degrees) at a zoom: the frame width seen
 // per metre of distance.
@@ -69,4 +69,4 @@ private:
     capture::Session avSession_;
 };
 
-}  // namespace live
+}  // namespace kit

@@ -8,7 +8,7 @@
 
 #include "platform/store/value.h"
 
-namespace live {
+namespace kit {
 
 inline constexpr const char* kDistDictKey = "distDict";
 inline constexpr double kFeetPerUnit = 0.305;
@@ -54,4 +54,4 @@ int distDictUnitIndex(const std::optional<store::Value>& stored);
 // the shortest "." text that reads back as the same number. Empty when the key is missing.
 std::string distDictFieldText(const std::optional<store::Value>& stored, const char* key);
 
-}  // namespace live
+}  // namespace kit

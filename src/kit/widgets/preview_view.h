@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QWidget>
 
-namespace live {
+namespace kit {
 
 class ZoneMarker final : public QWidget {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
     ZoneMarker* track_;
 };
 
-}  // namespace live
+}  // namespace kit

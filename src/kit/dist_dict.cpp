@@ -1,13 +1,13 @@
-#include "live/dist_dict.h"
+#include "kit/dist_dict.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "live/distance_range.h"
+#include "kit/distance_range.h"
 #include "platform/text/leading_number.h"
 #include "platform/text/plain_number.h"
 
-namespace live {
+namespace kit {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::string distDictFieldText(const std::optional<store::Value>& stored, const c
     return text::writeNumber(storedNumber(it->second).value_or(0.0));
 }
 
-}  // namespace live
+}  // namespace kit

@@ -8,7 +8,7 @@
 
 class QWidget;
 
-namespace live {
+namespace kit {
 
 // An alert with the title, the message (when there is one) and "OK".
 void showMessage(QWidget* screen, const QString& title, const QString& message);
@@ -23,4 +23,4 @@ std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std
 // Offers an existing file through the share sheet; "No file to share" when it is gone.
 bool shareFile(QWidget* screen, const std::filesystem::path& file);
 
-}  // namespace live
+}  // namespace kit

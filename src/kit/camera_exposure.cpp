@@ -1,8 +1,8 @@
-#include "live/camera_exposure.h"
+#include "kit/camera_exposure.h"
 
 #include "platform/core/log.h"
 
-namespace live {
+namespace kit {
 
 bool CameraExposure::lockForConfiguration(std::string& error) {
     config_ = camera_->lockForConfiguration(&error);
@@ -15,4 +15,4 @@ void CameraExposure::setCustomExposure(double duration, float iso) {
     if (!config_->setCustomExposure(duration, iso, nullptr, &error)) qlog::line("exposure " + error);
 }
 
-}  // namespace live
+}  // namespace kit

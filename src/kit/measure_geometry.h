@@ -8,7 +8,7 @@
 
 #include "platform/store/value.h"
 
-namespace live {
+namespace kit {
 
 struct CaliperPoint {
     double x = 0, y = 0;
@@ -44,4 +44,4 @@ double readSizeText(std::string_view text);
 // stored, is not usable (0, or above 10 km).
 std::optional<store::Dictionary> measuredDistDict(double distance, int unitIndex);
 
-}  // namespace live
+}  // namespace kit

@@ -1,4 +1,4 @@
-#include "live/screens/snapshot.h"
+#include "kit/widgets/snapshot.h"
 
 #include <QFont>
 #include <QPainter>
@@ -6,7 +6,7 @@
 #include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
 
-namespace live {
+namespace kit {
 
 SnapshotLayout snapshotLayout(int width, int height) {
     const double w = width, h = height;
@@ -56,4 +56,4 @@ std::optional<std::vector<uint8_t>> snapshotJpeg(const QImage& imprinted, const 
     return image::encodeJpeg(*bgra, kSnapshotQuality, description, error);
 }
 
-}  // namespace live
+}  // namespace kit

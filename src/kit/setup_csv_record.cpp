@@ -1,6 +1,6 @@
-#include "live/setup_csv_record.h"
+#include "kit/setup_csv_record.h"
 
-namespace live {
+namespace kit {
 
 CsvFormat csvFormatDefaults(bool decimalComma) {
     return decimalComma ? CsvFormat{",", ";", "", ".csv"} : CsvFormat{".", ",", "", ".csv"};
@@ -35,4 +35,4 @@ store::Dictionary setupCSVRecord(const CsvFormat& f) {
     return {{"decimal", f.decimal}, {"separator", f.separator}, {"enclosure", f.enclosure}, {"extension", f.extension}};
 }
 
-}  // namespace live
+}  // namespace kit
