@@ -20,19 +20,11 @@ bool allFinite(std::initializer_list<double> values) {
 
 void CustomExposure::setParameters(double minISO, double maxISO, double minDur, double maxDur) {
     ExposureParameters& p = expParam;
-    p.minISO = minISO;
-    p.maxISO = maxISO;
+    static_cast<kit::ExposureLine&>(p) = kit::ExposureLine::between(minISO, maxISO, kLog2Of1000, kLog2Of125);
     p.minDur = toNanosecondGrid(minDur);
     p.maxDur = toNanosecondGrid(maxDur);
     p.minShutter = p.minDur;
     p.maxShutter = p.maxDur;
-    const double u = std::log2(minISO), v = std::log2(maxISO);
-    p.minBv = kLog2Of1000 - u;
-    p.maxBv = kLog2Of125 - v;
-    p.a = -3 / (p.maxBv - p.minBv);
-    p.b = kLog2Of1000 - p.minBv * p.a;
-    p.c = (v - u) / (p.maxBv - p.minBv);
-    p.d = u - p.minBv * p.c;
 }
 
 std::optional<ExposureSetting> CustomExposure::correction(const ExposureReading& r, int flicker) const {
@@ -47,17 +39,7 @@ std::optional<ExposureSetting> CustomExposure::correction(const ExposureReading&
 
     const double B = h + std::log2(1 / r.duration) - std::log2(r.iso);
     const double scaled = r.duration * std::exp2(-h);
-    double duration, iso;
-    if (B > p.minBv) {
-        iso = p.minISO;
-        duration = scaled;
-    } else if (B < p.maxBv) {
-        iso = p.maxISO;
-        duration = scaled;
-    } else {
-        duration = 1 / std::exp2(p.a * B + p.b);
-        iso = std::exp2(p.c * B + p.d);
-    }
+    auto [duration, iso] = p.at(B, scaled);
     if (!std::isfinite(duration) || !std::isfinite(iso) || duration <= 0) return std::nullopt;
 
     // One exposure never outlasts a frame.

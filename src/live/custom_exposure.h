@@ -6,15 +6,13 @@
 #include <string>
 
 #include "kit/exposure_device.h"
+#include "kit/exposure_line.h"
 
 namespace live {
 
-struct ExposureParameters {
-    double minISO = 0, maxISO = 0;
+struct ExposureParameters : kit::ExposureLine {
     double minDur = 0, maxDur = 0;          // seconds, on a nanosecond grid
     double minShutter = 0, maxShutter = 0;
-    double minBv = 0, maxBv = 0;
-    double a = 0, b = 0, c = 0, d = 0;
 };
 
 // What the camera reports at a correction.

@@ -8,15 +8,7 @@
 namespace video {
 
 VideoExposureLine::VideoExposureLine(double minIso, double maxIso, double minDuration, double maxDuration)
-    : minISO(minIso), maxISO(maxIso), minDur(minDuration), maxDur(maxDuration) {
-    const double u = std::log2(minISO), v = std::log2(maxISO);
-    minBv = kLog2Of500 - u;
-    maxBv = kLog2Of125 - v;
-    a = -2 / (maxBv - minBv);
-    b = kLog2Of500 - minBv * a;
-    c = (v - u) / (maxBv - minBv);
-    d = u - minBv * c;
-}
+    : kit::ExposureLine(between(minIso, maxIso, kLog2Of500, kLog2Of125)), minDur(minDuration), maxDur(maxDuration) {}
 
 std::optional<VideoExposureSetting> videoExposureCorrection(const VideoExposureLine& p, double offset,
                                                             double duration, double iso, int frmRate) {
@@ -24,17 +16,7 @@ std::optional<VideoExposureSetting> videoExposureCorrection(const VideoExposureL
     if (!(duration > 0) || !(iso > 0) || !std::isfinite(duration) || !std::isfinite(iso)) return std::nullopt;
     const double B = std::log2(1 / duration) - std::log2(iso) + offset;
     const double scaled = duration * std::exp2(-offset);
-    double t, i;
-    if (B > p.minBv) {
-        i = p.minISO;
-        t = scaled;
-    } else if (B < p.maxBv) {
-        i = p.maxISO;
-        t = scaled;
-    } else {
-        t = 1 / std::exp2(p.a * B + p.b);
-        i = std::exp2(p.c * B + p.d);
-    }
+    auto [t, i] = p.at(B, scaled);
     if (!std::isfinite(t) || !std::isfinite(i) || !(t > 0)) return std::nullopt;
     if (frmRate > 0) t = std::min(t, 1.0 / frmRate);
     t = std::round(t * 1e9) / 1e9;

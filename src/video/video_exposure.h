@@ -7,20 +7,19 @@
 #include <memory>
 #include <optional>
 
+#include "kit/exposure_line.h"
+
 namespace capture {
 class Camera;
 }
 
 namespace video {
 
-struct VideoExposureLine {
+struct VideoExposureLine : kit::ExposureLine {
     static constexpr double kLog2Of500 = 8.965784284662087;
     static constexpr double kLog2Of125 = 6.965784284662087;
 
-    double minISO = 0, maxISO = 0;
     double minDur = 0, maxDur = 0;  // seconds
-    double minBv = 0, maxBv = 0;
-    double a = 0, b = 0, c = 0, d = 0;
 
     VideoExposureLine() = default;
     VideoExposureLine(double minISO, double maxISO, double minDuration, double maxDuration);
