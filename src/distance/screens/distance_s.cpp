@@ -14,6 +14,7 @@
 #include "distance/screens/camera_preview.h"
 #include "distance/screens/tool_services.h"
 #include "distance/screens/tool_widgets.h"
+#include "kit/widgets/mouse_gestures.h"
 #include "kit/widgets/camera_gate.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -70,6 +71,9 @@ distanceS::distanceS() : kit_(this) {
     setWindowTitle(QStringLiteral("Stadimetric"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("distance--distanceS { background: black; }"));
+    new kit::MouseGestures(this, {.began = [this](const QPointF& p) { touchesBegan(p); },
+                                  .moved = [this](const QPointF& p) { touchesMoved(p); },
+                                  .ended = [this] { touchesEnded(); }});
 }
 
 distanceS::~distanceS() {
@@ -227,18 +231,6 @@ void distanceS::touchesMoved(const QPointF& p) {
 void distanceS::touchesEnded() {
     pilnr = 0;
     saveBtn->setText(QStringLiteral("SAVE"));
-}
-
-void distanceS::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) touchesBegan(event->position());
-}
-
-void distanceS::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) touchesMoved(event->position());
-}
-
-void distanceS::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) touchesEnded();
 }
 
 void distanceS::freeze() {

@@ -75,9 +75,6 @@ protected:
     void viewWillAppear() override;
     void viewDidAppear() override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void layoutBars();

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/widgets/mouse_gestures.h"
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
 #include "kit/dist_dict.h"
@@ -31,13 +32,14 @@ namespace {
 
 constexpr double kFrameWidth = 1280, kFrameHeight = 720;
 // One wheel notch (120 eighths of a degree) scales the caliper by 5 % or turns it by 2 degrees.
-constexpr double kScalePerNotch = 1.05;
-constexpr double kRadiansPerNotch = 2 * std::numbers::pi / 180;
 
 }  // namespace
 
 MeasureSize::MeasureSize() {
     setWindowTitle(QStringLiteral("Measure size"));
+    new kit::MouseGestures(this, {.pan = [this](double dx, double dy) { handlePan(dx, dy); },
+                                  .pinch = [this](double scale) { handlePinch(scale); },
+                                  .rotate = [this](double radians) { handleRotation(radians); }});
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -176,29 +178,6 @@ void MeasureSize::handleRotation(double rotation) {
 void MeasureSize::handlePan(double dx, double dy) {
     if (std::isfinite(dx) && std::isfinite(dy)) mblobX += dx, mblobY += dy;
     measureCalc();
-}
-
-void MeasureSize::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) lastDrag_ = event->position();
-    ui::Screen::mousePressEvent(event);
-}
-
-void MeasureSize::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) {
-        const QPointF now = event->position();
-        handlePan(now.x() - lastDrag_.x(), now.y() - lastDrag_.y());
-        lastDrag_ = now;
-    }
-}
-
-void MeasureSize::wheelEvent(QWheelEvent* event) {
-    // With Shift held some platforms report the wheel as horizontal.
-    const QPoint delta = event->angleDelta();
-    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
-    if (notches == 0) return;
-    if (event->modifiers() & Qt::ShiftModifier) handleRotation(notches * kRadiansPerNotch);
-    else handlePinch(std::pow(kScalePerNotch, notches));
-    event->accept();
 }
 
 void MeasureSize::zoomaMeasure() {

@@ -65,9 +65,6 @@ protected:
     void viewDidAppear() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void loadPicture();
@@ -76,7 +73,6 @@ private:
     QImage picture_;
     std::optional<double> measured_;  // the last distance computed, for storing
     std::optional<std::filesystem::path> temporaryDir_;
-    QPointF lastDrag_;
 };
 
 }  // namespace live

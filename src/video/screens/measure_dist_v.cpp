@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/widgets/mouse_gestures.h"
 #include "kit/widgets/program_services.h"
 #include "kit/dist_dict.h"
 #include "kit/measure_geometry.h"
@@ -31,14 +32,15 @@ namespace video {
 namespace {
 
 // One wheel notch (120 eighths of a degree) scales the caliper by 5 % or turns it by 2 degrees.
-constexpr double kScalePerNotch = 1.05;
-constexpr double kRadiansPerNotch = 2 * std::numbers::pi / 180;
 constexpr int kSizeHelpTag = 22;  // the settings screen's help on measuring the size
 
 }  // namespace
 
 measureDistV::measureDistV() : kit_(this) {
     setWindowTitle(QStringLiteral("Measure size"));
+    new kit::MouseGestures(this, {.pan = [this](double dx, double dy) { handlePan(dx, dy); },
+                                  .pinch = [this](double scale) { handlePinch(scale); },
+                                  .rotate = [this](double radians) { handleRotation(radians); }});
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
@@ -197,29 +199,6 @@ void measureDistV::handlePan(double dx, double dy) {
         mblobY = static_cast<float>(mblobY + dy);
     }
     measureCalc();
-}
-
-void measureDistV::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) lastDrag_ = event->position();
-    ui::Screen::mousePressEvent(event);
-}
-
-void measureDistV::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() & Qt::LeftButton) {
-        const QPointF now = event->position();
-        handlePan(now.x() - lastDrag_.x(), now.y() - lastDrag_.y());
-        lastDrag_ = now;
-    }
-}
-
-void measureDistV::wheelEvent(QWheelEvent* event) {
-    // With Shift held some platforms report the wheel as horizontal.
-    const QPoint delta = event->angleDelta();
-    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
-    if (notches == 0) return;
-    if (event->modifiers() & Qt::ShiftModifier) handleRotation(notches * kRadiansPerNotch);
-    else handlePinch(std::pow(kScalePerNotch, notches));
-    event->accept();
 }
 
 void measureDistV::showSizePicker() { sizePicker->setVisible(sizePicker->isHidden()); }

@@ -67,9 +67,6 @@ protected:
     void viewWillAppear() override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void firstLayout();
@@ -81,7 +78,6 @@ private:
     std::optional<MidPos> midPos_;
     std::optional<double> measured_;  // the last distance computed, for storing
     std::optional<std::filesystem::path> temporaryDir_;
-    QPointF lastDrag_;
 };
 
 }  // namespace video
