@@ -79,22 +79,15 @@ void distanceC::viewDidLoad() {
     connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kClinometerHintTitle, kClinometerHintText); });
     top->addWidget(help);
 
-    buttonsView_ = overlayBar(this);
-    auto* bottom = new QHBoxLayout(buttonsView_);
-    bottom->setContentsMargins(16, 8, 16, 8);
-    bottom->addWidget(new QLabel(QStringLiteral("Zoom"), buttonsView_));
-    zoomSlider = new QSlider(Qt::Horizontal, buttonsView_);
+    const ZoomBar bottom = zoomBar(this);
+    buttonsView_ = bottom.bar;
+    zoomSlider = bottom.slider;
     zoomSlider->setRange(100, 400);  // hundredths of the zoom factor
     zoomSlider->setValue(100);
-    zoomSlider->setFixedWidth(360);
     connect(zoomSlider, &QSlider::valueChanged, this, &distanceC::zoom);
-    bottom->addWidget(zoomSlider);
-    bottom->addStretch(1);
-    saveBut = barButton(QStringLiteral("SAVE"), buttonsView_);
-    saveBut->setMinimumWidth(140);
-    saveBut->setEnabled(false);  // nothing measured yet
+    saveBut = saveButton(buttonsView_);
     connect(saveBut, &QPushButton::clicked, this, &distanceC::sparaDist);
-    bottom->addWidget(saveBut);
+    bottom.layout->addWidget(saveBut);
 
     layoutBars();
 

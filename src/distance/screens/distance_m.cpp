@@ -66,9 +66,7 @@ void distanceM::viewDidLoad() {
     distLabel->setFont(f);
     top->addWidget(distLabel);
     top->addStretch(1);
-    saveBtn = barButton(QStringLiteral("SAVE"), bar);
-    saveBtn->setMinimumWidth(140);
-    saveBtn->setEnabled(false);  // nothing measured until a pin has been dragged
+    saveBtn = saveButton(bar);  // nothing measured until a pin has been dragged
     connect(saveBtn, &QPushButton::clicked, this, &distanceM::saveDist);
     top->addWidget(saveBtn);
     auto* help = barButton(QStringLiteral("?"), bar);

@@ -105,28 +105,21 @@ void distanceS::viewDidLoad() {
     connect(help, &QPushButton::clicked, this, [this] { kit_.transAlert(kStadiaHintTitle, kStadiaHintText); });
     top->addWidget(help);
 
-    buttonsView_ = overlayBar(this);
-    auto* bottom = new QHBoxLayout(buttonsView_);
-    bottom->setContentsMargins(16, 8, 16, 8);
-    bottom->addWidget(new QLabel(QStringLiteral("Zoom"), buttonsView_));
-    zoomSlider = new QSlider(Qt::Horizontal, buttonsView_);
+    const ZoomBar bottom = zoomBar(this);
+    buttonsView_ = bottom.bar;
+    zoomSlider = bottom.slider;
     // The slider is the zoom's power of ten: 0 is 1x, 1 is 10x. Wide screens reach further.
     zoomSlider->setRange(0, ui::screenBounds().width() > 490 ? 150 : 100);
     zoomSlider->setValue(0);
-    zoomSlider->setFixedWidth(360);
     connect(zoomSlider, &QSlider::valueChanged, this, &distanceS::zooma);
-    bottom->addWidget(zoomSlider);
-    bottom->addStretch(1);
     freezeBtn = barButton(QStringLiteral("FREEZE"), buttonsView_);
     freezeBtn->setMinimumWidth(120);
     connect(freezeBtn, &QPushButton::clicked, this, &distanceS::freeze);
-    bottom->addWidget(freezeBtn);
-    bottom->addSpacing(12);
-    saveBtn = barButton(QStringLiteral("SAVE"), buttonsView_);
-    saveBtn->setMinimumWidth(140);
-    saveBtn->setEnabled(false);  // nothing measured yet
+    bottom.layout->addWidget(freezeBtn);
+    bottom.layout->addSpacing(12);
+    saveBtn = saveButton(buttonsView_);
     connect(saveBtn, &QPushButton::clicked, this, &distanceS::sparaDist);
-    bottom->addWidget(saveBtn);
+    bottom.layout->addWidget(saveBtn);
 
     layoutBars();
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 
 #include "platform/ui/controls/segmented_control.h"
 
@@ -59,6 +60,26 @@ QWidget* overlayBar(QWidget* parent) {
     bar->setStyleSheet(QStringLiteral("QWidget#toolBar { background: rgba(0,0,0,150); }"
                                       "QLabel { color: white; background: transparent; }"));
     return bar;
+}
+
+ZoomBar zoomBar(QWidget* parent) {
+    ZoomBar b;
+    b.bar = overlayBar(parent);
+    b.layout = new QHBoxLayout(b.bar);
+    b.layout->setContentsMargins(16, 8, 16, 8);
+    b.layout->addWidget(new QLabel(QStringLiteral("Zoom"), b.bar));
+    b.slider = new QSlider(Qt::Horizontal, b.bar);
+    b.slider->setFixedWidth(360);
+    b.layout->addWidget(b.slider);
+    b.layout->addStretch(1);
+    return b;
+}
+
+QPushButton* saveButton(QWidget* parent) {
+    auto* b = barButton(QStringLiteral("SAVE"), parent);
+    b->setMinimumWidth(140);
+    b->setEnabled(false);
+    return b;
 }
 
 LengthBar lengthBar(const QString& caption, const QString& tip, int unitIndex, QWidget* parent) {

@@ -7,6 +7,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSlider;
 class QWidget;
 
 namespace ui {
@@ -36,5 +37,17 @@ struct LengthBar {
     QLabel* distance;
 };
 LengthBar lengthBar(const QString& caption, const QString& tip, int unitIndex, QWidget* parent);
+
+// The bottom bar of the camera tools: "Zoom" and its slider on the left; the caller sets the
+// slider's range and adds its buttons on the right.
+struct ZoomBar {
+    QWidget* bar;
+    QHBoxLayout* layout;
+    QSlider* slider;
+};
+ZoomBar zoomBar(QWidget* parent);
+
+// SAVE, disabled until something is measured.
+QPushButton* saveButton(QWidget* parent);
 
 }  // namespace distance
