@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "kit/widgets/settings_row.h"
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
 #include "kit/widgets/widget_geometry.h"
@@ -75,25 +76,10 @@ void LiveSetup::layoutRows() {
 
 QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** captionLabel, QWidget* control,
                            int infoTag, int rowTag) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 4, 12, 4);
-    auto* label = new QLabel(caption, row);
-    label->setFixedWidth(kCaptionWidth);
-    label->setWordWrap(true);
+    const auto [row, label] =
+        kit::settingsRow(caption, control, infoTag > 0 ? std::function<void()>([this, infoTag] { showInfo(infoTag); })
+                                                       : std::function<void()>());
     captions_.push_back(label);
-    layout->addWidget(label);
-    layout->addWidget(control, 1);
-    if (infoTag > 0) {
-        auto* info = new QToolButton(row);
-        info->setText(QStringLiteral("i"));
-        info->setToolTip(QStringLiteral("Help"));
-        info->setFixedSize(28, 28);
-        connect(info, &QToolButton::clicked, this, [this, infoTag] { showInfo(infoTag); });
-        layout->addWidget(info);
-    } else {
-        layout->addSpacing(28 + layout->spacing());
-    }
     if (captionLabel != nullptr) *captionLabel = label;
     table->addWidget(row);
     rows_.push_back({row, rowTag});

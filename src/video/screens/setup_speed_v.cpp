@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "kit/widgets/settings_row.h"
 #include "kit/widgets/program_services.h"
 #include "kit/dist_dict.h"
 #include "platform/store/user_defaults.h"
@@ -22,7 +23,6 @@ namespace video {
 
 namespace {
 
-constexpr int kCaptionWidth = 230;
 
 QStringList titles(std::initializer_list<const char*> texts) {
     QStringList list;
@@ -36,24 +36,10 @@ setupSpeedV::setupSpeedV() : kit_(this) { setWindowTitle(QStringLiteral("Setup")
 
 ui::SegmentedControl* setupSpeedV::addRow(QVBoxLayout* table, const QString& caption, QWidget* control, int infoTag,
                                           int rowTag) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(16, 4, 12, 4);
-    auto* label = new QLabel(caption, row);
-    label->setFixedWidth(kCaptionWidth);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addWidget(control, 1);
-    if (infoTag > 0) {
-        auto* info = new QToolButton(row);
-        info->setText(QStringLiteral("i"));
-        info->setToolTip(QStringLiteral("Help"));
-        info->setFixedSize(28, 28);
-        connect(info, &QToolButton::clicked, this, [this, infoTag] { showInfo(infoTag); });
-        layout->addWidget(info);
-    } else {
-        layout->addSpacing(28 + layout->spacing());
-    }
+    QWidget* row =
+        kit::settingsRow(caption, control, infoTag > 0 ? std::function<void()>([this, infoTag] { showInfo(infoTag); })
+                                                       : std::function<void()>())
+            .row;
     table->addWidget(row);
     rows_.push_back({row, rowTag});
     return qobject_cast<ui::SegmentedControl*>(control);
