@@ -28,30 +28,16 @@ namespace {
 constexpr int kMargin = 16;
 constexpr int kButtonRow = 40;
 
-QPalette darkPalette(QPalette p) {
-    p.setColor(QPalette::Window, QColor(28, 28, 30));
-    p.setColor(QPalette::Base, QColor(28, 28, 30));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Text, Qt::white);
-    return p;
-}
-
 }  // namespace
 
-LiveResults::LiveResults() {
-    setWindowTitle(QStringLiteral("Results"));
-    setAutoFillBackground(true);
-    setPalette(darkPalette(palette()));
-}
+LiveResults::LiveResults() = default;
 
 void LiveResults::setHandover(const Handover& h) { handover_ = h; }
 
 void LiveResults::viewDidLoad() {
-    ipad_ = ui::idiom() == ui::Idiom::pad ? 1 : 0;
+    readIdiom();
 
-    resultsTextView = new QTextEdit(this);
-    resultsTextView->setReadOnly(true);
-    resultsTextView->setFrameShape(QFrame::NoFrame);
+    resultsTextView = makeResultText();
     logView = new QPlainTextEdit(this);
     logView->setReadOnly(true);
     logView->setFrameShape(QFrame::NoFrame);
@@ -90,9 +76,7 @@ void LiveResults::resizeEvent(QResizeEvent* event) {
     if (!isLoaded() || size().isEmpty()) return;
     // A desktop window is resized at will: the idiom, the text's sizes and the graph follow it, so
     // the graph is never cut to a corner of the picture drawn for the first size.
-    const int ipad = ui::idiom() == ui::Idiom::pad ? 1 : 0;
-    const bool idiomChanged = ipad != ipad_;
-    ipad_ = ipad;
+    const bool idiomChanged = readIdiom();
     if (idiomChanged) {
         QFont logFont = logView->font();
         logFont.setPixelSize(12 + 4 * ipad_);
@@ -159,7 +143,7 @@ void LiveResults::shareResults() {
         return;
     }
     kit::writeResultsFile(this, resultsCsv(logArray_, format), resultsFileName(format),
-                     temporaryDir_ ? *temporaryDir_ : store::AppPaths::temporaryDir());
+                          exportFolder());
 }
 
 void LiveResults::clearResults() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/widgets/results_screen.h"
 #include "live/handovers.h"
 #include "live/live_log_reader.h"
 #include "platform/ui/screen.h"
@@ -18,7 +19,7 @@ class QTextEdit;
 
 namespace live {
 
-class LiveResults final : public ui::Screen {
+class LiveResults final : public kit::ResultsScreen {
     Q_OBJECT
 public:
     // Set by the Live Speed screen before the transition, by copy: the track's points, the result
@@ -44,8 +45,6 @@ public:
     // Opens the export-format screen.
     void showFormat();
 
-    // The folder the export goes to; the program's private temporary folder unless set.
-    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
 
 protected:
     void viewDidLoad() override;
@@ -57,10 +56,8 @@ private:
     void buildResults();  // the styled result text and the graph: first layout pass, then as the window resizes
 
     Handover handover_;
-    int ipad_ = 0;
     bool drawGraph_ = false;
     std::vector<LiveLogRecord> logArray_;
-    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
 };
 
 }  // namespace live

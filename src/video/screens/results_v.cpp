@@ -28,14 +28,6 @@ constexpr int kButtonRow = 40;
 constexpr int kAxisRoom = 28;  // left of and below the graph, for the axis names
 const QColor kGraphColour(240, 195, 48);
 
-QPalette darkPalette(QPalette p) {
-    p.setColor(QPalette::Window, QColor(28, 28, 30));
-    p.setColor(QPalette::Base, QColor(28, 28, 30));
-    p.setColor(QPalette::WindowText, Qt::white);
-    p.setColor(QPalette::Text, Qt::white);
-    return p;
-}
-
 QImage transparentImage(QSize size, double dpr) {
     QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -94,17 +86,11 @@ QImage drawMarks(const ResultsGraph& graph, QSize size, int ipad, double dpr) {
 
 }  // namespace
 
-resultsV::resultsV() : kit_(this) {
-    setWindowTitle(QStringLiteral("Results"));
-    setAutoFillBackground(true);
-    setPalette(darkPalette(palette()));
-}
+resultsV::resultsV() : kit_(this) {}
 
 void resultsV::viewDidLoad() {
-    ipad_ = ui::idiom() == ui::Idiom::pad ? 1 : 0;
-    resultsText = new QTextEdit(this);
-    resultsText->setReadOnly(true);
-    resultsText->setFrameShape(QFrame::NoFrame);
+    readIdiom();
+    resultsText = makeResultText();
     graphView = new QWidget(this);
     graphAxis = new QLabel(graphView);
     speedGraph = new QLabel(graphView);
@@ -128,7 +114,7 @@ void resultsV::viewWillAppear() {
 void resultsV::resizeEvent(QResizeEvent* event) {
     ui::Screen::resizeEvent(event);
     if (!isLoaded() || size().isEmpty()) return;
-    ipad_ = ui::idiom() == ui::Idiom::pad ? 1 : 0;
+    readIdiom();
     layoutViews();
     drawGraph();
 }
@@ -199,7 +185,7 @@ void resultsV::exportResults() {
     const kit::CsvFormat format = exportFormat(stored);
     const std::string text = trackingExport(lines_, handover_.blobArray, defaults.floatValue(kCurrFovKey), unit, format);
     kit::writeResultsFile(this, text, trackingFileName(format),
-                           temporaryDir_ ? *temporaryDir_ : store::AppPaths::temporaryDir());
+                          exportFolder());
 }
 
 void resultsV::closeVC() { popSelf(); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/widgets/results_screen.h"
 #include "kit/widgets/controller_kit.h"
 #include "platform/ui/screen.h"
 #include "video/results_handover.h"
@@ -23,7 +24,7 @@ class SegmentedControl;
 
 namespace video {
 
-class resultsV final : public ui::Screen {
+class resultsV final : public kit::ResultsScreen {
     Q_OBJECT
 public:
     using Handover = video::ResultsVHandover;
@@ -45,8 +46,6 @@ public:
 
     const std::string& shareText() const { return shareText_; }
     const ResultsGraph& graph() const { return graph_; }
-    // The folder the export goes to; the program's private temporary folder unless set.
-    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
 
 protected:
     void viewDidLoad() override;
@@ -58,11 +57,9 @@ private:
 
     kit::controllerKit kit_;
     Handover handover_;
-    int ipad_ = 0;
     std::string shareText_;
     std::vector<ResultLine> lines_;
     ResultsGraph graph_;
-    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
 };
 
 }  // namespace video

@@ -1,0 +1,33 @@
+#pragma once
+// What the results screens of the modes share: the dark page titled "Results", the read-only
+// result text, the idiom's size step and the folder exports are written to.
+#include <filesystem>
+#include <optional>
+
+#include "platform/ui/screen.h"
+
+class QTextEdit;
+
+namespace kit {
+
+class ResultsScreen : public ui::Screen {
+public:
+    ResultsScreen();
+
+    // The folder the export goes to; the program's private temporary folder unless set.
+    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
+
+protected:
+    // The result text's view: read-only, frameless, on the page's colours.
+    QTextEdit* makeResultText();
+    // Reads the idiom again: ipad_ is 1 on a pad-sized window, else 0. True when it changed.
+    bool readIdiom();
+    std::optional<std::filesystem::path> exportFolder() const;
+
+    int ipad_ = 0;
+
+private:
+    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
+};
+
+}  // namespace kit
