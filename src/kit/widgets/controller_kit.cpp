@@ -32,9 +32,10 @@ ui::TextStyle blackAlertTextStyle() {
     return style;
 }
 
-void popAlert(QWidget* screen, const QString& title, const std::optional<QString>& message) {
+void popAlert(QWidget* screen, const QString& title, const std::optional<QString>& message,
+              const ui::TextStyle& style) {
     ui::Alert alert{title, std::nullopt, {{QStringLiteral("OK"), ui::ActionStyle::standard, {}}}};
-    if (message) alert.message = plain(*message, blackAlertTextStyle());
+    if (message) alert.message = plain(*message, style);
     ui::alerts().present(screen, std::move(alert));
 }
 
@@ -43,9 +44,7 @@ controllerKit::controllerKit(QWidget* screen) : screen_(screen) {}
 controllerKit::~controllerKit() = default;
 
 void controllerKit::showAlert(const QString& title, const std::optional<QString>& mess) {
-    ui::Alert alert{title, std::nullopt, {{QStringLiteral("OK"), ui::ActionStyle::standard, {}}}};
-    if (mess) alert.message = plain(*mess, ui::alertTextStyle());
-    ui::alerts().present(screen_, std::move(alert));
+    popAlert(screen_, title, mess, ui::alertTextStyle());
 }
 
 void controllerKit::displayAlert(bool translate, const QString& head, const QString& mess) {

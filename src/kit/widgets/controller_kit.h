@@ -23,11 +23,14 @@ class HelpTranslator;
 // The help text with its markup applied: "#" removed, "_" shown as "+", matched spans bold.
 ui::StyledText styledHelpText(const QString& helpText, const ui::TextStyle& style);
 
-// An alert with the title, the message (when there is one) in the alert text style in black, and
-// "OK". Used by the camera-permission gate and the start screen's prompts.
-void popAlert(QWidget* screen, const QString& title, const std::optional<QString>& message);
 // The alert text style in black, whatever the appearance.
 ui::TextStyle blackAlertTextStyle();
+
+// An alert with the title, the message (when there is one) in `style`, and "OK": the plain alert
+// of every screen. The black style is the camera-permission gate's, the start screen's prompts' and
+// the exports'; a screen's controllerKit shows it in the standard style (showAlert).
+void popAlert(QWidget* screen, const QString& title, const std::optional<QString>& message,
+              const ui::TextStyle& style = blackAlertTextStyle());
 
 class controllerKit {
 public:

@@ -11,15 +11,11 @@
 
 namespace kit {
 
-void showMessage(QWidget* screen, const QString& title, const QString& message) {
-    popAlert(screen, title, message.isEmpty() ? std::nullopt : std::optional<QString>(message));
-}
-
 std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std::string& text, const std::string& name,
                                                       std::optional<std::filesystem::path> temporaryDir) {
     std::error_code ec;
     if (!temporaryDir || !std::filesystem::is_directory(*temporaryDir, ec)) {
-        showMessage(screen, QStringLiteral("No temp directory"), QString());
+        popAlert(screen, QStringLiteral("No temp directory"), std::nullopt);
         return std::nullopt;
     }
     // The name is the program's own ("Quorvex_results" and an extension from a fixed table), so
@@ -28,11 +24,11 @@ std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std
     const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
     qlog::line("results export: " + url.toStdString());
     if (text.empty() || name.empty()) {
-        showMessage(screen, QStringLiteral("Nothing to Export"), QStringLiteral("There is no saved speed log."));
+        popAlert(screen, QStringLiteral("Nothing to Export"), QStringLiteral("There is no saved speed log."));
         return std::nullopt;
     }
     if (store::WriteResult written = store::writeFileAtomically(file, text, 0600); !written) {
-        showMessage(screen, QStringLiteral("Could not create the file"),
+        popAlert(screen, QStringLiteral("Could not create the file"),
                     QString::fromStdString(written.error) + QStringLiteral(" url: ") + url);
         return std::nullopt;
     }
@@ -43,7 +39,7 @@ std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std
 bool shareFile(QWidget* screen, const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {
-        showMessage(screen, QStringLiteral("No file to share"), QString());
+        popAlert(screen, QStringLiteral("No file to share"), std::nullopt);
         return false;
     }
     shareSheet().share(file, QStringLiteral("Quorvex Results"), screen);

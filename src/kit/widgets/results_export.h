@@ -10,9 +10,6 @@ class QWidget;
 
 namespace kit {
 
-// An alert with the title, the message (when there is one) and "OK".
-void showMessage(QWidget* screen, const QString& title, const QString& message);
-
 // Writes `text` to `name` in the temporary folder, replacing any file of that name, and shares it
 // titled "Quorvex Results". Every failure ends in an alert; answers the file shared, if any.
 // `temporaryDir` is the program's private temporary folder; none (or a folder that is gone) ends

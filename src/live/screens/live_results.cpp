@@ -139,7 +139,7 @@ void LiveResults::buildResults() {
 void LiveResults::shareResults() {
     const kit::CsvFormat format = kit::readSetupCSV(kit::programDefaults().object(kit::kSetupCSVKey), text::usesDecimalComma());
     if (logArray_.empty()) {
-        kit::showMessage(this, QStringLiteral("No saved log"), QString());
+        kit::popAlert(this, QStringLiteral("No saved log"), std::nullopt);
         return;
     }
     kit::writeResultsFile(this, resultsCsv(logArray_, format), resultsFileName(format),
@@ -156,7 +156,7 @@ void LiveResults::clearResults() {
 }
 
 void LiveResults::showInfo() {
-    kit::showMessage(this, QStringLiteral("Results"),
+    kit::popAlert(this, QStringLiteral("Results"),
                 QStringLiteral("The graph shows the detected horisontal position (x) versus time. The slope of the "
                                "line is the speed.\nThe closer the points are to the straight line the more reliable "
                                "the result is. Between 10-30 tracked points usually gives the best results.\nThe "
