@@ -4,8 +4,8 @@
 
 namespace kit {
 
-bool CameraExposure::lockForConfiguration(std::string& error) {
-    config_ = camera_->lockForConfiguration(&error);
+bool CameraExposure::lockForConfiguration(std::string* error) {
+    config_ = camera_->lockForConfiguration(error);
     return config_ != nullptr;
 }
 

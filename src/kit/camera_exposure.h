@@ -12,7 +12,7 @@ class CameraExposure final : public ExposureDevice {
 public:
     explicit CameraExposure(std::shared_ptr<capture::Camera> camera) : camera_(std::move(camera)) {}
 
-    bool lockForConfiguration(std::string& error) override;
+    bool lockForConfiguration(std::string* error) override;
     void unlockForConfiguration() override { config_.reset(); }
     bool isCustomExposureSupported() const override { return camera_->isCustomExposureSupported(); }
     void setCustomExposureMode() override {}  // the camera switches with the first custom exposure

@@ -8,8 +8,8 @@ namespace kit {
 class ExposureDevice {
 public:
     virtual ~ExposureDevice() = default;
-    // Granted: true; refused: false with the reason in `error`. Every granted lock is unlocked.
-    virtual bool lockForConfiguration(std::string& error) = 0;
+    // Granted: true; refused: false with the reason in *error. Every granted lock is unlocked.
+    virtual bool lockForConfiguration(std::string* error) = 0;
     virtual void unlockForConfiguration() = 0;
     virtual bool isCustomExposureSupported() const = 0;
     virtual void setCustomExposureMode() = 0;  // called under the lock

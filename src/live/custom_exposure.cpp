@@ -65,7 +65,7 @@ std::optional<ExposureSetting> CustomExposure::correction(const ExposureReading&
 void CustomExposure::setupExposure(kit::ExposureDevice* device) {
     if (!device) return;
     std::string error;
-    if (device->lockForConfiguration(error)) {
+    if (device->lockForConfiguration(&error)) {
         if (device->isCustomExposureSupported()) device->setCustomExposureMode();
         device->unlockForConfiguration();
     } else {
@@ -87,7 +87,7 @@ void CustomExposure::adjustExposure(kit::ExposureDevice* device, int flicker) {
     auto setting = correction(r, flicker);
     if (!setting) return;
     std::string error;
-    if (!device->lockForConfiguration(error)) {
+    if (!device->lockForConfiguration(&error)) {
         qlog::line("exposure lock " + error);
         return;
     }

@@ -20,13 +20,13 @@ TEST(CameraExposureTest, ReadsTheActiveFormatAndSetsThroughTheLock) {
     EXPECT_NEAR(exposure.expParam.minBv, 9.965784284662087 - std::log2(camera->activeFormat().minISO), 1e-12);
 
     std::string error;
-    ASSERT_TRUE(device.lockForConfiguration(error)) << error;
+    ASSERT_TRUE(device.lockForConfiguration(&error)) << error;
     device.setCustomExposure(1.0 / 250, 200);
     device.unlockForConfiguration();
     EXPECT_NEAR(camera->exposureDuration(), 1.0 / 250, 1e-9);
     EXPECT_NEAR(camera->iso(), 200, 1e-6);
     // The lock was given back: the next one is granted.
-    ASSERT_TRUE(device.lockForConfiguration(error)) << error;
+    ASSERT_TRUE(device.lockForConfiguration(&error)) << error;
     device.unlockForConfiguration();
 }
 

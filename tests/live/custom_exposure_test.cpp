@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "live/custom_exposure.h"
+#include "platform/core/error_out.h"
 #include "platform/core/log.h"
 
 namespace {
@@ -123,9 +124,9 @@ TEST(CustomExposureTest, UnusableReadingsSkipTheCorrection) {
 
 class FakeCamera : public kit::ExposureDevice {
 public:
-    bool lockForConfiguration(std::string& error) override {
+    bool lockForConfiguration(std::string* error) override {
         if (refuse) {
-            error = "busy";
+            core::setError(error, "busy");
             return false;
         }
         ++locks;
