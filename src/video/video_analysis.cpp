@@ -252,11 +252,16 @@ void VideoAnalysis::startObjectRun() {
     blobArray_.clear();
     timeArray_.clear();
     changeView([](AnalysisView& v) { v.track = {}; });
-    const MidFrameStore mid{services_.defaults, services_.temporaryDir.value_or(std::filesystem::path())};
-    if (run_->startTracker(in, services_.makeTracker, services_.temporaryDir ? mid : MidFrameStore{}, *this)) {
+    if (run_->startTracker(in, services_.makeTracker, midFrameStore(), *this)) {
         objectRunMade_ = true;
         changeView([](AnalysisView& v) { v.resetTitle = "STOP"; });
     }
+}
+
+// Where a run keeps "midimg.jpg" and "midPos": nowhere without a temporary folder.
+MidFrameStore VideoAnalysis::midFrameStore() const {
+    if (!services_.temporaryDir) return {};
+    return {services_.defaults, *services_.temporaryDir};
 }
 
 void VideoAnalysis::orginalTracker() {
@@ -300,8 +305,7 @@ void VideoAnalysis::startBlobRun() {
     in.stopX = points_.stopX;
     in.stopY = points_.stopY;
     in.startW = points_.startW;
-    const MidFrameStore mid{services_.defaults, services_.temporaryDir.value_or(std::filesystem::path())};
-    run_->startBlob(in, services_.temporaryDir ? mid : MidFrameStore{}, *this);
+    run_->startBlob(in, midFrameStore(), *this);
 }
 
 void VideoAnalysis::pointsResult() {

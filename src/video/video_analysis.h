@@ -157,6 +157,7 @@ private:
     void orginalTracker();
     void startObjectRun();
     void startBlobRun();
+    MidFrameStore midFrameStore() const;
     void pointsResult();
     void showFrame();
     void frameChanged();
