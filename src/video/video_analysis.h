@@ -49,9 +49,9 @@ struct AnalysisView {
     int sliderValue = 0;                      // frames from the start
     int sliderMaximum = 0;
     bool speedShown = false;                  // the speed and its unit
-    std::string speedText;                    // the figures
-    bool speedFigures = false;                // large figures, the last speedSmallTail characters smaller;
-    int speedSmallTail = 0;                   // false: plain text (RESET's zero)
+    std::string speedText;
+    bool speedFigures = false;                // in large figures; else plain text (RESET's zero)
+    int speedSmallTail = 0;                   // the figures' last characters shown smaller
     std::string speedUnit;
     bool saved = false;                       // SAVED
     bool saving = false;
