@@ -90,11 +90,13 @@ SpeedText formatSpeed(float speed);
 // entry with an object.
 struct PointF {
     double x = 0, y = 0;
+    bool operator==(const PointF&) const = default;
 };
 struct TrackDrawing {
     std::vector<PointF> path;
     std::vector<PointF> dots;
     int playerStep = 10;  // frames the player steps forward before drawing
+    bool operator==(const TrackDrawing&) const = default;
 };
 TrackDrawing drawBall(const BlobArray& entries, bool withPath);
 

@@ -7,7 +7,6 @@
 //   quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points
 //                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]
 //     Prints the result record as one JSON line, "speed" in m/s.
-#include <QApplication>
 #include <cstdio>
 
 #include "replay.h"
@@ -26,8 +25,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorvex-replay: %s\n%s", error.c_str(), replay::usage());
         return 2;
     }
-    if (live) return replay::run(*live);  // the Live Speed session needs no widgets
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    return replay::runVideo(*video);
+    return live ? replay::run(*live) : replay::runVideo(*video);
 }

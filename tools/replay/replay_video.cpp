@@ -1,27 +1,25 @@
 #include "replay_video.h"
 
-#include <QApplication>
-#include <QEventLoop>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "arguments.h"
 #include "kit/dist_dict.h"
 #include "kit/distance_range.h"
-#include "platform/dispatch/qt_main_queue.h"
+#include "platform/dispatch/manual_main_queue.h"
 #include "platform/media/movie_probe.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
-#include "platform/ui/navigator.h"
-#include "stderr_alerts.h"
 #include "work_folder.h"
-#include "video/screens/analyze_speed_v.h"
 #include "video/setup_speed_v_form.h"
+#include "video/video_analysis.h"
 #include "video/video_records.h"
 
 namespace replay {
@@ -44,6 +42,20 @@ nlohmann::json toJson(const store::Value& v) {
     if (const std::string* s = v.get<std::string>()) return *s;
     return v.toDouble();
 }
+
+// Keeps the last result; alerts go to stderr, as nobody is there to answer them.
+class KeepResult final : public video::VideoAnalysisObserver {
+public:
+    std::optional<video::AnalysisResult> result;
+
+    void resultMeasured(const video::AnalysisResult& r) override { result = r; }
+    void alertRaised(const video::AnalysisAlert& a) override {
+        std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", a.title.c_str(), a.message.c_str());
+    }
+    void cannotAnalyse(const std::string& why) override {
+        std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", video::kCannotAnalyseTitle, why.c_str());
+    }
+};
 
 }  // namespace
 
@@ -122,57 +134,49 @@ int runVideo(const VideoOptions& options) {
         defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(float(options.distance), 0, 0)));
         defaults.set(video::kCurrFovKey, store::Value(float(2 * std::tan(options.hfov * M_PI / 360))));
 
-        dispatch::QtMainQueue main;
+        // The runs end on this queue; it runs here, between the session's calls.
+        dispatch::ManualMainQueue main(0);
         dispatch::setMainQueue(&main);
-        StderrAlerts alerts;
-        ui::setAlertPresenter(&alerts);
-
-        video::analyzeSpeedV::Services s;
-        s.defaults = &defaults;
-        s.temporaryDir = work;
-        s.documents = work / "documents";
-        ui::Navigator navigator;
-        navigator.resize(1280, 800);
-        auto* screen = new video::analyzeSpeedV(s);
-        screen->setHandover({options.movie});
-        std::optional<video::analyzeSpeedV::Result> result;
-        QEventLoop loop;
-        screen->setResultObserver([&](const video::analyzeSpeedV::Result& r) {
-            result = r;
-            loop.quit();
-        });
-        navigator.setRoot(screen);
-        navigator.show();
-        QApplication::processEvents();
-        if (!screen->isLoaded()) {
-            std::fprintf(stderr, "quorvex-replay: the movie cannot be analysed\n");
-        } else {
-            // The trackers read the movie file itself, frame by frame: nothing is dropped, so no
-            // lock-step is needed.
-            screen->seekTo(options.in);
-            screen->dragTrackRect(options.box);
-            screen->setPoint();
-            screen->seekTo(options.out);
-            if (options.boxOut) screen->dragTrackRect(*options.boxOut);
-            screen->setPoint();
-            if (!result && !screen->isTracking())
-                std::fprintf(stderr, "quorvex-replay: the points were not accepted\n");
-            else if (!result)
-                loop.exec();
-            if (result && result->accepted) {
-                nlohmann::json line = nlohmann::json::object();
-                for (const auto& [key, value] : result->resultDict) line[key] = toJson(value);
-                line["speed"] = result->speed;
-                line["speedUnit"] = result->speedUnit;
-                line["distCorr"] = result->distCorr;
-                std::cout << line.dump() << std::endl;
-                status = 0;
-            } else if (result) {
-                std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
+        {
+            video::VideoAnalysis::Services s;
+            s.defaults = &defaults;
+            s.temporaryDir = work;
+            s.documents = work / "documents";
+            KeepResult kept;
+            video::VideoAnalysis session(s);
+            session.setObserver(&kept);
+            session.setMovie(options.movie);
+            if (!session.open()) {
+                std::fprintf(stderr, "quorvex-replay: the movie cannot be analysed\n");
+            } else {
+                // The trackers read the movie file itself, frame by frame: nothing is dropped, so no
+                // lock-step is needed.
+                session.seekTo(options.in);
+                session.dragTrackRect(options.box);
+                session.setPoint();
+                session.seekTo(options.out);
+                if (options.boxOut) session.dragTrackRect(*options.boxOut);
+                session.setPoint();
+                if (!kept.result && !session.isTracking())
+                    std::fprintf(stderr, "quorvex-replay: the points were not accepted\n");
+                // A run always ends, and posts its end here.
+                while (!kept.result && session.isTracking())
+                    if (main.runDue() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const auto& result = kept.result;
+                if (result && result->accepted) {
+                    nlohmann::json line = nlohmann::json::object();
+                    for (const auto& [key, value] : result->resultDict) line[key] = toJson(value);
+                    line["speed"] = result->speed;
+                    line["speedUnit"] = result->speedUnit;
+                    line["distCorr"] = result->distCorr;
+                    std::cout << line.dump() << std::endl;
+                    status = 0;
+                } else if (result) {
+                    std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
+                }
             }
         }
-        navigator.close();
-        ui::setAlertPresenter(nullptr);
+        main.runDue();
         dispatch::setMainQueue(nullptr);
     }
     std::error_code ec;

@@ -1,5 +1,5 @@
 #pragma once
-// The replay tool's video command: one measurement of a movie with the real analysis screen.
+// The replay tool's video command: one measurement of a movie with the analysis session the screen uses.
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,8 +22,8 @@ struct VideoOptions {
 // command line.
 std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& args, std::string* error);
 
-// Drives the analysis screen offscreen: in point, out point, run; prints the result record as one
-// JSON line to stdout. Returns the exit status; messages go to stderr.
+// Drives an analysis session: in point, out point, run; prints the result record as one JSON line
+// to stdout. Returns the exit status; messages go to stderr.
 int runVideo(const VideoOptions& options);
 
 }  // namespace replay

@@ -65,6 +65,7 @@ void MovieView::scaleBy(double factor, Scale which) {
     const double h = which == Scale::width ? rect_.h : rect_.h * factor;
     // The origin stays, as a pinch leaves it.
     setTrackRect({rect_.x, rect_.y, w, h});
+    emit sized();
 }
 
 void MovieView::paintEvent(QPaintEvent*) {

@@ -39,6 +39,7 @@ public:
 
 signals:
     void dragged();  // the user moved the rectangle
+    void sized();    // the user scaled it
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -142,6 +142,32 @@ TEST_F(AnalyzeSpeedVTest, TheMouseMovesAndSizesTheRectangleWithinItsLimits) {
     EXPECT_TRUE(screen->pointset());
 }
 
+// Sizing after the drag still counts: the in point takes the rectangle as the screen shows it.
+TEST_F(AnalyzeSpeedVTest, TheInPointTakesTheRectangleAsSizedWithTheWheel) {
+    setMode(1);
+    const videotest::SpeedClip clip = crossing();
+    auto* screen = open(videotest::clipFile(clip));
+    MovieView* view = screen->videoView;
+    screen->seekTo(0.1);
+    const double k = 1 / view->videoScale();  // view points per frame pixel
+    const QPointF origin = view->videoRect().topLeft();
+    const QPointF from = origin + QPointF(view->trackRect().centreX(), view->trackRect().centreY()) * k;
+    const QPointF to = origin + QPointF(clip.xAt(0.1), clip.y) * k;
+    QTest::mousePress(view, Qt::LeftButton, {}, from.toPoint());
+    QTest::mouseMove(view, to.toPoint());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to.toPoint());
+    const QPointF at = view->videoRect().center();
+    QWheelEvent wheel(at, view->mapToGlobal(at), {}, {0, 3 * 120}, Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase,
+                      false);
+    QCoreApplication::sendEvent(view, &wheel);
+    const FrameRect shown = view->trackRect();
+    ASSERT_GT(shown.w, startTrackRect().w * 1.3);
+    screen->setPoint();
+    ASSERT_TRUE(screen->points().hasIn);
+    EXPECT_EQ(screen->points().startW, static_cast<int>(shown.w));
+    EXPECT_EQ(screen->points().startX, static_cast<int>(shown.centreX()));
+}
+
 TEST_F(AnalyzeSpeedVTest, AnInPointOnTheFirstFrameStartsTheObjectTracker) {
     setMode(0);
     videotest::SpeedClip clip = crossing();

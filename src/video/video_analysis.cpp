@@ -1,0 +1,438 @@
+#include "video/video_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/number_texts.h"
+#include "kit/dist_dict.h"
+#include "platform/dispatch/main_queue.h"
+#include "platform/dispatch/serial_queue.h"
+#include "platform/media/frame_player.h"
+#include "platform/store/user_defaults.h"
+#include "video/saved_videos.h"
+
+namespace video {
+
+namespace {
+
+constexpr const char* kSetInPoint = "SET IN POINT";
+constexpr const char* kSetOutPoint = "SET OUT POINT";
+constexpr const char* kStartTracking = "START TRACKING";
+constexpr const char* kNotValid = "Not a valid in point";
+constexpr const char* kNotValidOut =
+    "Scroll the video to the frame where the object first has entered the screen. Drag the rectangle to the middle "
+    "of the object (roughly)";
+constexpr const char* kNotValidIn =
+    "Scroll the video to the frame where the object first has entered the screen. Drag the cross hair to the middle "
+    "of the object (roughly)";
+constexpr const char* kSaveFailedTitle = "Video failed to save";
+
+}  // namespace
+
+VideoAnalysis::VideoAnalysis(Services services)
+    : services_(std::move(services)), run_(std::make_unique<TrackingRun>(dispatch::mainQueue())) {
+    if (!services_.makeTracker) services_.makeTracker = vision::makeObjectTracker;
+}
+
+VideoAnalysis::~VideoAnalysis() {
+    lifetime_.end();
+    run_.reset();        // cancels and waits for a run
+    saveQueue_.reset();  // lets a copy under way finish
+}
+
+void VideoAnalysis::changeView(const std::function<void(AnalysisView&)>& change) {
+    AnalysisView next = view_;
+    change(next);
+    if (next == view_) return;
+    view_ = std::move(next);
+    if (observer_) observer_->viewChanged(view_);
+}
+
+void VideoAnalysis::alert(const std::string& title, const std::string& message, bool translatable,
+                          bool answeredWithOk) {
+    if (observer_) observer_->alertRaised({title, message, translatable, answeredWithOk});
+}
+
+void VideoAnalysis::report(const AnalysisResult& result) {
+    if (observer_) observer_->resultMeasured(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and settings
+
+bool VideoAnalysis::open() {
+    store::UserDefaults& defaults = *services_.defaults;
+    if (!defaults.object(kSetSpeedVKey)) defaults.set(kSetSpeedVKey, store::Value(setSpeedVDefault()));
+    if (!defaults.object(kit::kDistDictKey))
+        defaults.set(kit::kDistDictKey, store::Value(store::Dictionary{{"distance", store::Value(0)},
+                                                                        {"distanceR", store::Value(0)},
+                                                                        {"unit", store::Value(1)}}));
+    const SetSpeedV set = readSetSpeedV(defaults.object(kSetSpeedVKey));
+    settings_ = calcSettingsFrom(defaults);
+    applied_ = {set.trackingMode, set.confidence, settings_.distance};
+
+    const bool saved = isSavedVideo(videourl_, services_.documents);
+    changeView([saved](AnalysisView& v) {
+        v.speedShown = false;
+        v.resultButtons = false;
+        v.resultsShown = false;
+        v.saved = saved;
+    });
+
+    std::string why;
+    if (!openMovie(why)) {
+        if (observer_) observer_->cannotAnalyse(why);
+        return false;
+    }
+    changeView([](AnalysisView& v) {
+        v.trackRect = startTrackRect();
+        v.trackRectShown = true;
+        v.trackRectMovable = true;
+    });
+    return true;
+}
+
+bool VideoAnalysis::openMovie(std::string& why) {
+    auto player = media::FramePlayer::open(videourl_.string(), &why);
+    if (!player) return false;
+    const auto frames = frameCountFor(player->frameRate(), player->duration(), &why);
+    if (!frames) return false;
+    player_ = std::move(player);
+    baseFPS_ = player_->frameRate();
+    changeView([&](AnalysisView& v) {
+        v.sliderMaximum = *frames;
+        v.sliderValue = *frames / 2;
+    });
+    player_->seek(player_->duration() / 2);
+    showFrame();
+    return true;
+}
+
+void VideoAnalysis::applySettings() {
+    if (!player_) return;
+    const SetSpeedV set = readSetSpeedV(services_.defaults->object(kSetSpeedVKey));
+    const CalcSettings fresh = calcSettingsFrom(*services_.defaults);
+    const AppliedSetup stored{set.trackingMode, set.confidence, fresh.distance};
+    const SetupReaction reaction = setupReaction(applied_, stored, objectRunMade_);
+    settings_ = fresh;
+    fromSetUp(reaction, stored);
+}
+
+void VideoAnalysis::fromSetUp(SetupReaction reaction, const AppliedSetup& stored) {
+    applied_ = stored;
+    switch (reaction) {
+        case SetupReaction::none:
+            break;
+        case SetupReaction::recompute:
+            if (applied_.trackMode == 2 && points_.hasOut) {
+                pointsResult();
+            } else if (!blobArray_.empty()) {
+                const CalcOutcome calc = calcResult(
+                    blobArray_, applied_.trackMode == 1 ? std::optional<bool>(fromR_) : std::nullopt, settings_);
+                if (calc.noDistance) alert(kNoDistanceHead, kNoDistanceMessage, false, false);
+                if (calc.accepted()) {
+                    resultDict_ = calc.resultDict;
+                    changeView([&](AnalysisView& v) { showSpeed(v, calc.speed, calc.speedUnit); });
+                }
+            }
+            break;
+        case SetupReaction::rerunTracker:
+            seekTo(points_.inTime);
+            startObjectRun();
+            break;
+        case SetupReaction::resetPoints:
+            resetPoints();
+            break;
+    }
+}
+
+void VideoAnalysis::cancelRun() { run_->cancel(); }
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+double VideoAnalysis::currentTime() const { return player_ ? player_->currentTime() : 0; }
+
+void VideoAnalysis::showFrame() {
+    if (player_ && observer_) observer_->pictureShown(player_->image());
+}
+
+bool VideoAnalysis::seekTo(double t) {
+    if (!player_) return false;
+    const bool shown = player_->seek(t);
+    const int step = static_cast<int>(player_->currentTime() * baseFPS_);
+    changeView([step](AnalysisView& v) { v.sliderValue = step; });
+    showFrame();
+    return shown;
+}
+
+void VideoAnalysis::dragTrackRect(const FrameRect& r) {
+    if (!view_.trackRectMovable || !view_.trackRectShown) return;
+    // Sized where it is, then moved by its centre, as a pinch and a drag leave it.
+    const FrameRect now = view_.trackRect;
+    const FrameRect sized = clampTrackRect({now.x, now.y, r.w, r.h});
+    const double dx = r.centreX() - sized.centreX(), dy = r.centreY() - sized.centreY();
+    trackRectEdited({sized.x + dx, sized.y + dy, sized.w, sized.h}, true);
+}
+
+void VideoAnalysis::trackRectEdited(const FrameRect& r, bool dragged) {
+    if (!view_.trackRectMovable || !view_.trackRectShown) return;
+    if (dragged) pointset_ = true;
+    changeView([&](AnalysisView& v) { v.trackRect = clampTrackRect(r); });
+}
+
+void VideoAnalysis::scrollaFilm(int value) {
+    if (!player_) return;
+    changeView([value](AnalysisView& v) { v.sliderValue = value; });
+    player_->seek(value / baseFPS_);
+    frameChanged();
+}
+
+void VideoAnalysis::steppaVideo(int frames) {
+    if (!player_ || frames == 0 || !player_->canStep(frames)) return;
+    player_->step(frames);
+    changeView([frames](AnalysisView& v) { v.sliderValue = std::clamp(v.sliderValue + frames, 0, v.sliderMaximum); });
+    frameChanged();
+}
+
+void VideoAnalysis::frameChanged() {
+    showFrame();
+    if (blobArray_.size() >= 6) updateFrame(player_->currentTime());
+}
+
+void VideoAnalysis::updateFrame(double t) {
+    size_t i = 0;
+    while (i < timeArray_.size() && std::abs(timeArray_[i] - t) >= 0.002) ++i;
+    changeView([&](AnalysisView& v) {
+        const bool onTrack = i > 0 && i < timeArray_.size() && i < blobArray_.size();
+        if (onTrack) placeRectOn(v, blobArray_[i]);
+        v.trackRectShown = onTrack;
+    });
+}
+
+void VideoAnalysis::placeRectOn(AnalysisView& v, const blobDict& entry) const {
+    const EntryValues e = entryValues(entry);
+    v.trackRect = clampTrackRect({e.xm - e.posX / 2, e.ym - e.posY / 2, e.posX, e.posY});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Points
+
+void VideoAnalysis::setPoint() {
+    // One run at a time: new points wait until the last run has ended.
+    if (!player_ || isTracking()) return;
+    if (applied_.trackMode == 0)
+        visionTracker();
+    else
+        orginalTracker();
+}
+
+void VideoAnalysis::visionTracker() {
+    const double t = player_->currentTime();
+    if (!points_.hasIn) {
+        changeView([](AnalysisView& v) {
+            v.trackRectMovable = false;
+            v.pointTitle = kStartTracking;
+        });
+        markObjectIn(points_, view_.trackRect, t);
+        return;
+    }
+    if (markObjectStart(points_, t)) seekTo(points_.inTime);
+    changeView([](AnalysisView& v) { v.resultButtons = true; });
+    startObjectRun();
+}
+
+void VideoAnalysis::startObjectRun() {
+    TrackRunInput in;
+    in.movie = videourl_.string();
+    in.bBox = points_.bBox;
+    in.inTime = points_.inTime;
+    in.outTime = points_.hasOut ? points_.outTime : 0;
+    in.threshold = trackerThreshold(services_.defaults->object(kSetSpeedVKey));
+    blobArray_.clear();
+    timeArray_.clear();
+    changeView([](AnalysisView& v) { v.track = {}; });
+    if (run_->startTracker(in, services_.makeTracker, midFrameStore(), *this)) {
+        objectRunMade_ = true;
+        changeView([](AnalysisView& v) { v.resetTitle = "STOP"; });
+    }
+}
+
+// Where a run keeps "midimg.jpg" and "midPos": nowhere without a temporary folder.
+MidFrameStore VideoAnalysis::midFrameStore() const {
+    if (!services_.temporaryDir) return {};
+    return {services_.defaults, *services_.temporaryDir};
+}
+
+void VideoAnalysis::orginalTracker() {
+    const FrameRect rect = view_.trackRect;
+    if (points_.hasIn) {
+        if (points_.hasOut) return;
+        if (!markBlobOut(points_, rect, player_->currentTime(), baseFPS_, pointset_)) {
+            alert(kNotValid, kNotValidOut, false, true);
+            return;
+        }
+        pointset_ = false;
+        changeView([](AnalysisView& v) {
+            v.trackRectShown = false;
+            v.resultButtons = true;
+            v.resetTitle = "RESET";
+        });
+        if (applied_.trackMode == 1)
+            startBlobRun();
+        else
+            pointsResult();
+        return;
+    }
+    if (!pointset_) {
+        alert(kNotValid, kNotValidIn, false, true);
+        return;
+    }
+    // The blob tracker compares with the frame before the marked one.
+    const int i = player_->currentIndex();
+    markBlobIn(points_, rect, player_->frameTimes()[size_t(std::max(i - 1, 0))]);
+    changeView([](AnalysisView& v) { v.pointTitle = kSetOutPoint; });
+    pointset_ = false;
+}
+
+void VideoAnalysis::startBlobRun() {
+    BlobRunInput in;
+    in.movie = videourl_.string();
+    in.inTime = points_.inTime;
+    in.outTime = points_.outTime;
+    in.startX = points_.startX;
+    in.startY = points_.startY;
+    in.stopX = points_.stopX;
+    in.stopY = points_.stopY;
+    in.startW = points_.startW;
+    run_->startBlob(in, midFrameStore(), *this);
+}
+
+void VideoAnalysis::pointsResult() {
+    const SimpleOutcome o = simpleCalc({points_.startX, points_.startY, points_.stopX, points_.stopY,
+                                        points_.inTime, points_.outTime},
+                                       settings_);
+    AnalysisResult result;
+    if (o.noDistance) {
+        alert(kNoDistanceHead, kNoDistanceMessageSimple, false, true);
+        result.alerts.push_back(kNoDistanceHead);
+    }
+    result.accepted = o.accepted();
+    result.distCorr = o.distCorr;
+    result.speedUnit = o.speedUnit;
+    if (o.accepted()) {
+        result.speed = o.speed;
+        changeView([&](AnalysisView& v) { showSpeed(v, o.speed, o.speedUnit); });
+        services_.defaults->set(kMidPosKey, store::Value(o.midPos));
+    }
+    report(result);
+}
+
+void VideoAnalysis::resetPoints() {
+    if (applied_.trackMode == 0 && isTracking()) {
+        run_->cancel();  // STOP: the run ends with what it has
+        return;
+    }
+    changeView([](AnalysisView& v) {
+        v.resultButtons = false;
+        v.resultsShown = false;
+        v.trackRect = startTrackRect();
+        v.trackRectShown = true;
+        v.trackRectMovable = true;
+        v.speedText = kit::deciMal(0, 1);
+        v.speedFigures = false;
+        v.speedSmallTail = 0;
+    });
+    const double in = points_.inTime;
+    const bool hadIn = points_.hasIn;
+    points_ = {};
+    objectRunMade_ = false;
+    if (hadIn) seekTo(in);
+    blobArray_.clear();
+    timeArray_.clear();
+    pointset_ = false;
+    changeView([](AnalysisView& v) {
+        v.pointTitle = kSetInPoint;
+        v.track = {};
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a run
+
+void VideoAnalysis::drawTrack(int frames, BlobArray entries) {
+    blobArray_ = std::move(entries);
+    if (blobArray_.empty() || !player_) return;
+    player_->step(frames);
+    changeView([&](AnalysisView& v) {
+        v.track = drawBall(blobArray_, false);
+        placeRectOn(v, blobArray_.back());
+        v.trackRectShown = true;
+    });
+    showFrame();
+}
+
+void VideoAnalysis::startCalc(TrackResult run) {
+    blobArray_ = run.blobArray;
+    timeArray_ = run.timeArray;
+    if (applied_.trackMode == 1) fromR_ = run.fromR;
+    changeView([](AnalysisView& v) { v.resetTitle = "RESET"; });
+    settings_ = calcSettingsFrom(*services_.defaults);
+    const StartCalcOutcome o = video::startCalc(run, applied_.trackMode, settings_);
+    AnalysisResult result;
+    for (const Alert& a : o.alerts) {
+        alert(a.head, a.message, a.translatable, false);
+        result.alerts.push_back(a.head);
+    }
+    result.accepted = o.calc.accepted();
+    result.distCorr = o.calc.distCorr;
+    result.speedUnit = o.calc.speedUnit;
+    if (!o.calc.speedUnit.empty()) changeView([&](AnalysisView& v) { v.speedUnit = o.calc.speedUnit; });
+    if (o.calc.accepted()) {
+        resultDict_ = o.calc.resultDict;
+        result.speed = o.calc.speed;
+        result.resultDict = resultDict_;
+        changeView([&](AnalysisView& v) { showSpeed(v, o.calc.speed, o.calc.speedUnit); });
+    }
+    if (o.showResult && player_) {
+        player_->step(o.drawing.playerStep);
+        changeView([&](AnalysisView& v) {
+            v.resultsShown = true;
+            v.track = o.drawing;
+        });
+        frameChanged();
+    }
+    report(result);
+}
+
+void VideoAnalysis::showSpeed(AnalysisView& v, float speed, const std::string& unit) const {
+    const SpeedText s = formatSpeed(speed);
+    v.speedText = s.text;
+    v.speedFigures = true;
+    v.speedSmallTail = s.smallTail;
+    v.speedUnit = unit;
+    v.speedShown = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void VideoAnalysis::saveVideo() {
+    if (view_.saved || view_.saving) return;
+    changeView([](AnalysisView& v) { v.saving = true; });
+    if (!saveQueue_) saveQueue_ = std::make_unique<dispatch::SerialQueue>("Video Saving Queue");
+    auto done = lifetime_.wrap([this](bool ok, const std::string& error) {
+        changeView([ok](AnalysisView& v) {
+            v.saving = false;
+            if (ok) v.saved = true;
+        });
+        if (!ok) alert(kSaveFailedTitle, error, false, true);
+    });
+    saveQueue_->async([source = videourl_, documents = services_.documents, done]() mutable {
+        std::string error;
+        const bool ok = importMovie(source, documents, &error).has_value();
+        dispatch::mainQueue().post([done, ok, error]() mutable { done(ok, error); });
+    });
+}
+
+}  // namespace video

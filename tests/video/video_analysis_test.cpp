@@ -1,0 +1,293 @@
+// The analysis session without any screen: the three tracking modes on a generated crossing, the
+// states the screen is shown from one press to the next, the rectangle the points are set with,
+// and movies that cannot be analysed.
+#include "video/video_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "clip_cache.h"
+#include "kit/number_texts.h"
+#include "kit/dist_dict.h"
+#include "platform/dispatch/manual_main_queue.h"
+#include "platform/media/movie_fixtures.h"
+#include "platform/store/user_defaults.h"
+#include "support/test_env.h"
+#include "video/setup_speed_v_form.h"
+
+namespace video {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kLimit = 240;  // seconds; a bound for a stuck run, never reached when it works
+
+// What the session reported, in order.
+struct Recorder final : VideoAnalysisObserver {
+    std::vector<AnalysisView> views;
+    std::vector<AnalysisAlert> alerts;
+    std::vector<AnalysisResult> results;
+    std::vector<std::string> refusals;
+    int pictures = 0;
+
+    void viewChanged(const AnalysisView& v) override { views.push_back(v); }
+    void pictureShown(const image::BgraImage&) override { ++pictures; }
+    void alertRaised(const AnalysisAlert& a) override { alerts.push_back(a); }
+    void resultMeasured(const AnalysisResult& r) override { results.push_back(r); }
+    void cannotAnalyse(const std::string& why) override { refusals.push_back(why); }
+};
+
+// A disc (or box) crossing at 960 px/s, 1 s at 240 frames per second.
+videotest::SpeedClip crossing(videotest::Shape shape = videotest::Shape::disc, int size = 24) {
+    videotest::SpeedClip c;
+    c.rate = 240;
+    c.seconds = 1;
+    c.speed = 960;
+    c.size = size;
+    c.shape = shape;
+    return c;
+}
+
+class VideoAnalysisTest : public ::testing::Test {
+protected:
+    VideoAnalysisTest() : dir(testenv::freshDir("analysis")), defaults(dir / "defaults.json") {
+        dispatch::setMainQueue(&main);
+        fs::create_directories(dir / "tmp");
+        // 10 m away with a field-of-view factor of 1: 1280 px are 10 m, 960 px/s are 7.5 m/s.
+        defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(10, 0, 0)));
+        defaults.set(kCurrFovKey, store::Value(1.0f));
+    }
+    ~VideoAnalysisTest() override {
+        session.reset();
+        main.runDue();
+        dispatch::setMainQueue(nullptr);
+    }
+
+    void setMode(int mode, int confidenceSegment = 1) {
+        defaults.set(kSetSpeedVKey, store::Value(setSpeedVRecord({0, mode, confidenceFor(confidenceSegment)})));
+    }
+
+    VideoAnalysis& open(const fs::path& movie) {
+        VideoAnalysis::Services s;
+        s.defaults = &defaults;
+        s.temporaryDir = dir / "tmp";
+        s.documents = dir / "documents";
+        session = std::make_unique<VideoAnalysis>(s);
+        session->setObserver(&seen);
+        session->setMovie(movie);
+        session->open();
+        return *session;
+    }
+
+    // The rectangle on the object at `t`, as the user drags it there.
+    static FrameRect on(const videotest::SpeedClip& clip, double t) {
+        const double side = clip.size + 12;
+        return {clip.xAt(t) - side / 2, clip.y - side / 2, side, side};
+    }
+
+    // Runs the main queue until `done`, bounded in real time.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto start = std::chrono::steady_clock::now();
+        while (!done()) {
+            if (main.runDue() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(kLimit)) return false;
+        }
+        return true;
+    }
+    bool waitForResult(size_t n = 1) {
+        return runUntil([&] { return seen.results.size() >= n; });
+    }
+
+    const AnalysisView& view() const { return session->view(); }
+
+    dispatch::ManualMainQueue main;
+    fs::path dir;
+    store::UserDefaults defaults;
+    Recorder seen;
+    std::unique_ptr<VideoAnalysis> session;
+};
+
+struct ModeCase {
+    const char* name;
+    int mode;
+    videotest::Shape shape;
+    int size;
+};
+
+class VideoAnalysisModes : public VideoAnalysisTest, public ::testing::WithParamInterface<ModeCase> {};
+
+// Each mode measures the crossing's speed from the in and out points alone, as the replay does.
+TEST_P(VideoAnalysisModes, MeasuresTheCrossingsSpeed) {
+    const ModeCase& c = GetParam();
+    setMode(c.mode);
+    const videotest::SpeedClip clip = crossing(c.shape, c.size);
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    ASSERT_TRUE(a.isLoaded());
+    a.seekTo(0.1);
+    a.dragTrackRect(on(clip, 0.1));
+    a.setPoint();
+    a.seekTo(0.8);
+    a.dragTrackRect(on(clip, 0.8));
+    a.setPoint();
+    ASSERT_TRUE(waitForResult());
+    ASSERT_EQ(seen.results.size(), 1u);
+    const AnalysisResult& r = seen.results[0];
+    ASSERT_TRUE(r.accepted);
+    EXPECT_NEAR(r.speed, 7.5, 0.15);
+    EXPECT_EQ(r.speedUnit, " m/s");
+    EXPECT_TRUE(r.alerts.empty());
+    EXPECT_TRUE(view().speedShown);
+    EXPECT_EQ(view().speedText, formatSpeed(r.speed).text);
+    EXPECT_TRUE(view().resultButtons);
+    if (c.mode == 2) {
+        EXPECT_TRUE(r.resultDict.empty());
+        EXPECT_TRUE(defaults.object(kMidPosKey).has_value());  // the points' middle for the size tool
+        EXPECT_FALSE(view().resultsShown);                      // no track to show
+    } else {
+        EXPECT_FLOAT_EQ(r.resultDict.at("speed").toFloat(), r.speed);
+        EXPECT_EQ(a.resultsHandover().resultDict, r.resultDict);
+        EXPECT_EQ(a.resultsHandover().blobArray.size(), a.blobArray().size());
+        EXPECT_TRUE(view().resultsShown);
+        EXPECT_FALSE(view().track.dots.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, VideoAnalysisModes,
+                         ::testing::Values(ModeCase{"object", 0, videotest::Shape::box, 48},
+                                           ModeCase{"blob", 1, videotest::Shape::disc, 24},
+                                           ModeCase{"points", 2, videotest::Shape::disc, 48}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The object tracker's presses, from the opened movie to a result, a new distance and RESET, as
+// the screen shows each state.
+TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
+    setMode(0);
+    const videotest::SpeedClip clip = crossing(videotest::Shape::box, 48);
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    ASSERT_TRUE(a.isLoaded());
+    EXPECT_EQ(view().sliderMaximum, 240);
+    EXPECT_EQ(view().sliderValue, 120);
+    EXPECT_EQ(view().pointTitle, "SET IN POINT");
+    EXPECT_EQ(view().trackRect, startTrackRect());
+    EXPECT_TRUE(view().trackRectShown);
+    EXPECT_TRUE(view().trackRectMovable);
+    EXPECT_FALSE(view().resultButtons);
+    EXPECT_FALSE(view().speedShown);
+    EXPECT_GE(seen.pictures, 1);
+
+    // In point: the rectangle stays where it is for the tracker.
+    a.seekTo(0.1);
+    EXPECT_EQ(view().sliderValue, 24);
+    a.dragTrackRect(on(clip, 0.1));
+    const FrameRect marked = view().trackRect;
+    a.setPoint();
+    EXPECT_TRUE(a.points().hasIn);
+    EXPECT_EQ(view().pointTitle, "START TRACKING");
+    EXPECT_FALSE(view().trackRectMovable);
+    a.dragTrackRect(on(clip, 0.5));
+    EXPECT_EQ(view().trackRect, marked);
+
+    // Start: the run goes from the in point; STOP is offered while it runs.
+    a.seekTo(0.8);
+    a.setPoint();
+    EXPECT_TRUE(a.isTracking());
+    EXPECT_TRUE(view().resultButtons);
+    EXPECT_EQ(view().resetTitle, "STOP");
+    EXPECT_DOUBLE_EQ(a.currentTime(), 0.1);
+    a.setPoint();  // one run at a time
+    ASSERT_TRUE(waitForResult());
+    EXPECT_FALSE(a.isTracking());
+    ASSERT_TRUE(seen.results[0].accepted);
+    EXPECT_EQ(view().resetTitle, "RESET");
+    EXPECT_TRUE(view().resultsShown);
+    EXPECT_TRUE(view().speedShown);
+    EXPECT_EQ(view().speedUnit, " m/s");
+    EXPECT_FALSE(view().track.dots.empty());
+
+    // Twice the distance: the same track gives twice the speed, with no new run.
+    const float first = a.resultDict().at("speed").toFloat();
+    defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(20, 0, 0)));
+    a.applySettings();
+    EXPECT_FALSE(a.isTracking());
+    EXPECT_NEAR(a.resultDict().at("speed").toFloat(), 2 * first, 1e-3);
+    EXPECT_EQ(view().speedText, formatSpeed(a.resultDict().at("speed").toFloat()).text);
+
+    // RESET: back at the in frame with the opened movie's buttons and rectangle.
+    a.resetPoints();
+    EXPECT_FALSE(a.points().hasIn);
+    EXPECT_TRUE(a.blobArray().empty());
+    EXPECT_DOUBLE_EQ(a.currentTime(), 0.1);
+    EXPECT_EQ(view().pointTitle, "SET IN POINT");
+    EXPECT_FALSE(view().resultButtons);
+    EXPECT_FALSE(view().resultsShown);
+    EXPECT_EQ(view().trackRect, startTrackRect());
+    EXPECT_TRUE(view().trackRectMovable);
+    EXPECT_TRUE(view().track.dots.empty());
+    EXPECT_EQ(view().speedText, kit::deciMal(0, 1));
+    EXPECT_FALSE(view().speedFigures);
+    EXPECT_EQ(seen.results.size(), 1u);
+}
+
+// The points are set with the rectangle the user sees: sized (no drag), then dragged.
+TEST_F(VideoAnalysisTest, ThePointsTakeTheRectangleAsTheUserLeftIt) {
+    setMode(1);
+    const videotest::SpeedClip clip = crossing();
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    a.seekTo(0.1);
+    const FrameRect start = view().trackRect;
+    a.trackRectEdited({start.x, start.y, 50, 2}, false);  // the wheel, far below the smallest side
+    EXPECT_EQ(view().trackRect.w, 50);
+    EXPECT_EQ(view().trackRect.h, kMinRectSide);
+    EXPECT_FALSE(a.pointset());
+    a.setPoint();  // sized but never dragged: no in point
+    EXPECT_FALSE(a.points().hasIn);
+    ASSERT_EQ(seen.alerts.size(), 1u);
+    EXPECT_EQ(seen.alerts[0].title, "Not a valid in point");
+    EXPECT_TRUE(seen.alerts[0].answeredWithOk);
+
+    const FrameRect moved{clip.xAt(0.1) - 25, clip.y - 4, 50, 8};
+    a.trackRectEdited(moved, true);
+    EXPECT_TRUE(a.pointset());
+    a.setPoint();
+    ASSERT_TRUE(a.points().hasIn);
+    EXPECT_EQ(a.points().startW, 50);
+    EXPECT_EQ(a.points().startX, static_cast<int>(moved.centreX()));
+    EXPECT_EQ(a.points().startY, static_cast<int>(moved.centreY()));
+    EXPECT_FALSE(a.pointset());  // the out point needs a drag of its own
+    EXPECT_EQ(view().pointTitle, "SET OUT POINT");
+
+    // Dragged past the frame's edge, the centre stays on it.
+    a.trackRectEdited({5000, -300, 50, 8}, true);
+    EXPECT_EQ(view().trackRect.centreX(), kFrameWidth);
+    EXPECT_EQ(view().trackRect.centreY(), 0);
+}
+
+TEST_F(VideoAnalysisTest, AMovieItCannotStepThroughIsReportedWithItsReason) {
+    std::ofstream(dir / "junk.mov") << "this is not a movie";
+    fixtures::writeSoundOnlyMovie((dir / "sound.mov").string());
+    for (const char* name : {"junk.mov", "missing.mov", "sound.mov"}) {
+        SCOPED_TRACE(name);
+        seen = {};
+        VideoAnalysis& a = open(dir / name);
+        EXPECT_FALSE(a.isLoaded());
+        ASSERT_EQ(seen.refusals.size(), 1u);
+        EXPECT_FALSE(seen.refusals[0].empty());
+        EXPECT_EQ(seen.pictures, 0);
+        EXPECT_FALSE(view().trackRectShown);
+        // Nothing the user does reaches a movie.
+        a.seekTo(0.1);
+        a.steppaVideo(1);
+        a.dragTrackRect({100, 100, 50, 50});
+        a.setPoint();
+        EXPECT_FALSE(a.points().hasIn);
+        EXPECT_FALSE(a.isTracking());
+        EXPECT_TRUE(seen.results.empty());
+        EXPECT_TRUE(seen.alerts.empty());
+    }
+}
+
+}  // namespace
+}  // namespace video
