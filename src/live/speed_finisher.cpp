@@ -12,13 +12,8 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     sink.hideZones();
 
     SpeedInput in;
+    static_cast<FinishContext&>(in) = context;
     in.track = &track;
-    in.distance = context.distance;
-    in.distanceR = context.distanceR;
-    in.camFov = context.camFov;
-    in.newDevice = context.newDevice;
-    in.setUp = context.setUp;
-    in.frameRate = context.frameRate;
     if (!kit::isUsableDistance(trackDistance(in))) {
         if (ended) sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
         return false;

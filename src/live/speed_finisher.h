@@ -37,15 +37,6 @@ inline constexpr const char* kScatteredTrackMessage =
 inline constexpr const char* kNoDistanceTitle = "No distance set";
 inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 
-struct FinishContext {
-    double distance = 1.0;
-    double distanceR = 0;
-    double camFov = 1.4;
-    bool newDevice = false;
-    LiveSet setUp;
-    double frameRate = 0;  // granted by the camera; 0 = as the settings ask
-};
-
 class SpeedFinisher {
 public:
     SpeedFinisher(dispatch::MainQueue& main, NumberFormatter formatNumber) : restart_(main), format_(std::move(formatNumber)) {}

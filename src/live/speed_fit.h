@@ -41,14 +41,18 @@ int speedDecimals(double speed);
 // The number formatter of the screens: `decimals` fraction digits in the user's locale.
 using NumberFormatter = std::function<std::string(int decimals, double value)>;
 
-struct SpeedInput {
-    const FinishedTrack* track = nullptr;
+// What a finish is measured with besides the track: the session's settings and camera.
+struct FinishContext {
     double distance = 0;   // metres
     double distanceR = 0;  // metres for objects from the right; 0 = use distance
     double camFov = 1.4;   // frame width seen per metre of distance
     bool newDevice = false;
     LiveSet setUp;
     double frameRate = 0;  // the rate the camera was granted; 0 = the rate the settings ask for
+};
+
+struct SpeedInput : FinishContext {
+    const FinishedTrack* track = nullptr;
 };
 
 // Why a fit gives no speed to show.
