@@ -75,12 +75,15 @@ std::optional<std::string> acceptedDistanceText(std::string_view typed, int unit
     return text;
 }
 
-DistanceRow distanceRowToStore(const DistanceRow& typed, const DistanceRow& loaded) {
+std::optional<DistanceRow> distanceRowToStore(const DistanceRow& typed, const DistanceRow& loaded) {
     const auto distance = acceptedDistanceText(typed.distance, typed.unit, false);
     const auto distanceR = acceptedDistanceText(typed.distanceR, typed.unit, true);
-    if (distance && distanceR) return {*distance, *distanceR, typed.unit};
-    if (typed.unit != loaded.unit) return loaded;
-    return {distance.value_or(loaded.distance), distanceR.value_or(loaded.distanceR), typed.unit};
+    DistanceRow row;
+    if (distance && distanceR) row = {*distance, *distanceR, typed.unit};
+    else if (typed.unit != loaded.unit) row = loaded;
+    else row = {distance.value_or(loaded.distance), distanceR.value_or(loaded.distanceR), typed.unit};
+    if (row.distance.empty()) return std::nullopt;
+    return row;
 }
 
 std::string snapSpeedCaption(int speedUnit) {

@@ -35,7 +35,7 @@ double readSnapSpeed(std::string_view text);
 
 // The distance fields. A field is accepted when its text (blanks around it ignored, "," or "." as
 // the decimal mark) is a distance above 0 and at most 10 km in the chosen unit; the left field
-// also when it is empty (stored as "10.0"), the right one also when it is empty or 0 (none).
+// also when it is empty (no distance), the right one also when it is empty or 0 (none).
 // Gives the text the record stores, none when the field is refused.
 std::optional<std::string> acceptedDistanceText(std::string_view typed, int unitIndex, bool rightField);
 inline constexpr const char* kDistanceRefused = "Enter a distance above 0 and at most 10 km";
@@ -49,8 +49,10 @@ struct DistanceRow {
 };
 // What leaving the screen stores: the row as typed when both fields are accepted; a refused
 // field keeps the text it was loaded with. Those texts are lengths in the loaded unit, so with a
-// refused field and another unit selected the whole row stays as loaded.
-DistanceRow distanceRowToStore(const DistanceRow& typed, const DistanceRow& loaded);
+// refused field and another unit selected the whole row stays as loaded. None when the row has
+// no distance: nothing is stored (and a stored distance the user emptied is removed), so a
+// measurement says that no distance is set instead of measuring at a made-up one.
+std::optional<DistanceRow> distanceRowToStore(const DistanceRow& typed, const DistanceRow& loaded);
 
 // "Only above speed (km/h)".
 std::string snapSpeedCaption(int speedUnit);

@@ -47,7 +47,7 @@ TEST(LiveSetupForm, DistanceFieldsTakeOnlyAUsableDistance) {
         {"12,5", 0, "12.5", "12.5"},
         {"  7 ", 0, "7", "7"},
         {"12.5 m", 0, refused, refused},
-        {"", 0, "", ""},  // stored as "10.0" and "0.0"
+        {"", 0, "", ""},  // no distance; the right one stored as "0.0"
     };
     for (const auto& c : cases) {
         EXPECT_EQ(acceptedDistanceText(c.typed, c.unit, false), c.left) << "'" << c.typed << "' unit " << c.unit;
@@ -70,6 +70,21 @@ TEST(LiveSetupForm, ARefusedDistanceKeepsTheLoadedOne) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(distanceRowToStore(c.typed, loaded), c.stored) << c.typed.distance << " / " << c.typed.distanceR;
+}
+
+TEST(LiveSetupForm, NoDistanceIsStoredAsNone) {
+    // An emptied field, or nothing loaded and nothing usable typed: no distance, never a made-up one.
+    const struct {
+        DistanceRow typed, loaded;
+    } cases[] = {
+        {{"", "", 0}, {"25", "8", 0}},
+        {{"", "8", 0}, {"", "", 0}},
+        {{"", "", 0}, {"", "", 0}},
+        {{"abc", "", 0}, {"", "", 0}},
+        {{"0", "", 0}, {"", "", 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(distanceRowToStore(c.typed, c.loaded)) << "'" << c.typed.distance << "' after '" << c.loaded.distance << "'";
 }
 
 TEST(LiveSetupForm, ControlsRoundTrip) {

@@ -23,6 +23,7 @@
 #include "live/screens/slider_value.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
+#include "platform/text/plain_number.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/navigator.h"
 
@@ -107,7 +108,7 @@ void LiveSetup::viewDidLoad() {
     distLayout->setContentsMargins(0, 0, 0, 0);
     distLayout->setVerticalSpacing(1);
     distField = new QLineEdit(distBox);
-    distField->setPlaceholderText(QStringLiteral("distance"));
+    distField->setPlaceholderText(QStringLiteral("not set"));
     distFieldR = new QLineEdit(distBox);
     distFieldR->setPlaceholderText(QStringLiteral("from the right"));
     distUnitBtn = new ui::SegmentedControl({QStringLiteral("m"), QStringLiteral("ft")}, distBox);
@@ -214,8 +215,11 @@ void LiveSetup::viewDidLoad() {
 void LiveSetup::viewWillAppear() {
     if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
     const auto stored = kit::programDefaults().object(kit::kDistDictKey);
+    // No distance stored (or 0, which the other modes store for none): the field stays empty, and a
+    // measurement says that no distance is set.
     std::string distance = kit::distDictFieldText(stored, "distance");
-    distField->setText(q(distance.empty() ? std::string("10.0") : distance));
+    if (text::readDouble(distance) == 0.0) distance.clear();
+    distField->setText(q(distance));
     const auto fields = kit::readDistDictLive(stored);
     if (fields) {
         const bool right = fields->distanceR && *fields->distanceR > 0;
@@ -281,8 +285,10 @@ void LiveSetup::goBack() {
 
     store::UserDefaults& defaults = kit::programDefaults();
     writeLiveSet(defaults, setUp_);
-    const DistanceRow row = distanceRowToStore(typedDistances(), loadedDistances_);
-    defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row.distance, row.distanceR, row.unit)));
+    if (const auto row = distanceRowToStore(typedDistances(), loadedDistances_))
+        defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row->distance, row->distanceR, row->unit)));
+    else
+        defaults.remove(kit::kDistDictKey);
     popSelf();
 }
 

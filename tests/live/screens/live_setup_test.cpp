@@ -37,7 +37,7 @@ protected:
 TEST_F(LiveSetupTest, FreshInstall) {
     LiveSetup* s = open();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->distField->text(), "10.0");
+    EXPECT_EQ(s->distField->text(), "") << "no distance is made up";
     EXPECT_EQ(s->distFieldR->text(), "");
     EXPECT_EQ(s->speedUnitBtn->selectedSegmentIndex(), 0);
     EXPECT_EQ(s->trackingBtn->selectedSegmentIndex(), 0);
@@ -63,6 +63,7 @@ TEST_F(LiveSetupTest, RegionDecidesTheUnitControl) {
         text::setCurrentLocale(locale);
         LiveSetup* s = open();
         EXPECT_EQ(s->distUnitBtn->isVisibleTo(s), shown) << locale;
+        s->distField->setText("25");
         s->goBack();
         settle();
     }
@@ -148,7 +149,7 @@ TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
         {"0", false, 0, "25"},        {"-5", false, 0, "25"},      {"abc", false, 0, "25"},
         {"1e6", false, 0, "25"},      {"10000.5", false, 0, "25"}, {"32809", false, 1, "25"},
         {"inf", false, 0, "25"},      {"nan", false, 0, "25"},     {"12,5", false, 0, "12.5"},
-        {"  7 ", false, 0, "7"},      {"10000", false, 0, "10000"}, {"", false, 0, "10.0"},
+        {"  7 ", false, 0, "7"},      {"10000", false, 0, "10000"},
         {"-5", true, 0, "8"},         {"abc", true, 0, "8"},       {"32809", true, 1, "8"},
         {"0", true, 0, "0"},          {"", true, 0, "0.0"},        {"12,5", true, 0, "12.5"},
     };
@@ -182,6 +183,31 @@ TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
     s->goBack();
     settle();
     EXPECT_EQ(storedDistDict(), (std::vector<std::string>{"25", "0.0", "0"}));
+}
+
+TEST_F(LiveSetupTest, NoDistanceStaysNoDistance) {
+    // Nothing stored: looking at the settings and going back stores none (a made-up 10 m read
+    // the demo ball at 4 m/s); emptying a stored distance removes it.
+    LiveSetup* s = open();
+    s->goBack();
+    settle();
+    EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
+
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(0, 0, 1)));  // the video mode's "none"
+    s = open();
+    EXPECT_EQ(s->distField->text(), "");
+    s->goBack();
+    settle();
+    EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
+
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictText("25", "8", 0)));
+    s = open();
+    EXPECT_EQ(s->distField->text(), "25");
+    s->distField->setText("");
+    EXPECT_FALSE(s->distWarning->isVisibleTo(s));
+    s->goBack();
+    settle();
+    EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
 }
 
 TEST_F(LiveSetupTest, SwitchingTheUnitChecksTheDistanceAgain) {
