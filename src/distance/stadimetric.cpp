@@ -6,9 +6,9 @@
 namespace distance {
 
 std::optional<float> stadiaDistance(float size, double zoom, double x1, double x2, int screenWidth, float camFov) {
-    if (!(camFov > 0) || x1 == x2 || screenWidth <= 0) return std::nullopt;
+    if (!(camFov > 0) || !(x2 > x1) || screenWidth <= 0) return std::nullopt;
     const float d = static_cast<float>(size * zoom / (((x2 - x1) / screenWidth) * camFov));
-    if (!std::isfinite(d)) return std::nullopt;
+    if (!std::isfinite(d) || !(d > 0)) return std::nullopt;
     return d;
 }
 

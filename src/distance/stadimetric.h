@@ -9,8 +9,8 @@
 namespace distance {
 
 // The distance in the unit of the size: size x zoom / ((x2 - x1) / screenWidth x camFov). None
-// without a view angle (camFov not above 0), with the arrows at one x, or for a result that is
-// not finite.
+// without a view angle (camFov not above 0), with the arrows at one x or crossed (the right
+// arrow left of the left one measures nothing), or for a result that is not finite.
 std::optional<float> stadiaDistance(float size, double zoom, double x1, double x2, int screenWidth, float camFov);
 
 // The widest of a camera's formats (the first of equally wide ones) and its view-angle factor,

@@ -19,7 +19,8 @@ TEST(Stadimetric, Distance) {
     };
     const Case cases[] = {
         {"a quarter of the screen at zoom 10", 1.78f, 10, 100, 350, 1000, 1.0f, 71.2f},
-        {"arrows crossed", 1.78f, 10, 350, 100, 1000, 1.0f, -71.2f},
+        {"arrows crossed", 1.78f, 10, 350, 100, 1000, 1.0f, std::nullopt},
+        {"no size", 0.0f, 10, 100, 350, 1000, 1.0f, std::nullopt},
         {"arrows at one x", 1.78f, 10, 200, 200, 1000, 1.0f, std::nullopt},
         {"no view angle yet", 1.78f, 10, 100, 350, 1000, 0.0f, std::nullopt},
         {"no screen", 1.78f, 10, 100, 350, 0, 1.0f, std::nullopt},

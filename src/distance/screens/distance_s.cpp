@@ -197,11 +197,10 @@ void distanceS::zooma() {
     linjeVy = QRect(int(x1) + kArrowWidth / 2, int(y1) + 16, int(x2 - x1), 8);
     arrows_->update();
     const int w = cameraView->width();
-    if (const auto d = stadiaDistance(shojd, zoom, x1, x2, w, camFov)) {
-        distance = d;
-        distText->setText(QString::fromStdString(distanceText(*d, unit)));
-        saveBtn->setEnabled(true);
-    }
+    distance = stadiaDistance(shojd, zoom, x1, x2, w, camFov);
+    // Arrows that meet or cross measure nothing: no distance is shown or saved, not the last one.
+    distText->setText(distance ? QString::fromStdString(distanceText(*distance, unit)) : QStringLiteral("-"));
+    saveBtn->setEnabled(distance.has_value());
 }
 
 void distanceS::touchesBegan(const QPointF& p) {

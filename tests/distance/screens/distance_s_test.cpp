@@ -131,13 +131,21 @@ TEST_F(StadimetricWithoutCamera, NoViewAngleComputesNothing) {
     EXPECT_EQ(s->distText->text(), "-");
 }
 
-TEST_F(StadimetricScreen, ArrowsAtOneXComputeNothing) {
-    distanceS* s = openTool();
-    const float before = *s->distance;
-    const QPoint grip = s->pil2.center();
-    drag(s, grip, grip - QPoint(s->pil2.x() - s->pil1.x(), 0));
-    EXPECT_EQ(s->pil1.x(), s->pil2.x());
-    EXPECT_FLOAT_EQ(*s->distance, before) << "the last distance stays";
+TEST_F(StadimetricScreen, ArrowsThatMeetOrCrossMeasureNothing) {
+    // The last distance neither stays on screen nor can be saved (crossed arrows read -13.2 m).
+    for (const int past : {0, 40}) {
+        SCOPED_TRACE(past ? "crossed" : "at one x");
+        distanceS* s = openTool();
+        ASSERT_TRUE(s->distance);
+        EXPECT_TRUE(s->saveBtn->isEnabled());
+        const QPoint grip = s->pil2.center();
+        drag(s, grip, grip - QPoint(s->pil2.x() - s->pil1.x() + past, 0));
+        EXPECT_EQ(s->pil2.x(), s->pil1.x() - past);
+        EXPECT_FALSE(s->distance);
+        EXPECT_EQ(s->distText->text(), "-");
+        EXPECT_FALSE(s->saveBtn->isEnabled());
+        navigator()->pop();
+    }
 }
 
 }  // namespace
