@@ -30,4 +30,8 @@ bool saveDistance(store::UserDefaults& defaults, double distance, int unitIndex,
     return true;
 }
 
+bool isUnusableDistance(double distance, int unitIndex) {
+    return !kit::isUsableDistance(distance * storedUnitFactor(unitIndex));
+}
+
 }  // namespace distance

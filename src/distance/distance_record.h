@@ -17,4 +17,10 @@ enum class Precision { single, twice };  // the map tool keeps its distance as a
 // is not finite is never written. Answers whether it wrote.
 bool saveDistance(store::UserDefaults& defaults, double distance, int unitIndex, Precision precision);
 
+// A distance (in the unit) that no mode can measure at: not finite, not above 0, beyond 10 km.
+bool isUnusableDistance(double distance, int unitIndex);
+inline constexpr const char* kUnusableDistanceTitle = "Distance not saved";
+inline constexpr const char* kUnusableDistanceMessage =
+    "A distance to measure at must be above 0 and at most 10 km (32,808 ft).";
+
 }  // namespace distance

@@ -179,7 +179,7 @@ void distanceC::sparaDist() {
         visaVinkel();
         return;
     }
-    if (!distance) return;
+    if (!distance || refuseUnusable(kit_, *distance, unit)) return;
     store::UserDefaults& defaults = toolDefaults();
     if (!saveDistance(defaults, *distance, unit, Precision::single)) return;
     storeUnitIndex(defaults, unit);

@@ -123,6 +123,7 @@ void distanceM::dragEnded(int pin) {
 void distanceM::saveDist() {
     if (!pins.measured()) return;
     const int unit = unitBtn->selectedSegmentIndex();
+    if (refuseUnusable(kit_, pins.distanceIn(unit), unit)) return;
     if (saveDistance(toolDefaults(), pins.distanceIn(unit), unit, Precision::twice))
         saveBtn->setText(QStringLiteral("SAVED"));
 }

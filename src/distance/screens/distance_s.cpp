@@ -266,7 +266,7 @@ void distanceS::setUnit(int index) {
 }
 
 void distanceS::sparaDist() {
-    if (!distance) return;
+    if (!distance || refuseUnusable(kit_, *distance, unit)) return;
     store::UserDefaults& defaults = toolDefaults();
     if (!saveDistance(defaults, *distance, unit, Precision::single)) return;
     storeUnitIndex(defaults, unit);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "distance/distance_record.h"
+#include "kit/widgets/controller_kit.h"
 #include "platform/ui/controls/segmented_control.h"
 
 namespace distance {
@@ -80,6 +82,12 @@ QPushButton* saveButton(QWidget* parent) {
     b->setMinimumWidth(140);
     b->setEnabled(false);
     return b;
+}
+
+bool refuseUnusable(kit::controllerKit& kit, double distance, int unitIndex) {
+    if (!isUnusableDistance(distance, unitIndex)) return false;
+    kit.showAlert(QString::fromUtf8(kUnusableDistanceTitle), QString::fromUtf8(kUnusableDistanceMessage));
+    return true;
 }
 
 LengthBar lengthBar(const QString& caption, const QString& tip, int unitIndex, QWidget* parent) {

@@ -10,6 +10,9 @@ class QPushButton;
 class QSlider;
 class QWidget;
 
+namespace kit {
+class controllerKit;
+}
 namespace ui {
 class SegmentedControl;
 }
@@ -49,5 +52,8 @@ ZoomBar zoomBar(QWidget* parent);
 
 // SAVE, disabled until something is measured.
 QPushButton* saveButton(QWidget* parent);
+
+// True, after saying why, for a distance (in the unit) no mode can measure at: it is not saved.
+bool refuseUnusable(kit::controllerKit& kit, double distance, int unitIndex);
 
 }  // namespace distance

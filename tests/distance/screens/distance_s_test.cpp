@@ -131,6 +131,20 @@ TEST_F(StadimetricWithoutCamera, NoViewAngleComputesNothing) {
     EXPECT_EQ(s->distText->text(), "-");
 }
 
+TEST_F(StadimetricScreen, ADistanceNoModeCanMeasureAtIsRefusedInWords) {
+    distanceS* s = openTool();
+    s->inHeight->setText("5000");  // metres between the arrows: far beyond 10 km
+    s->textFieldShouldReturn();
+    ASSERT_TRUE(s->distance);
+    ASSERT_GT(*s->distance, 10000);
+    const size_t said = alerts.presented().size();
+    s->saveBtn->click();
+    ASSERT_EQ(alerts.presented().size(), said + 1);
+    EXPECT_EQ(alerts.presented().back().alert.title, "Distance not saved");
+    EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
+    EXPECT_EQ(s->saveBtn->text(), "SAVE");
+}
+
 TEST_F(StadimetricScreen, ArrowsThatMeetOrCrossMeasureNothing) {
     // The last distance neither stays on screen nor can be saved (crossed arrows read -13.2 m).
     for (const int past : {0, 40}) {
