@@ -35,6 +35,8 @@ void webView::viewDidLoad() {
     connect(translateBtn_, &QPushButton::clicked, this, &webView::translate);
     bar->addWidget(translateBtn_);
     layout->addLayout(bar);
+    // The translated page comes from the product site: without one the button would lead nowhere.
+    translateBtn_->setVisible(!settings::platform()->productSiteUrl().empty() && kit::programServices().http != nullptr);
 
     net::HttpClient* http = kit::programServices().http;
     if (http == nullptr) {

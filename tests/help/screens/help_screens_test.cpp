@@ -218,6 +218,20 @@ TEST_F(HelpScreensTest, APageLoadsOncePerLinkAndAMissingOneSaysSo) {
     }
 }
 
+TEST_F(HelpScreensTest, NoTranslateWithoutAProductSite) {
+    // It would show the notice and then nothing: no translation can come.
+    webView* page = openPage("guide_speedM");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->translateButton()->isVisibleTo(page));
+    navigator.popToRoot();
+    processUntil([&] { return navigator.depth() == 1; });
+
+    configure("http://127.0.0.1:9");
+    page = openPage("guide_speedM");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->translateButton()->isVisibleTo(page));
+}
+
 TEST_F(HelpScreensTest, TranslateShowsTheNoticeOnceAndBackReturnsToTheGuide) {
     TestHttpServer server([](const Received&) {
         return Reply{.body = "<p>Seite auf Deutsch</p>", .contentType = "text/html"};
