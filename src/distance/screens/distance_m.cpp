@@ -11,6 +11,7 @@
 #include "distance/screens/tool_widgets.h"
 #include "kit/number_texts.h"
 #include "platform/core/xdg_dirs.h"
+#include "platform/dispatch/main_queue.h"
 #include "platform/services/position_source.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/user_defaults.h"
@@ -26,6 +27,12 @@ constexpr const char* kMapHintTitle = "Distance Map";
 constexpr const char* kMapHintText =
     "The distance is measured between the two pins. Drag one pin to where you are standing and the other to the "
     "target. Use the Sat image for more details. \nSee the Guide for more info.";
+
+constexpr const char* kNoPositionTitle = "No position";
+constexpr const char* kNoPositionText =
+    "No position has come from this computer yet. Give Quorvex one in its platform settings "
+    "(platform.json in the Quorvex configuration folder): latitude and longitude, or nmea_source with a GPS "
+    "receiver's NMEA device or file. QUORVEX_LATITUDE and QUORVEX_LONGITUDE set one for a single run.";
 
 }  // namespace
 
@@ -87,6 +94,13 @@ void distanceM::viewDidLoad() {
 
     if (toolServices().position) position_ = toolServices().position();
     if (position_) position_->start([this](const services::PositionFix& fix) { locationUpdate(fix); });
+    dispatch::mainQueue().postAfter(toolServices().positionPatience, lifetime_.wrap([this] { noPositionYet(); }));
+}
+
+void distanceM::noPositionYet() {
+    if (pins.placed()) return;
+    distLabel->setText(QString::fromUtf8(kNoPositionTitle));
+    kit_.showAlert(QString::fromUtf8(kNoPositionTitle), QString::fromUtf8(kNoPositionText));
 }
 
 void distanceM::viewWillAppear() {

@@ -7,6 +7,7 @@
 
 #include "distance/map_pins.h"
 #include "kit/widgets/controller_kit.h"
+#include "platform/dispatch/cancel.h"
 #include "platform/ui/screen.h"
 
 class QLabel;
@@ -48,8 +49,11 @@ protected:
     void viewWillAppear() override;
 
 private:
+    void noPositionYet();
+
     kit::controllerKit kit_;
     std::unique_ptr<services::PositionSource> position_;
+    dispatch::Lifetime lifetime_;
 };
 
 }  // namespace distance

@@ -28,6 +28,7 @@ struct ToolServices {
     std::function<std::unique_ptr<services::MotionSource>()> motion;
     std::function<std::unique_ptr<services::PositionSource>()> position;
     std::function<double()> wallClock;  // seconds since 1970
+    double positionPatience = 10;       // seconds the map waits for a position before it says how to give one
 };
 
 // The installed services, else the program's: the platform settings' cameras, tilt and position.

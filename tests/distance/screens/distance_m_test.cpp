@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QThread>
 #include <cstdlib>
 
 #include "distance/screens/distance_m.h"
@@ -56,6 +57,31 @@ TEST_F(MapScreen, TheFirstUsableFixPlacesBothPinsInView) {
     EXPECT_DOUBLE_EQ(m->mapView->pin(0).latitude, 60);
     EXPECT_FALSE(m->saveBtn->isEnabled()) << "nothing measured before a drag";
     grab("distance_m.png");
+}
+
+TEST_F(MapScreen, WithoutAPositionItSaysHowToGiveOne) {
+    services.positionPatience = 0.05;
+    const size_t before = alerts.presented().size();
+    distanceM* m = openMap();  // no fix comes: the fixture's machine has no position
+    ASSERT_TRUE(processUntil([&] { return m->distLabel->text() == "No position"; }));
+    ASSERT_GT(alerts.presented().size(), before);
+    const ui::Alert& said = alerts.presented().back().alert;
+    EXPECT_EQ(said.title, "No position");
+    ASSERT_TRUE(said.message);
+    EXPECT_TRUE(said.message->text.contains("latitude and longitude")) << said.message->text.toStdString();
+
+    // A fix in time: nothing to say.
+    m->backAction();
+    settle();
+    const size_t then = alerts.presented().size();
+    m = openMap();
+    m->locationUpdate({{0, 0}, 5, kNow});
+    settle();
+    EXPECT_EQ(m->distLabel->text(), "Drag the pins");
+    QThread::msleep(200);  // past the patience: the check it schedules finds the pins placed
+    settle();
+    EXPECT_EQ(m->distLabel->text(), "Drag the pins");
+    EXPECT_EQ(alerts.presented().size(), then);
 }
 
 TEST_F(MapScreen, ADragMeasuresAndSaveStoresTheDistanceInTheUnit) {

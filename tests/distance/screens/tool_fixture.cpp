@@ -55,6 +55,7 @@ ToolTest::ToolTest(bool withCamera) {
     services.cameraAccess = &access;
     services.motion = [] { return std::make_unique<HandFedMotion>(); };
     services.position = [] { return std::unique_ptr<services::PositionSource>(); };
+    services.positionPatience = 1e6;  // the map's "no position" alert only where a test asks for it
     services.wallClock = [] { return kNow; };
     distance::setToolServices(&services);
 
