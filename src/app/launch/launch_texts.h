@@ -8,6 +8,11 @@ inline constexpr const char* kWelcomeText =
     "Quorvex is an advanced speed measuring system that can be used for many different activities under different "
     "circumstances. It therefore has a lot of options and settings. \nBut  the only parameter that must be set is "
     "the distance. \nTake a look at the video in the Guide for a quick overview and start testing!";
+// The same where the guide has no video (no product site configured): it points at the guides.
+inline constexpr const char* kWelcomeTextNoVideo =
+    "Quorvex is an advanced speed measuring system that can be used for many different activities under different "
+    "circumstances. It therefore has a lot of options and settings. \nBut  the only parameter that must be set is "
+    "the distance. \nTake a look at the Guide for a quick overview and start testing!";
 
 inline constexpr const char* kWhatsNewTitle = "New in Quorvex v. 12.2";
 inline constexpr const char* kWhatsNewText =

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "kit/app_version.h"
+#include "kit/product_site.h"
 #include "app/launch/device_fov.h"
 #include "app/launch/launch_logic.h"
 #include "app/launch/launch_texts.h"
@@ -112,7 +113,9 @@ void mainMenu::runLaunch() {
     const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
     const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow(), haveStore);
 
-    if (plan.prompt == LaunchPrompt::welcome) kit_.transAlert(kWelcomeTitle, kWelcomeText);
+    if (plan.prompt == LaunchPrompt::welcome)
+        kit_.transAlert(kWelcomeTitle,
+                        kit::videoPageUrl(platform->productSiteUrl()) ? kWelcomeText : kWelcomeTextNoVideo);
     if (plan.prompt == LaunchPrompt::whatsNew) kit_.transAlert(kWhatsNewTitle, kWhatsNewText);
     if (plan.lookUpStore) {
         if (services.http != nullptr) {

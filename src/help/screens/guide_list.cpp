@@ -6,6 +6,7 @@
 #include "help/screens/table_rows.h"
 #include "help/screens/web_view.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/scene_registry.h"
 
 namespace help {
 namespace {
@@ -20,6 +21,14 @@ QString pageTitle(const std::string& link) {
     return QString::fromStdString(link);
 }
 
+// The scene of the mode a page presents, where the mode has one of its own.
+const char* modeScene(const std::string& link) {
+    if (link == "guide_speedM") return "speedM";
+    if (link == "guide_speedV") return "speedV";
+    if (link == "guide_speedR") return "speedR";
+    return nullptr;
+}
+
 }  // namespace
 
 GuideList::GuideList() { setWindowTitle(QStringLiteral("Guides")); }
@@ -30,9 +39,14 @@ QPushButton* GuideList::rowButton(int row) const {
 
 void GuideList::viewDidLoad() {
     tableArray_ = guideListPages();
+    const ui::SceneRegistry& registry = navigator() != nullptr ? navigator()->registry() : ui::SceneRegistry::shared();
     QVBoxLayout* column = addRowColumn(this, nullptr);
     for (size_t i = 0; i < tableArray_.size(); ++i) {
-        QPushButton* row = addRow(column, pageTitle(tableArray_[i].link), kGuideRowHeight);
+        // A guide to a mode this build does not have yet says so on its row.
+        const char* scene = modeScene(tableArray_[i].link);
+        const bool missing = scene != nullptr && !registry.isRegistered(scene);
+        QPushButton* row = addRow(column, pageTitle(tableArray_[i].link) + (missing ? QStringLiteral(" (not available yet)") : QString()),
+                                  kGuideRowHeight);
         const int index = static_cast<int>(i);
         connect(row, &QPushButton::clicked, this, [this, index] { rowTouched(index); });
         rows_.push_back(row);

@@ -93,6 +93,9 @@ TEST_F(MainMenuTest, FirstLaunchWelcomesAndWritesTheRecords) {
     ASSERT_EQ(welcome->actions.size(), 2u);
     EXPECT_EQ(welcome->actions[1].title, "Translate");
     EXPECT_TRUE(welcome->message->text.startsWith("Quorvex is an advanced speed measuring system"));
+    // No product site, so the guide has no video: the welcome does not point at one.
+    EXPECT_TRUE(welcome->message->text.endsWith("Take a look at the Guide for a quick overview and start testing!"))
+        << welcome->message->text.toStdString();
     EXPECT_EQ(defaults.integer("runno"), 1);
     EXPECT_EQ(defaults.integer("version"), 1220);
     EXPECT_FALSE(defaults.contains("lastCheck"));

@@ -161,6 +161,10 @@ TEST_F(HelpScreensTest, RowsOpenTheirPagesAndAddresses) {
     ASSERT_TRUE(processUntil([&] { return navigator.depth() == 3; }));
     auto* list = qobject_cast<GuideList*>(navigator.top());
     ASSERT_NE(list, nullptr);
+    // A guide to a mode this build has no screen for says so; the others read as they are.
+    EXPECT_FALSE(list->rowButton(0)->text().contains("not available")) << "the overview needs no mode of its own";
+    EXPECT_TRUE(list->rowButton(1)->text().startsWith("Duroz I (not available yet)"));
+    EXPECT_TRUE(list->rowButton(3)->text().startsWith("Divad E (not available yet)"));
     list->rowButton(3)->click();
     ASSERT_TRUE(processUntil([&] { return navigator.depth() == 4; }));
     page = qobject_cast<webView*>(navigator.top());
