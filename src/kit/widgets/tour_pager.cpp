@@ -76,6 +76,9 @@ void TourPager::viewDidLoad() {
     tourScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tourScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tourScroll->setWidgetResizable(false);
+    // The arrow keys turn whole pages (the pager's own keys), never the scroll area's small steps.
+    tourScroll->setFocusPolicy(Qt::NoFocus);
+    tourScroll->installEventFilter(this);
     tourScroll->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
@@ -144,6 +147,13 @@ void TourPager::resizeEvent(QResizeEvent* event) {
 }
 
 bool TourPager::eventFilter(QObject* watched, QEvent* event) {
+    if (!tourScroll.isNull() && watched == tourScroll.data() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
     if (tourScroll.isNull() || watched != tourScroll->viewport()) return ui::Screen::eventFilter(watched, event);
     QScrollBar* bar = tourScroll->horizontalScrollBar();
     switch (event->type()) {

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +42,23 @@ TEST_F(TourSpeedVTest, PagesFollowTheScrollingAndTheLayout) {
     tour->closeButton->click();
     settle();
     EXPECT_EQ(navigator()->depth(), 1);
+}
+
+TEST_F(TourSpeedVTest, AnArrowKeyTurnsAWholePage) {
+    // Wherever the key lands, the pager or its scroll area: one page, not the area's 20-pixel step.
+    auto* tour = push(new tourSpeedV);
+    const int width = tour->tourScroll->width();
+    QScrollBar* bar = tour->tourScroll->horizontalScrollBar();
+    int page = 0;
+    for (QWidget* target : {static_cast<QWidget*>(tour), static_cast<QWidget*>(tour->tourScroll)}) {
+        for (const auto& [key, step] : {std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_Left, -1}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            page += step;
+            EXPECT_EQ(bar->value(), page * width);
+            EXPECT_EQ(tour->tourPageControl->currentPage(), page);
+        }
+    }
 }
 
 }  // namespace
