@@ -11,8 +11,8 @@
 
 #include "app/shell/storyboard.h"
 #include "distance/screens/tool_services.h"
-#include "platform/capture/fake_camera_access.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/fake_camera_access.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"

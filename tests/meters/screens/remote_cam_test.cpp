@@ -14,7 +14,7 @@
 #include "meters/screens/remote_cam.h"
 #include "meters/screens/remote_snap.h"
 #include "kit/widgets/preview_view.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/services/photo_library.h"
