@@ -48,6 +48,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
+#include "support/camera_screen.h"
 #include "support/qt_events.h"
 #include "support/test_env.h"
 
@@ -173,11 +174,7 @@ protected:
 
     LiveSpeed::Services services() {
         LiveSpeed::Services s;
-        s.discoverCameras = [this] {
-            capture::DiscoveredCameras found;
-            found.cameras.push_back(camera);
-            return found;
-        };
+        s.discoverCameras = testenv::findsCamera(camera);
         s.defaults = &defaults;
         s.photos = &photos;
         s.speaker = &speaker;
@@ -220,14 +217,7 @@ protected:
         if (extra.photos) sv.photos = extra.photos;
         if (extra.discoverCameras) sv.discoverCameras = extra.discoverCameras;
         if (extra.frameGate) sv.frameGate = extra.frameGate;
-        navigator = std::make_unique<ui::Navigator>(registry);
-        navigator->resize(1280, 800);
-        navigator->setRoot(new ui::Screen);
-        auto* screen = new LiveSpeed(sv);
-        navigator->push(screen);
-        navigator->show();
-        QApplication::processEvents();
-        return screen;
+        return testenv::showScreen<LiveSpeed>(navigator, registry, sv);
     }
 
     template <typename Pred>

@@ -1,15 +1,12 @@
 // The replay tool end to end: generated movies with known speeds through the real screen.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,44 +14,15 @@
 #include "clip_maker.h"
 #include "platform/image/convert.h"
 #include "platform/media/movie_writer.h"
+#include "support/replay_runner.h"
 #include "support/test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::vector<nlohmann::json> lines;
-    std::string err;
-    double seconds = 0;
-};
-
-fs::path toolPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay"; }
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-ToolRun replay(const std::vector<std::string>& args) {
-    static int n = 0;
-    const fs::path dir = testenv::freshDir(("run" + std::to_string(++n)).c_str());
-    std::string cmd = quoted(toolPath().string());
-    for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
-    ToolRun r;
-    const auto t0 = std::chrono::steady_clock::now();
-    const int raw = std::system(cmd.c_str());
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(testenv::readFile(dir / "out"));
-    for (std::string line; std::getline(out, line);)
-        if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
-    r.err = testenv::readFile(dir / "err");
-    return r;
-}
+using testenv::replay;
+using testenv::ToolRun;
 
 std::string makeClip(const char* name, const livetest::ClipSpec& spec) {
     const fs::path file = testenv::freshDir(name) / "clip.mov";

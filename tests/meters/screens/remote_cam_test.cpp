@@ -23,6 +23,7 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/recording_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
+#include "support/camera_screen.h"
 #include "support/test_env.h"
 
 namespace meters {
@@ -56,22 +57,11 @@ protected:
     remoteCam* open() {
         camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
         remoteCam::Services s;
-        s.discoverCameras = [this] {
-            capture::DiscoveredCameras found;
-            found.cameras.push_back(camera);
-            return found;
-        };
+        s.discoverCameras = testenv::findsCamera(camera);
         s.defaults = &defaults;
         s.photos = &photos;
         s.peers = peers.factory();
-        navigator = std::make_unique<ui::Navigator>(registry);
-        navigator->resize(1280, 800);
-        navigator->setRoot(new ui::Screen);
-        auto* screen = new remoteCam(s);
-        navigator->push(screen);
-        navigator->show();
-        QApplication::processEvents();
-        return screen;
+        return testenv::showScreen<remoteCam>(navigator, registry, s);
     }
 
     template <typename Pred>
