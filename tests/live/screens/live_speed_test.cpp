@@ -32,7 +32,6 @@
 #include "live/screens/live_setup.h"
 #include "live/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
-#include "clip_maker.h"
 #include "platform/capture/discovery.h"
 #include "fakes/capture/fake_v4l2_device.h"
 #include "fakes/capture/synthetic_camera.h"
@@ -50,6 +49,7 @@
 #include "platform/ui/recording_alert_presenter.h"
 #include "support/camera_screen.h"
 #include "support/qt_events.h"
+#include "support/speed_clip.h"
 #include "support/test_env.h"
 
 namespace {
@@ -590,10 +590,10 @@ TEST_F(LiveSpeedTest, ACameraFailingWhileMeasuringIsAnnouncedAndEndsTheMeasureme
 // screen says which, why, and what it shows instead.
 TEST_F(LiveSpeedTest, AConfiguredCameraOrMovieThatCannotBeOpenedIsAnnounced) {
     const fs::path demo = dir / "demo.mov";
-    livetest::ClipSpec clip;
+    clips::BlockClip clip;
     clip.duration = 1;
     std::string error;
-    ASSERT_TRUE(livetest::writeClip(demo.string(), clip, &error)) << error;
+    ASSERT_TRUE(clips::writeBlockClip(demo.string(), clip, &error)) << error;
     const fs::path noise = dir / "noise.mov";
     {
         std::mt19937 random(7);
