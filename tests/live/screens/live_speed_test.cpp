@@ -221,14 +221,8 @@ protected:
     }
 
     template <typename Pred>
-    bool waitFor(Pred pred, double seconds = 60) {  // a guard only: when to give up on a failure
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            testenv::deleteLaterNow();
-        }
-        return true;
+    bool waitFor(Pred pred, double seconds = 60) {
+        return testenv::processEventsUntil(pred, seconds);
     }
 
     size_t logSize() {

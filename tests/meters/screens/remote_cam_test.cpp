@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +23,7 @@
 #include "platform/ui/recording_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
 #include "support/camera_screen.h"
+#include "support/qt_events.h"
 #include "support/test_env.h"
 
 namespace meters {
@@ -65,13 +65,8 @@ protected:
     }
 
     template <typename Pred>
-    bool waitFor(Pred pred, double seconds = 20) {  // a guard only: when to give up on a failure
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+    bool waitFor(Pred pred, double seconds = 20) {
+        return testenv::processEventsUntil(pred, seconds);
     }
 
     std::vector<fs::path> album() const {
