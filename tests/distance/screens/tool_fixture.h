@@ -21,7 +21,7 @@ protected:
     explicit ToolTest(bool withCamera = true);
     ~ToolTest() override;
 
-    // Runs the event loop until `done` or 10 s have passed; false on time-out.
+    // Runs the event loop until `done` or 60 s have passed; false on time-out.
     static bool processUntil(const std::function<bool()>& done);
     template <typename S>
     S* open(const std::string& scene) {
