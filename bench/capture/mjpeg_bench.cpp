@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/capture/colour_chart.h"
+#include "fakes/capture/colour_chart.h"
 #include "platform/capture/mjpeg.h"
 
 namespace {

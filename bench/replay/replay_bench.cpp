@@ -13,12 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "clip_maker.h"
 #include "platform/capture/zoom.h"
 #include "platform/media/av_support.h"
 #include "platform/media/decoded_frame.h"
 #include "platform/media/movie_probe.h"
 #include "platform/media/video_decoder.h"
+#include "support/speed_clip.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const std::string& clipFile(int index) {
             });
         return d;
     }();
-    livetest::ClipSpec spec;
+    clips::BlockClip spec;
     spec.duration = c.seconds;
     spec.rate = c.rate;
     spec.width = c.width;
@@ -62,7 +62,7 @@ const std::string& clipFile(int index) {
     std::string error;
     file = (dir / ("clip" + std::to_string(index) + ".mov")).string();
     if (fs::exists(file)) return file;
-    if (!livetest::writeClip(file, spec, &error)) std::abort();
+    if (!clips::writeBlockClip(file, spec, &error)) std::abort();
     return file;
 }
 

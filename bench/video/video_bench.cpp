@@ -16,7 +16,7 @@
 #include "platform/media/frame_player.h"
 #include "platform/media/movie_reader.h"
 #include "platform/vision/object_tracker.h"
-#include "speed_clip.h"
+#include "support/speed_clip.h"
 #include "video/blob_tracker.h"
 
 namespace {
@@ -24,8 +24,8 @@ namespace {
 constexpr double kSpeed = 400;  // pixels per second
 constexpr double kIn = 0.1, kOut = 2.9;
 
-videotest::SpeedClip benchClip() {
-    videotest::SpeedClip c;
+clips::SpeedClip benchClip() {
+    clips::SpeedClip c;
     c.rate = 240;
     c.seconds = 3;
     c.speed = kSpeed;
@@ -42,7 +42,7 @@ const std::string& clipPath() {
         clipMade = true;
         const auto file = std::filesystem::temp_directory_path() / ("video-bench-" + std::to_string(getpid()) + ".mov");
         std::string error;
-        if (!videotest::writeSpeedClip(file.string(), benchClip(), &error)) return std::string();
+        if (!clips::writeSpeedClip(file.string(), benchClip(), &error)) return std::string();
         return file.string();
     }();
     return path;
@@ -54,12 +54,12 @@ bool longClipMade = false;
 const std::string& longClipPath() {
     static const std::string path = [] {
         longClipMade = true;
-        videotest::SpeedClip c = benchClip();
+        clips::SpeedClip c = benchClip();
         c.seconds = 10;
         c.speed = 120;
         const auto file = std::filesystem::temp_directory_path() / ("video-bench-10s-" + std::to_string(getpid()) + ".mov");
         std::string error;
-        if (!videotest::writeSpeedClip(file.string(), c, &error)) return std::string();
+        if (!clips::writeSpeedClip(file.string(), c, &error)) return std::string();
         return file.string();
     }();
     return path;
@@ -74,7 +74,7 @@ struct RemoveClip {
 } removeClip;
 
 video::BlobRunInput runInput() {
-    const videotest::SpeedClip c = benchClip();
+    const clips::SpeedClip c = benchClip();
     video::BlobRunInput in;
     in.movie = clipPath();
     in.inTime = kIn;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/camera_access_kit.h"
-#include "platform/capture/fake_camera_access.h"
+#include "fakes/capture/fake_camera_access.h"
 #include "platform/dispatch/manual_main_queue.h"
 
 namespace kit {

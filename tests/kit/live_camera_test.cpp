@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "kit/live_camera.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/core/log.h"
 
 namespace {

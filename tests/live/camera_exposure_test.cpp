@@ -5,7 +5,7 @@
 
 #include "kit/camera_exposure.h"
 #include "live/custom_exposure.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/core/log.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "live/live_tracker.h"
 #include "live/speed_fit.h"
 #include "platform/capture/movie_file_camera.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/dispatch/manual_main_queue.h"
 
 namespace {

@@ -60,7 +60,7 @@ std::string clipFile(const SpeedClip& clip) {
         removeOtherBuilds(dir, stamp);
         const fs::path partial = path.string() + ".part" + std::to_string(::getpid());
         std::string error;
-        EXPECT_TRUE(writeSpeedClip(partial.string(), clip, &error)) << error;
+        EXPECT_TRUE(clips::writeSpeedClip(partial.string(), clip, &error)) << error;
         fs::rename(partial, path, ec);
         EXPECT_FALSE(ec) << ec.message();
     }

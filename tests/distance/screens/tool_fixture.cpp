@@ -1,17 +1,11 @@
 #include "tool_fixture.h"
 
 #include <QElapsedTimer>
-#include <QPixmap>
-#include <cstdlib>
-#include <filesystem>
 
 #include "distance/screens/register_scenes.h"
-#include "kit/widgets/program_services.h"
 #include "kit/dist_dict.h"
 #include "platform/services/motion_source.h"
 #include "platform/services/position_source.h"
-#include "platform/text/locale.h"
-#include "support/test_env.h"
 
 namespace distancetest {
 
@@ -29,17 +23,11 @@ public:
 
 }  // namespace
 
-ToolTest::ToolTest(bool withCamera) {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    defaults = std::make_unique<store::UserDefaults>(testenv::freshDir(name.c_str()) / "defaults.json");
+ToolTest::ToolTest(bool withCamera) : WindowTest([] { return kNow; }) {
     // The one-time hints have been seen.
     defaults->set("firstClino", store::Value(true));
     defaults->set("firstStadio", store::Value(true));
     defaults->set("mapNum", store::Value(int64_t(5)));
-    kit::setProgramServices({defaults.get(), nullptr, nullptr, [] { return kNow; }});
-    ui::setAlertPresenter(&alerts);
-    text::setCurrentLocale("en_US");
 
     if (withCamera) {
         capture::SyntheticScene scene;
@@ -61,24 +49,12 @@ ToolTest::ToolTest(bool withCamera) {
 
     registry.registerScene<StandInMenu>("mainMenu");
     distance::registerDistanceScenes(registry);
-    window = std::make_unique<ui::MainWindow>(registry);
-    window->resize(1280, 800);
-    window->show();
-    window->navigator()->setRootScene("mainMenu");
-    settle();
+    openWindow("mainMenu", {1280, 800});
 }
 
 ToolTest::~ToolTest() {
-    window.reset();
-    settle();
+    closeWindow();
     distance::setToolServices(nullptr);
-    ui::setAlertPresenter(nullptr);
-    kit::setProgramServices({});
-    text::setCurrentLocale("");
-}
-
-void ToolTest::settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 bool ToolTest::processUntil(const std::function<bool()>& done) {
@@ -95,12 +71,6 @@ double ToolTest::liveMetres() const {
     double metres = 0, right = 0;
     kit::applyDistDictLive(defaults->object(kit::kDistDictKey), metres, right);
     return metres;
-}
-
-void ToolTest::grab(const std::string& name) const {
-    const char* dir = std::getenv("SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == '\0') return;
-    window->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
 }
 
 }  // namespace distancetest

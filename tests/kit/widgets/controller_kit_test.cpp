@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "platform/capture/fake_camera_access.h"
+#include "fakes/capture/fake_camera_access.h"
 #include "kit/widgets/camera_gate.h"
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_services.h"

@@ -32,10 +32,9 @@
 #include "live/screens/live_setup.h"
 #include "live/screens/register_scenes.h"
 #include "kit/widgets/program_services.h"
-#include "clip_maker.h"
 #include "platform/capture/discovery.h"
-#include "platform/capture/fake_v4l2_device.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/fake_v4l2_device.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/image/codec.h"
@@ -48,7 +47,9 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/qt_alert_presenter.h"
 #include "platform/ui/recording_alert_presenter.h"
+#include "support/camera_screen.h"
 #include "support/qt_events.h"
+#include "support/speed_clip.h"
 #include "support/test_env.h"
 
 namespace {
@@ -173,11 +174,7 @@ protected:
 
     LiveSpeed::Services services() {
         LiveSpeed::Services s;
-        s.discoverCameras = [this] {
-            capture::DiscoveredCameras found;
-            found.cameras.push_back(camera);
-            return found;
-        };
+        s.discoverCameras = testenv::findsCamera(camera);
         s.defaults = &defaults;
         s.photos = &photos;
         s.speaker = &speaker;
@@ -220,25 +217,12 @@ protected:
         if (extra.photos) sv.photos = extra.photos;
         if (extra.discoverCameras) sv.discoverCameras = extra.discoverCameras;
         if (extra.frameGate) sv.frameGate = extra.frameGate;
-        navigator = std::make_unique<ui::Navigator>(registry);
-        navigator->resize(1280, 800);
-        navigator->setRoot(new ui::Screen);
-        auto* screen = new LiveSpeed(sv);
-        navigator->push(screen);
-        navigator->show();
-        QApplication::processEvents();
-        return screen;
+        return testenv::showScreen<LiveSpeed>(navigator, registry, sv);
     }
 
     template <typename Pred>
-    bool waitFor(Pred pred, double seconds = 60) {  // a guard only: when to give up on a failure
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            testenv::deleteLaterNow();
-        }
-        return true;
+    bool waitFor(Pred pred, double seconds = 60) {
+        return testenv::processEventsUntil(pred, seconds);
     }
 
     size_t logSize() {
@@ -600,10 +584,10 @@ TEST_F(LiveSpeedTest, ACameraFailingWhileMeasuringIsAnnouncedAndEndsTheMeasureme
 // screen says which, why, and what it shows instead.
 TEST_F(LiveSpeedTest, AConfiguredCameraOrMovieThatCannotBeOpenedIsAnnounced) {
     const fs::path demo = dir / "demo.mov";
-    livetest::ClipSpec clip;
+    clips::BlockClip clip;
     clip.duration = 1;
     std::string error;
-    ASSERT_TRUE(livetest::writeClip(demo.string(), clip, &error)) << error;
+    ASSERT_TRUE(clips::writeBlockClip(demo.string(), clip, &error)) << error;
     const fs::path noise = dir / "noise.mov";
     {
         std::mt19937 random(7);

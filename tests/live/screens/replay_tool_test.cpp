@@ -1,65 +1,33 @@
 // The replay tool end to end: generated movies with known speeds through the real screen.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "clip_maker.h"
 #include "platform/image/convert.h"
 #include "platform/media/movie_writer.h"
+#include "support/replay_runner.h"
+#include "support/speed_clip.h"
 #include "support/test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::vector<nlohmann::json> lines;
-    std::string err;
-    double seconds = 0;
-};
+using testenv::replay;
+using testenv::ToolRun;
 
-fs::path toolPath() { return fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay"; }
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-ToolRun replay(const std::vector<std::string>& args) {
-    static int n = 0;
-    const fs::path dir = testenv::freshDir(("run" + std::to_string(++n)).c_str());
-    std::string cmd = quoted(toolPath().string());
-    for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
-    ToolRun r;
-    const auto t0 = std::chrono::steady_clock::now();
-    const int raw = std::system(cmd.c_str());
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(testenv::readFile(dir / "out"));
-    for (std::string line; std::getline(out, line);)
-        if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
-    r.err = testenv::readFile(dir / "err");
-    return r;
-}
-
-std::string makeClip(const char* name, const livetest::ClipSpec& spec) {
+std::string makeClip(const char* name, const clips::BlockClip& spec) {
     const fs::path file = testenv::freshDir(name) / "clip.mov";
     std::string error;
-    EXPECT_TRUE(livetest::writeClip(file.string(), spec, &error)) << error;
+    EXPECT_TRUE(clips::writeBlockClip(file.string(), spec, &error)) << error;
     return file.string();
 }
 
@@ -75,11 +43,11 @@ class FirstResultTest : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(FirstResultTest, IsWithinThreePercentOfTheTrueSpeed) {
     const SpeedCase& c = GetParam();
-    livetest::ClipSpec spec;
+    clips::BlockClip spec;
     spec.distance = c.distance;
     spec.viewAngle = c.viewAngle;
     spec.crossings = {{0.3, c.speed}};
-    const double crossSeconds = 1400 / livetest::pixelsPerSecond(spec, std::fabs(c.speed));
+    const double crossSeconds = 1400 / clips::pixelsPerSecond(spec, std::fabs(c.speed));
     spec.duration = 0.3 + crossSeconds + 0.5;
     const std::string clip = makeClip(c.name, spec);
     const ToolRun r = replay({"live", "--movie", clip, "--distance", std::to_string(c.distance), "--hfov",
@@ -117,13 +85,13 @@ TEST(ReplayToolTest, ThePictureShapeDoesNotChangeTheSpeed) {
     std::optional<double> wideSpeed;
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        livetest::ClipSpec spec;
+        clips::BlockClip spec;
         spec.distance = distance;
         spec.viewAngle = viewAngle;
         spec.width = shape.width;
         spec.height = shape.height;
         spec.crossings = {{0.3, truth}};
-        spec.duration = 0.3 + 1400 / livetest::pixelsPerSecond(spec, truth) + 0.5;
+        spec.duration = 0.3 + 1400 / clips::pixelsPerSecond(spec, truth) + 0.5;
         const std::string clip = makeClip((std::string("shape_") + shape.name).c_str(), spec);
         const ToolRun r = replay({"live", "--movie", clip, "--distance", std::to_string(distance), "--hfov",
                                   std::to_string(viewAngle)});
@@ -139,7 +107,7 @@ TEST(ReplayToolTest, ThePictureShapeDoesNotChangeTheSpeed) {
 TEST(ReplayToolTest, AutoResetMeasuresEveryCrossingAndWithoutItOnlyTheFirst) {
     // 20 m/s and 18 m/s at 20 m: about 1.3 s for each crossing, the second from the right
     // after the 2 s pause of the automatic restart.
-    livetest::ClipSpec spec;
+    clips::BlockClip spec;
     spec.distance = 20;
     spec.crossings = {{0.3, 20}, {4.0, -18}};
     spec.duration = 5.8;

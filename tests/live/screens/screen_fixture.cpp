@@ -1,16 +1,8 @@
 #include "screen_fixture.h"
 
-#include <QPixmap>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 
-#include "kit/widgets/program_services.h"
 #include "live/screens/register_scenes.h"
-#include "kit/widgets/program_services.h"
-#include "platform/dispatch/main_queue.h"
-#include "platform/text/locale.h"
-#include "support/test_env.h"
 
 namespace livetest {
 
@@ -35,38 +27,9 @@ live::LiveResults::Handover sampleMeasurement() {
 }
 
 ScreenTest::ScreenTest() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    defaults = std::make_unique<store::UserDefaults>(testenv::freshDir(name.c_str()) / "defaults.json");
-    kit::setProgramServices({defaults.get(), nullptr, nullptr, {}});
-    ui::setAlertPresenter(&alerts);
-    kit::setShareSheet(&shares);
-    text::setCurrentLocale("en_US");
     registry.registerScene<StandInLiveSpeed>("LiveSpeed");
     live::registerLiveSetupAndResultScenes(registry);
-    window = std::make_unique<ui::MainWindow>(registry);
-    window->show();
-    window->navigator()->setRootScene("LiveSpeed");
-    settle();
-}
-
-ScreenTest::~ScreenTest() {
-    window.reset();
-    settle();
-    kit::setShareSheet(nullptr);
-    ui::setAlertPresenter(nullptr);
-    kit::setProgramServices({});
-    text::setCurrentLocale("");
-}
-
-void ScreenTest::settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
-
-void ScreenTest::grab(const std::string& name) const {
-    const char* dir = std::getenv("SCREENSHOT_DIR");
-    if (dir == nullptr || *dir == '\0') return;
-    window->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+    openWindow("LiveSpeed");
 }
 
 }  // namespace livetest

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,7 +13,7 @@
 #include "meters/screens/remote_cam.h"
 #include "meters/screens/remote_snap.h"
 #include "kit/widgets/preview_view.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/services/photo_library.h"
@@ -23,6 +22,8 @@
 #include "platform/ui/navigator.h"
 #include "platform/ui/recording_alert_presenter.h"
 #include "platform/ui/scene_registry.h"
+#include "support/camera_screen.h"
+#include "support/qt_events.h"
 #include "support/test_env.h"
 
 namespace meters {
@@ -56,32 +57,16 @@ protected:
     remoteCam* open() {
         camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
         remoteCam::Services s;
-        s.discoverCameras = [this] {
-            capture::DiscoveredCameras found;
-            found.cameras.push_back(camera);
-            return found;
-        };
+        s.discoverCameras = testenv::findsCamera(camera);
         s.defaults = &defaults;
         s.photos = &photos;
         s.peers = peers.factory();
-        navigator = std::make_unique<ui::Navigator>(registry);
-        navigator->resize(1280, 800);
-        navigator->setRoot(new ui::Screen);
-        auto* screen = new remoteCam(s);
-        navigator->push(screen);
-        navigator->show();
-        QApplication::processEvents();
-        return screen;
+        return testenv::showScreen<remoteCam>(navigator, registry, s);
     }
 
     template <typename Pred>
-    bool waitFor(Pred pred, double seconds = 20) {  // a guard only: when to give up on a failure
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        return true;
+    bool waitFor(Pred pred, double seconds = 20) {
+        return testenv::processEventsUntil(pred, seconds);
     }
 
     std::vector<fs::path> album() const {

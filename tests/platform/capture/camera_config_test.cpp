@@ -7,7 +7,7 @@
 
 #include "platform/capture/metering.h"
 #include "platform/capture/session.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/capture/video_output.h"
 
 namespace capture {

@@ -5,8 +5,8 @@
 
 #include "platform/capture/authorization.h"
 #include "platform/capture/discovery.h"
-#include "platform/capture/fake_camera_access.h"
-#include "platform/capture/fake_v4l2_device.h"
+#include "fakes/capture/fake_camera_access.h"
+#include "fakes/capture/fake_v4l2_device.h"
 #include "platform/capture/movie_file_camera.h"
 #include "platform/media/movie_writer.h"
 #include "platform/settings/platform_settings.h"

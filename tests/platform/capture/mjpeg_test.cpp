@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "platform/capture/colour_chart.h"
+#include "fakes/capture/colour_chart.h"
 #include "platform/capture/mjpeg.h"
 #include "platform/image/convert.h"
 

@@ -7,7 +7,7 @@
 #include "platform/capture/movie_file_output.h"
 #include "platform/capture/photo_output.h"
 #include "platform/capture/session.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/capture/video_output.h"
 #include "platform/image/codec.h"
 #include "platform/media/movie_fixtures.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/capture/fake_v4l2_device.h"
+#include "fakes/capture/fake_v4l2_device.h"
 #include "platform/capture/session.h"
 #include "platform/capture/v4l2_camera.h"
 #include "platform/capture/video_output.h"

@@ -1,7 +1,6 @@
 // The replay tool's video command: a measurement of a generated clip through the analysis screen,
 // and its exits on bad command lines and unreadable movies.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,39 +13,15 @@
 
 #include "../clip_cache.h"
 #include "platform/media/movie_fixtures.h"
+#include "support/replay_runner.h"
 #include "support/test_env.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int status = -1;
-    std::vector<nlohmann::json> lines;
-    std::string err;
-};
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-ToolRun replay(const std::vector<std::string>& args) {
-    static int n = 0;
-    const fs::path dir = testenv::freshDir(("video-run" + std::to_string(++n)).c_str());
-    std::string cmd = quoted((fs::read_symlink("/proc/self/exe").parent_path() / "quorvex-replay").string());
-    for (const auto& a : args) cmd += " " + quoted(a);
-    cmd += " >" + quoted((dir / "out").string()) + " 2>" + quoted((dir / "err").string());
-    ToolRun r;
-    const int raw = std::system(cmd.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(testenv::readFile(dir / "out"));
-    for (std::string line; std::getline(out, line);)
-        if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
-    r.err = testenv::readFile(dir / "err");
-    return r;
-}
+using testenv::replay;
+using testenv::ToolRun;
 
 std::string box(double cx, double cy, double side) {
     std::ostringstream s;

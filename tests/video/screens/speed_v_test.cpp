@@ -4,7 +4,7 @@
 
 #include "kit/widgets/qt_wait.h"
 #include "platform/capture/movie_file_camera.h"
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "platform/media/movie_reader.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "video/screens/camera_view.h"

@@ -1,4 +1,4 @@
-#include "platform/capture/fake_v4l2_device.h"
+#include "fakes/capture/fake_v4l2_device.h"
 
 #include <algorithm>
 #include <cerrno>

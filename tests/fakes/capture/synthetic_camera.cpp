@@ -1,4 +1,4 @@
-#include "platform/capture/synthetic_camera.h"
+#include "fakes/capture/synthetic_camera.h"
 
 #include <cmath>
 

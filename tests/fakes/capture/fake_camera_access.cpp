@@ -1,4 +1,4 @@
-#include "platform/capture/fake_camera_access.h"
+#include "fakes/capture/fake_camera_access.h"
 
 namespace capture {
 

@@ -1,4 +1,4 @@
-#include "platform/capture/colour_chart.h"
+#include "fakes/capture/colour_chart.h"
 
 #include <algorithm>
 #include <cmath>

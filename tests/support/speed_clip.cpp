@@ -1,0 +1,140 @@
+#include "speed_clip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "platform/image/frame.h"
+#include "platform/media/movie_writer.h"
+
+namespace clips {
+
+namespace {
+
+constexpr int kFullWidth = image::Frame::kWidth;
+
+// A fixed pattern of grain, different for each seed.
+uint8_t noise(uint32_t x, uint32_t y, uint32_t seed) {
+    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return uint8_t((h ^ (h >> 16)) & 255);
+}
+
+// An NV12 picture: full-size luma, interleaved chroma at half width and half height.
+struct Planes {
+    std::vector<uint8_t> luma, chroma;
+};
+
+// Writes round(seconds * rate) frames at i / rate, each the still scene with `paint` over it.
+bool writeFrames(const std::string& path, const media::MovieWriter::Options& options, double seconds,
+                 const Planes& scene, const std::function<void(double t, Planes&)>& paint, std::string* error) {
+    auto writer = media::MovieWriter::create(path, options, error);
+    if (!writer) return false;
+    const int w = options.width, h = options.height;
+    const int frames = int(std::lround(seconds * options.frameRate));
+    for (int i = 0; i < frames; ++i) {
+        const double t = i / options.frameRate;
+        Planes picture = scene;
+        paint(t, picture);
+        auto frame = image::Frame::nv12(w, h, std::move(picture.luma), w, std::move(picture.chroma), w, t);
+        if (!writer->append(*frame, error)) return false;
+    }
+    return writer->finish(error);
+}
+
+// How much of pixel (x, y) the object covers, 0..1, with soft edges so that sub-pixel motion shows.
+double coverage(const SpeedClip& clip, double cx, int x, int y) {
+    const double dx = x + 0.5 - cx, dy = y + 0.5 - clip.y, half = clip.size / 2.0;
+    if (clip.shape == Shape::disc) return std::clamp(half + 0.5 - std::hypot(dx, dy), 0.0, 1.0);
+    return std::clamp(half + 0.5 - std::abs(dx), 0.0, 1.0) * std::clamp(half + 0.5 - std::abs(dy), 0.0, 1.0);
+}
+
+}  // namespace
+
+double pixelsPerSecond(const BlockClip& clip, double metresPerSecond) {
+    const double frameWidthMetres = 2 * clip.distance * std::tan(clip.viewAngle * M_PI / 360);
+    return metresPerSecond * kFullWidth / frameWidthMetres;
+}
+
+bool writeBlockClip(const std::string& path, const BlockClip& clip, std::string* error) {
+    media::MovieWriter::Options options;
+    options.frameRate = clip.rate;
+    options.codec = clip.mjpeg ? media::MovieWriter::Codec::mjpeg : media::MovieWriter::Codec::automatic;
+    options.quality = 75;
+    options.width = clip.width;
+    options.height = clip.height;
+    const int kW = clip.width, kH = clip.height;
+    const double scale = double(kW) / kFullWidth;  // clip pixels per full-frame pixel
+    // The block's top 60 full-frame pixels above the centre line, so every shape films the same path.
+    const int kBlockWidth = int(120 * scale) & ~1, kBlockTop = (kH / 2 - int(60 * scale)) & ~1,
+              kBlockHeight = int(200 * scale) & ~1;
+    const int cell = std::max(2, int(4 * scale));
+
+    Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2)};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(70 + noise(x / cell, y / cell, 1) / 4);
+    for (int y = 0; y < kH / 2; ++y)
+        for (int x = 0; x < kW; x += 2) {
+            scene.chroma[size_t(y) * kW + x] = uint8_t(118 + noise(x / (2 * cell), y / cell, 2) / 16);
+            scene.chroma[size_t(y) * kW + x + 1] = uint8_t(122 + noise(x / (2 * cell), y / cell, 3) / 16);
+        }
+
+    const auto paint = [&](double t, Planes& picture) {
+        for (const Crossing& c : clip.crossings) {
+            const double px = pixelsPerSecond(clip, std::fabs(c.speed)) * scale;
+            const double travelled = (t - c.start) * px;
+            // The block's left edge: from off the entry edge across to off the far edge.
+            const double left = c.speed >= 0 ? -kBlockWidth + travelled : kW - travelled;
+            const int x0 = std::max(0, int(std::lround(left))), x1 = std::min(kW, int(std::lround(left)) + kBlockWidth);
+            for (int y = kBlockTop; y < kBlockTop + kBlockHeight; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const int u = x - int(std::lround(left));
+                    const int square = std::max(2, int(12 * scale));
+                    picture.luma[size_t(y) * kW + x] = uint8_t(((u / square + y / square) % 2) ? 235 : 25);
+                    uint8_t* uv = &picture.chroma[size_t(y / 2) * kW + (x & ~1)];
+                    uv[0] = 80;
+                    uv[1] = 190;
+                }
+        }
+    };
+    return writeFrames(path, options, clip.duration, scene, paint, error);
+}
+
+bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error) {
+    media::MovieWriter::Options options;
+    options.frameRate = clip.rate;
+    options.codec = clip.h264 ? media::MovieWriter::Codec::automatic : media::MovieWriter::Codec::mjpeg;
+    options.quality = 85;
+    const int kW = options.width, kH = options.height;
+
+    Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2, 128)};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, 0) / 8);
+
+    const int reach = clip.size / 2 + 2;
+    const auto paint = [&](double t, Planes& picture) {
+        const double cx = clip.xAt(t);
+        const int x0 = std::max(0, int(cx) - reach), x1 = std::min(kW, int(cx) + reach + 1);
+        const int y0 = std::max(0, int(clip.y) - reach), y1 = std::min(kH, int(clip.y) + reach + 1);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const double a = coverage(clip, cx, x, y);
+                if (a <= 0) continue;
+                // A bright object with a dark cross on it, moving with it, for the trackers to hold on to.
+                const double u = x + 0.5 - cx, v = y + 0.5 - clip.y;
+                const bool mark = std::abs(u) < clip.size / 10.0 || std::abs(v) < clip.size / 10.0;
+                const double object = mark ? 40 : 225;
+                uint8_t& l = picture.luma[size_t(y) * kW + x];
+                l = uint8_t(std::lround(l * (1 - a) + object * a));
+                if (a > 0.5) {
+                    uint8_t* uv = &picture.chroma[size_t(y / 2) * kW + (x & ~1)];
+                    uv[0] = 70;
+                    uv[1] = 190;
+                }
+            }
+    };
+    return writeFrames(path, options, clip.seconds, scene, paint, error);
+}
+
+}  // namespace clips
