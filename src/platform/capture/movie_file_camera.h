@@ -35,6 +35,9 @@ public:
     // without looping, a failure or a stop): then no frame follows. Any thread.
     uint64_t framesPlayed() const { return played_.load(); }
     bool finished() const { return finished_.load(); }
+    // Frames since the last start whose stamped time did not increase, played at the movie's
+    // stated rate instead (said once per pass in the log). Any thread.
+    uint64_t framesRetimed() const { return retimed_.load(); }
 
 protected:
     std::string applyFormat(const Format& format, double frameDuration) override;
@@ -54,6 +57,7 @@ private:
     FramePacer pacer_;
     std::thread thread_;
     std::atomic<uint64_t> played_{0};
+    std::atomic<uint64_t> retimed_{0};
     std::atomic<bool> finished_{false};
 };
 

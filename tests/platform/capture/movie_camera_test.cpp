@@ -14,6 +14,7 @@
 #include "platform/capture/zoom.h"
 #include "platform/capture/session.h"
 #include "platform/capture/video_output.h"
+#include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/movie_fixtures.h"
@@ -265,6 +266,50 @@ TEST(MovieFileCamera, OddSizedMovieArrivesFrameByFrameInThePreset) {
                 }
             }
         }
+    }
+}
+
+// A frame stamped no later than the one before it follows it at the movie's stated rate (30 here),
+// said in the log, so that no measurement sees time standing still or running back.
+TEST(MovieFileCamera, FrameTimesThatDoNotIncreaseFollowTheStatedRate) {
+    constexpr int kCount = 46;
+    struct Case {
+        const char* name;
+        std::vector<double> stamped;
+        uint64_t retimed;
+    };
+    std::vector<double> repeated = fixtures::evenTimes(kCount, 30), stalled = repeated;
+    repeated[20] = repeated[19];
+    for (int k = 11; k < 20; ++k) stalled[size_t(k)] = stalled[10];
+    const Case cases[] = {
+        {"all at 2 s", std::vector<double>(kCount, 2.0), kCount - 1},
+        {"one repeated", repeated, 1},
+        {"stalled for ten frames", stalled, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (testenv::freshDir("stamps") / "clip.mkv").string();
+        fixtures::writeSizedMovie(path, 640, 360, kCount, fixtures::Subsampling::yuv420, {.times = c.stamped});
+        MovieFileCamera::Options options;
+        options.lossless = true;
+        options.loop = false;
+        options.startTime = 1000;
+        std::string error;
+        auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
+        ASSERT_NE(camera, nullptr) << error;
+        qlog::Capture log;
+        FrameCollector p(camera);
+        ASSERT_TRUE(p.session.start());
+        p.waitFor(kCount);
+        p.session.stop();
+        EXPECT_EQ(p.error, "");
+        ASSERT_EQ(p.frames.size(), size_t(kCount));
+        for (int k = 0; k < kCount; ++k) {
+            EXPECT_NEAR(p.frames[size_t(k)]->time(), 1000 + k / 30.0, 1e-3) << k;
+            EXPECT_EQ(fixtures::indexOf(*p.frames[size_t(k)]), k);
+        }
+        EXPECT_EQ(camera->framesRetimed(), c.retimed);
+        EXPECT_TRUE(log.contains("frame times stop increasing")) << log.text();
     }
 }
 
