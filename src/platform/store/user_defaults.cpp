@@ -30,7 +30,7 @@ ReadOutcome readWhole(const std::filesystem::path& file) {
     ReadOutcome out;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) out.exists = false;
+        if (errno == ENOENT || errno == ENOTDIR) out.exists = false;  // no file (or no folder) yet
         else out.error = std::strerror(errno);
         return out;
     }
@@ -267,17 +267,40 @@ std::optional<Bytes> UserDefaults::data(const std::string& key) const {
 }
 
 SaveResult UserDefaults::set(const std::string& key, Value value) {
-    std::lock_guard lock(mutex_);
-    values_.insert_or_assign(key, std::move(value));
-    unsaved_.insert(key);
-    return save();
+    SaveResult result;
+    {
+        std::lock_guard lock(mutex_);
+        values_.insert_or_assign(key, std::move(value));
+        unsaved_.insert(key);
+        result = save();
+    }
+    return told(std::move(result));
 }
 
 SaveResult UserDefaults::remove(const std::string& key) {
+    SaveResult result;
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.erase(key) == 0) return {};
+        unsaved_.insert(key);
+        result = save();
+    }
+    return told(std::move(result));
+}
+
+void UserDefaults::setSaveListener(SaveListener listener) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(key) == 0) return {};
-    unsaved_.insert(key);
-    return save();
+    listener_ = std::move(listener);
+}
+
+SaveResult UserDefaults::told(SaveResult result) const {
+    SaveListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener) listener(result);
+    return result;
 }
 
 }  // namespace store

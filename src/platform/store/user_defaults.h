@@ -3,6 +3,7 @@
 // Every change is written through at once, atomically (temporary file + rename), under a mutex,
 // so any thread may read or write.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -66,9 +67,15 @@ public:
     const std::filesystem::path& file() const { return file_; }
     LoadDamage damage() const;
 
+    // Told the result of every save after it, on the thread that made the change, outside the lock
+    // (so it may read the records; it should hand any showing to the main queue). Empty: none.
+    using SaveListener = std::function<void(const SaveResult&)>;
+    void setSaveListener(SaveListener listener);
+
 private:
     void load();
     SaveResult save();  // called with the mutex held
+    SaveResult told(SaveResult result) const;  // tells the listener; called without the mutex
     void setAside(const std::string& reason);
     void readRecords(const nlohmann::json& root);
     void keepCopy();
@@ -80,6 +87,7 @@ private:
     std::string lastSaveError_;  // so that a disk that stays full is logged once, not at every change
     std::set<std::string> unsaved_;  // changed since the last save that reached the disk
     LoadDamage damage_;
+    SaveListener listener_;
 };
 
 }  // namespace store

@@ -2,10 +2,13 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -354,6 +357,102 @@ TEST(UserDefaultsFile, ADamagedEntryCostsOnlyItself) {
     EXPECT_FALSE(defaults.contains("midPos"));
     EXPECT_EQ(defaults.damage().recordsLeftOut, std::vector<std::string>{"midPos"});
     EXPECT_EQ(defaults.integer("runno"), 2);
+}
+
+// A small file system of its own, to fill up; only where mounting is allowed (the superuser).
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool grow() { return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, "size=4m") == 0; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A save the disk refuses says what was not saved, where and why; what was changed stays in memory
+// and is written with the next change once the disk takes it again. Every fault goes through the
+// real file layer: a full disk, a folder without write permission, the folder replaced by a file.
+TEST(UserDefaultsFile, AFailedSaveIsReportedAndRetriedWithTheNextChange) {
+    struct Fault {
+        const char* label;
+        std::function<bool(const fs::path& dir)> begin;  // false: not possible here
+        std::function<void(const fs::path& dir)> end;
+        const char* why;
+    };
+    std::unique_ptr<SmallDisk> disk;
+    const Fault faults[] = {
+        {"a full disk",
+         [&](const fs::path& dir) {
+             disk = std::make_unique<SmallDisk>(dir);
+             return disk->mounted();
+         },
+         [&](const fs::path&) { ASSERT_TRUE(disk->grow()); }, "No space left on device"},
+        {"a read-only folder",
+         [](const fs::path& dir) {
+             if (::geteuid() == 0) return false;  // permissions do not bind the superuser
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+             return true;
+         },
+         [](const fs::path& dir) { fs::permissions(dir, fs::perms::owner_all); }, "Permission denied"},
+        {"the folder replaced by a file",
+         [](const fs::path& dir) {
+             fs::rename(dir, dir.string() + "-moved");
+             writeAll(dir, "not a folder");
+             return true;
+         },
+         [](const fs::path& dir) {
+             fs::remove(dir);
+             fs::rename(dir.string() + "-moved", dir);
+         },
+         "Not a directory"},
+    };
+    int tried = 0;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        const fs::path dir = testenv::freshDir("faulty") / "config";
+        fs::create_directory(dir);
+        const fs::path file = dir / "defaults.json";
+        std::vector<store::SaveResult> told;
+        {
+            store::UserDefaults defaults(file);
+            if (!fault.begin(dir)) continue;
+            ++tried;
+            defaults.setSaveListener([&](const store::SaveResult& r) { told.push_back(r); });
+            if (disk) {
+                ASSERT_TRUE(defaults.set("runno", 7)) << "a small change still fits";
+            }
+            const store::SaveResult first = defaults.set("liveLog", Value(store::Array(2000, Value(logEntry("5.84")))));
+            EXPECT_FALSE(first);
+            EXPECT_NE(first.error.find(dir.string()), std::string::npos) << first.error;
+            EXPECT_NE(first.error.find(fault.why), std::string::npos) << first.error;
+            EXPECT_EQ(first.unsavedKeys, std::vector<std::string>{"liveLog"});
+            const store::SaveResult second = defaults.set("distDict", Value(store::Dictionary{{"distance", Value(20.0f)}}));
+            EXPECT_FALSE(second);
+            EXPECT_EQ(second.unsavedKeys, (std::vector<std::string>{"distDict", "liveLog"}));
+            EXPECT_EQ(logSize(defaults), 2000u) << "kept in memory";
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back().unsavedKeys, second.unsavedKeys);
+
+            fault.end(dir);
+            const store::SaveResult retried = defaults.set("version", 1220);
+            EXPECT_TRUE(retried) << retried.error;
+            EXPECT_TRUE(retried.unsavedKeys.empty());
+            EXPECT_TRUE(told.back());
+        }
+        const store::UserDefaults reread(file);
+        EXPECT_EQ(logSize(reread), 2000u);
+        EXPECT_TRUE(reread.dictionary("distDict"));
+        EXPECT_EQ(reread.integer("version"), 1220);
+        disk.reset();
+    }
+    EXPECT_GE(tried, 2) << "a full disk needs the superuser, a read-only folder anyone else";
 }
 
 TEST(UserDefaultsFile, WritesLeaveNoTemporaryFiles) {
