@@ -25,6 +25,15 @@ std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, 
         if (error) *error = "the movie \"" + path + "\" holds no video";
         return nullptr;
     }
+    // Scaled up to the preset, a picture of a few pixels shows nothing that could be seen to move:
+    // played on, it would only give no result and no reason.
+    if (probe->width < kMinimumSide || probe->height < kMinimumSide) {
+        if (error)
+            *error = "the movie \"" + path + "\" is " + std::to_string(probe->width) + " x " +
+                     std::to_string(probe->height) + " pixels, too small a picture to measure in (at least " +
+                     std::to_string(kMinimumSide) + " x " + std::to_string(kMinimumSide) + " is needed)";
+        return nullptr;
+    }
     return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, *probe));
 }
 

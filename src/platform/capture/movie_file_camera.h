@@ -23,7 +23,10 @@ public:
         int decoderThreads = 1;   // 0 = as many as the decoder chooses (replays that must be fast)
     };
 
-    // nullptr with a clear reason when the file cannot be read or holds no video.
+    static constexpr int kMinimumSide = 16;  // pixels; a smaller movie picture is refused
+
+    // nullptr with a clear reason when the file cannot be read, holds no video or its picture is
+    // smaller than kMinimumSide either way.
     static std::shared_ptr<MovieFileCamera> open(const std::string& path, Role role, const Options& options,
                                                  std::string* error = nullptr);
     ~MovieFileCamera() override;

@@ -313,6 +313,30 @@ TEST(MovieFileCamera, FrameTimesThatDoNotIncreaseFollowTheStatedRate) {
     }
 }
 
+// A picture of a few pixels cannot show anything move: refused at once, saying why, instead of
+// playing on without a result. A narrow strip that can still show motion plays.
+TEST(MovieFileCamera, PictureTooSmallToMeasureInIsRefusedSayingWhy) {
+    struct Case {
+        int width, height;
+        bool opens;
+    };
+    for (const Case c : {Case{1, 1, false}, Case{8, 12, false}, Case{640, 15, false}, Case{16, 16, true},
+                         Case{1600, 16, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const auto path = (testenv::freshDir("tiny") / "clip.mov").string();
+        fixtures::writeSizedMovie(path, c.width, c.height, 3, fixtures::Subsampling::yuv420);
+        std::string error;
+        const auto camera = MovieFileCamera::open(path, Role::wide, {}, &error);
+        EXPECT_EQ(camera != nullptr, c.opens) << error;
+        if (!c.opens) {
+            EXPECT_NE(error.find(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 " pixels, too small a picture to measure in"),
+                      std::string::npos)
+                << error;
+        }
+    }
+}
+
 TEST(MovieFileCamera, UnreadableMovieIsAClearErrorAtOpenOrWhilePlaying) {
     const auto dir = testenv::freshDir("bad");
     const auto garbage = (dir / "garbage.mov").string();

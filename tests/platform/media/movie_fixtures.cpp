@@ -23,7 +23,7 @@ constexpr int kBarRows = 32;
 namespace {
 uint8_t codedLuma(int index, int x, int y, int width) {
     if (y >= kBarRows) return uint8_t(60 + (x * 7 + y * 3) % 120);  // some texture below the code
-    const int bit = std::min(x / (width / kBits), kBits - 1);
+    const int bit = std::min(x / std::max(width / kBits, 1), kBits - 1);  // pictures narrower than the code too
     return (index >> bit) & 1 ? 220 : 30;
 }
 }  // namespace
