@@ -453,6 +453,17 @@ TEST(UserDefaultsFile, AFailedSaveIsReportedAndRetriedWithTheNextChange) {
         disk.reset();
     }
     EXPECT_GE(tried, 2) << "a full disk needs the superuser, a read-only folder anyone else";
+
+    // A file where the folder should be when the records are first read is no damaged records file:
+    // nothing is set aside, and saves go through once the folder is back.
+    const fs::path dir = testenv::freshDir("notafolder") / "config";
+    writeAll(dir, "not a folder");
+    store::UserDefaults defaults(dir / "defaults.json");
+    EXPECT_FALSE(defaults.damage().damaged()) << defaults.damage().reason;
+    EXPECT_FALSE(defaults.set("runno", 1));
+    fs::remove(dir);
+    EXPECT_TRUE(defaults.set("version", 1220));
+    EXPECT_EQ(store::UserDefaults(dir / "defaults.json").integer("runno"), 1);
 }
 
 TEST(UserDefaultsFile, WritesLeaveNoTemporaryFiles) {
