@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <chrono>
 
+#include "app/launch/records_notices.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/storyboard.h"
@@ -41,6 +42,14 @@ int main(int argc, char** argv) {
     video::registerVideoScenes(ui::SceneRegistry::shared());
     distance::registerDistanceScenes(ui::SceneRegistry::shared());
 
+    // A change the disk refuses is said on screen, whichever screen made it.
+    app::SaveFailureNotices saveNotices;
+    store::UserDefaults::standard().setSaveListener([&saveNotices](const store::SaveResult& result) {
+        dispatch::mainQueue().post([&saveNotices, result] {
+            if (const auto notice = saveNotices.after(result)) app::presentRecordsNotice(nullptr, *notice);
+        });
+    });
+
     int status = 0;
     {
         net::HttpClient http(mainQueue);
@@ -63,6 +72,7 @@ int main(int argc, char** argv) {
         delegate.willTerminate();
         kit::setProgramServices({});
     }
+    store::UserDefaults::standard().setSaveListener({});
     ui::setAlertPresenter(nullptr);
     dispatch::setMainQueue(nullptr);
     return status;

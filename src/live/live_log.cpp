@@ -23,11 +23,11 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
     return e;
 }
 
-void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
+store::SaveResult appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
     store::Array log;
     if (auto stored = defaults.array(kLiveLogKey)) log = std::move(*stored);
     log.emplace_back(toDictionary(entry));
-    defaults.set(kLiveLogKey, std::move(log));
+    return defaults.set(kLiveLogKey, std::move(log));
 }
 
 bool nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName) {

@@ -7,6 +7,7 @@
 
 namespace store {
 class UserDefaults;
+struct SaveResult;
 }
 
 namespace live {
@@ -30,8 +31,9 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
 
 // Appends the entry. Every element already stored stays as it is, a damaged one included (the
 // readers pass over what they cannot read); a stored value that is not an array is replaced by a
-// new log. Main queue only: the read and the write are one step there.
-void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry);
+// new log. Says whether the log reached the disk (when not, the entry is kept in memory and written
+// with the next change). Main queue only: the read and the write are one step there.
+store::SaveResult appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry);
 
 // Puts the snapshot's file name into the stored entry that equals `entry` in every text (its
 // image still empty), the oldest such entry when there are several. False, with the log left as

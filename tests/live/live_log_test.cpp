@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "live/live_log.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
@@ -61,6 +64,29 @@ TEST_F(LiveLogTest, DamagedElementsStayAndAnotherTypeStartsANewLog) {
     log = defaults.array(kLiveLogKey);
     ASSERT_TRUE(log);
     ASSERT_EQ(log->size(), 1u);
+}
+
+// A result the disk does not take is said to the caller, not shown as kept; it stays in the log in
+// memory and reaches the disk with the next result once the folder can be written again.
+TEST(LiveLogSaving, AnUnsavedResultIsToldAndSavedWithTheNextOne) {
+    namespace fs = std::filesystem;
+    const fs::path dir = testenv::freshDir("logfault") / "config";
+    fs::create_directory(dir);
+    store::UserDefaults defaults(dir / "defaults.json");
+    fs::rename(dir, dir.string() + "-moved");
+    std::ofstream(dir) << "a file where the folder was";
+
+    const store::SaveResult lost = appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "5.84", "m/s", "", "0.0"));
+    EXPECT_FALSE(lost);
+    EXPECT_EQ(lost.unsavedKeys, std::vector<std::string>{kLiveLogKey});
+    EXPECT_NE(lost.error.find(dir.string()), std::string::npos) << lost.error;
+
+    fs::remove(dir);
+    fs::rename(dir.string() + "-moved", dir);
+    EXPECT_TRUE(appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "6.10", "m/s", "", "0.0")));
+    const auto log = store::UserDefaults(dir / "defaults.json").array(kLiveLogKey);
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->size(), 2u);
 }
 
 // The picture's name reaches the entry of its own result, wherever that stands by now; twin

@@ -10,6 +10,7 @@
 #include "app/launch/device_fov.h"
 #include "app/launch/launch_logic.h"
 #include "app/launch/launch_texts.h"
+#include "app/launch/records_notices.h"
 #include "app/launch/store_lookup.h"
 #include "app/launch/store_version_check.h"
 #include "kit/widgets/custom_widgets.h"
@@ -108,6 +109,7 @@ void mainMenu::runLaunch() {
         return;
     }
     store::UserDefaults& defaults = *services.defaults;
+    if (const auto damaged = damagedRecordsNotice(defaults.damage())) presentRecordsNotice(this, *damaged);
     const auto platform = settings::platform();
     // Without a store address the review and update prompts would lead nowhere: not shown.
     const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
@@ -130,6 +132,13 @@ void mainMenu::runLaunch() {
     if (plan.askForReview) presentReviewPrompt();
 
     writeDeviceFov(defaults, deviceFovRow(platform->deviceModel(), ui::idiom() == ui::Idiom::pad));
+}
+
+void presentRecordsNotice(QWidget* owner, const RecordsNotice& notice) {
+    ui::alerts().present(owner, ui::Alert{QString::fromStdString(notice.title),
+                                          ui::StyledText{QString::fromStdString(notice.message),
+                                                         kit::blackAlertTextStyle(), {}},
+                                          {{QStringLiteral("OK"), ui::ActionStyle::standard, {}}}});
 }
 
 void mainMenu::presentReviewPrompt() {

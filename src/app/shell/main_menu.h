@@ -1,7 +1,8 @@
 #pragma once
 // The start screen: the ways into the program (the six modes and tools, and the remote camera),
-// and the launch logic that runs once when it loads (welcome, what's new, review prompt, store
-// version check with its update prompt, the camera field-of-view record).
+// and the launch logic that runs once when it loads (a damaged records file said first, welcome,
+// what's new, review prompt, store version check with its update prompt, the camera field-of-view
+// record).
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,5 +60,9 @@ private:
 
 // Adds the start screen's factory to the registry.
 void registerMainMenu(ui::SceneRegistry& registry);
+
+struct RecordsNotice;
+// Shows a notice about the records file as an alert with "OK" (a null owner: over the main window).
+void presentRecordsNotice(QWidget* owner, const RecordsNotice& notice);
 
 }  // namespace app

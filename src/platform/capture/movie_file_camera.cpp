@@ -5,6 +5,7 @@
 
 #include "platform/capture/read_ahead.h"
 #include "platform/capture/zoom.h"
+#include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/worker_pool.h"
 #include "platform/media/movie_probe.h"
@@ -22,6 +23,15 @@ std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, 
     }
     if (probe->videoTracks == 0 || probe->width <= 0 || probe->height <= 0) {
         if (error) *error = "the movie \"" + path + "\" holds no video";
+        return nullptr;
+    }
+    // Scaled up to the preset, a picture of a few pixels shows nothing that could be seen to move:
+    // played on, it would only give no result and no reason.
+    if (probe->width < kMinimumSide || probe->height < kMinimumSide) {
+        if (error)
+            *error = "the movie \"" + path + "\" is " + std::to_string(probe->width) + " x " +
+                     std::to_string(probe->height) + " pixels, too small a picture to measure in (at least " +
+                     std::to_string(kMinimumSide) + " x " + std::to_string(kMinimumSide) + " is needed)";
         return nullptr;
     }
     return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, *probe));
@@ -56,6 +66,7 @@ std::string MovieFileCamera::applyFrameDuration(double) { return {}; }  // only 
 std::string MovieFileCamera::startStreaming() {
     pacer_.reset();
     played_ = 0;
+    retimed_ = 0;
     finished_ = false;
     thread_ = std::thread([this] { run(); });
     return {};
@@ -87,12 +98,32 @@ void MovieFileCamera::play() {
         ReadAhead frames(std::move(reader));  // decoding overlaps the delivery of the frame before
         std::optional<double> first, last, previous;
         double step = 1 / rate_;
+        int retimed = 0;
         while (image::FramePtr frame = frames.next()) {
-            if (!first) first = frame->time();
-            if (previous && frame->time() > *previous) step = frame->time() - *previous;
-            previous = frame->time();
-            last = frame->time();
-            const double time = base + offset + (frame->time() - *first);
+            double movieTime = frame->time();
+            // A frame stamped no later than the one before would reach the measurement as no time
+            // passing: it follows its predecessor at the movie's stated rate, or, when the movie
+            // states none, the movie is not played on.
+            if (previous && movieTime <= *previous) {
+                if (probe_.frameRate <= 0) {
+                    fail("movie " + path_ + ": the frame after " + std::to_string(*previous) +
+                             " s is stamped no later than it and the movie states no frame rate; it is not "
+                             "played on",
+                         false);
+                    return;
+                }
+                movieTime = *previous + 1 / probe_.frameRate;
+                if (retimed++ == 0)
+                    qlog::line("movie " + path_ + ": frame times stop increasing after " +
+                               std::to_string(*previous) + " s; such frames are timed by the movie's rate of " +
+                               std::to_string(probe_.frameRate) + " frames per second");
+                retimed_.fetch_add(1);
+            }
+            if (!first) first = movieTime;
+            if (previous && movieTime > *previous) step = movieTime - *previous;
+            previous = movieTime;
+            last = movieTime;
+            const double time = base + offset + (movieTime - *first);
             if (options_.lossless ? pacer_.stopped() : !pacer_.waitUntil(time)) return;
             deliver(image::Frame::retimed(*frame, time, frameMetadata()));
             played_.fetch_add(1);

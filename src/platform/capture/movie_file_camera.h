@@ -23,7 +23,10 @@ public:
         int decoderThreads = 1;   // 0 = as many as the decoder chooses (replays that must be fast)
     };
 
-    // nullptr with a clear reason when the file cannot be read or holds no video.
+    static constexpr int kMinimumSide = 16;  // pixels; a smaller movie picture is refused
+
+    // nullptr with a clear reason when the file cannot be read, holds no video or its picture is
+    // smaller than kMinimumSide either way.
     static std::shared_ptr<MovieFileCamera> open(const std::string& path, Role role, const Options& options,
                                                  std::string* error = nullptr);
     ~MovieFileCamera() override;
@@ -35,6 +38,9 @@ public:
     // without looping, a failure or a stop): then no frame follows. Any thread.
     uint64_t framesPlayed() const { return played_.load(); }
     bool finished() const { return finished_.load(); }
+    // Frames since the last start whose stamped time did not increase, played at the movie's
+    // stated rate instead (said once per pass in the log). Any thread.
+    uint64_t framesRetimed() const { return retimed_.load(); }
 
 protected:
     std::string applyFormat(const Format& format, double frameDuration) override;
@@ -54,6 +60,7 @@ private:
     FramePacer pacer_;
     std::thread thread_;
     std::atomic<uint64_t> played_{0};
+    std::atomic<uint64_t> retimed_{0};
     std::atomic<bool> finished_{false};
 };
 

@@ -1,10 +1,21 @@
 #include "platform/media/video_decoder.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 namespace media {
+namespace {
+
+std::string secondsText(double seconds) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 2);
+    return ec == std::errc() ? std::string(buf, end) + " s" : std::string("?");
+}
+
+}  // namespace
 
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error, int threads) {
     std::unique_ptr<VideoDecoder> d(new VideoDecoder);
@@ -43,12 +54,12 @@ VideoDecoder::Result VideoDecoder::next(AVFrame* out, std::string& error) {
             lastTicks_ = t;
             return Result::frame;
         }
-        if (r == AVERROR_EOF) return Result::end;
+        if (r == AVERROR_EOF) return endOfData(error);
         if (r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) {
             error = "decoding failed (" + av::errorText(r) + ")";
             return Result::failed;
         }
-        if (flushed_) return Result::end;
+        if (flushed_) return endOfData(error);
         r = av_read_frame(format_.get(), packet_.get());
         if (r == AVERROR_EOF) {
             flushed_ = true;
@@ -69,6 +80,19 @@ VideoDecoder::Result VideoDecoder::next(AVFrame* out, std::string& error) {
         }
         av_packet_unref(packet_.get());
     }
+}
+
+VideoDecoder::Result VideoDecoder::endOfData(std::string& error) const {
+    // A file cut short keeps the index of its whole length (when the index comes first) and its
+    // data simply stops: more than a few frames missing before the stated end is not the end.
+    const int64_t stated = stream_->duration;
+    if (stated == AV_NOPTS_VALUE || stated <= 0 || lastTicks_ == AV_NOPTS_VALUE) return Result::end;
+    const double step = 1 / (frameRate() > 0 ? frameRate() : 30);
+    const double last = seconds(lastTicks_), end = seconds(firstTicks() + stated);
+    if (end - last <= std::max(3 * step, 0.1)) return Result::end;
+    error = "the movie ends early: its frames stop at " + secondsText(last) + ", though it says it lasts until " +
+            secondsText(end);
+    return Result::failed;
 }
 
 bool VideoDecoder::seek(int64_t ticks, std::string& error) {

@@ -19,7 +19,8 @@ public:
     static std::unique_ptr<VideoDecoder> open(const std::string& path, std::string& error, int threads = 1);
 
     // Decodes the next frame into `out` (its time via ticks(out)). Packets the decoder rejects as
-    // damaged are skipped; `failed` sets `error`.
+    // damaged are skipped; `failed` sets `error`. Data that stops well before the time the track
+    // says it lasts (a file cut short) ends with `failed`, saying so and where.
     Result next(AVFrame* out, std::string& error);
     // Moves to the key frame at or before `ticks` (the first one for an earlier time); decoding
     // then starts there.
@@ -41,6 +42,7 @@ public:
 
 private:
     VideoDecoder() = default;
+    Result endOfData(std::string& error) const;
     av::FormatPtr format_;
     AVStream* stream_ = nullptr;
     av::CodecPtr codec_;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -279,6 +280,45 @@ std::string envName(const std::string& name) {
     return upper;
 }
 
+// What a number too large (or too small) for a double stands for once the file is read: the JSON
+// reader refuses the whole file for one such number, so it is replaced by this text beforehand.
+constexpr const char* kNumberOutOfRange = "\x01number out of range";
+
+// `text` with every number that a double cannot hold replaced by kNumberOutOfRange (quoted).
+std::string markNumbersOutOfRange(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {  // a string, escapes and all, stays as it is
+            size_t end = i + 1;
+            while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+            end = std::min(end + 1, text.size());
+            out.append(text, i, end - i);
+            i = end;
+            continue;
+        }
+        if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                     (text[end] != '\0' && std::strchr(".eE+-", text[end]))))
+            ++end;
+        double value = 0;
+        const auto [stop, ec] = std::from_chars(text.data() + i, text.data() + end, value);
+        if (ec == std::errc::result_out_of_range && stop == text.data() + end)
+            out += R"("\u0001number out of range")";  // reads as kNumberOutOfRange
+        else
+            out.append(text, i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 void readFile(const std::filesystem::path& file, Values& v) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -289,7 +329,7 @@ void readFile(const std::filesystem::path& file, Values& v) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    const json root = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    const json root = json::parse(markNumbersOutOfRange(text.str()), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object()) {
         qlog::line("platform settings: " + file.string() +
                    (root.is_discarded() ? " is not valid JSON" : " does not hold a JSON object") +
@@ -301,6 +341,10 @@ void readFile(const std::filesystem::path& file, Values& v) {
         const auto entry = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return e.name == key; });
         if (entry == all.end()) {
             qlog::line("platform settings: " + file.string() + ": unknown entry \"" + key + "\" is ignored");
+            continue;
+        }
+        if (value.is_string() && value.get_ref<const std::string&>() == kNumberOutOfRange) {
+            complain(file.string(), key, "is a number out of range");
             continue;
         }
         Values candidate = v;

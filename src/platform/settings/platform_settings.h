@@ -6,7 +6,8 @@
 // Read from "$XDG_CONFIG_HOME/quorvex/platform.json", a JSON object of the entries below; each entry
 // can be overridden by the environment variable QUORVEX_<ENTRY> in upper case (QUORVEX_FOV_WIDE=70).
 // A missing file gives the defaults. A malformed file, or an entry of the wrong type or out of range,
-// is logged and that entry keeps its default; the other entries still count.
+// is logged and that entry keeps its default; the other entries still count (a number no double can
+// hold, such as 1e999, counts as an entry out of range, not as a malformed file).
 //
 //   camera               "" = the built-in demo clip, "/dev/..." = a camera device, else a movie file
 //   camera_ultra_wide    "/dev/..." device of the ultra-wide camera, "" = none

@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/xdg_dirs.h"
 #include "platform/store/atomic_file.h"
+#include "platform/store/salvage_json.h"
 #include "platform/store/value_json.h"
 
 namespace store {
@@ -29,7 +30,7 @@ ReadOutcome readWhole(const std::filesystem::path& file) {
     ReadOutcome out;
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) out.exists = false;
+        if (errno == ENOENT || errno == ENOTDIR) out.exists = false;  // no file (or no folder) yet
         else out.error = std::strerror(errno);
         return out;
     }
@@ -94,21 +95,49 @@ void UserDefaults::load() {
     if (!read.error.empty()) return setAside("cannot be read (" + read.error + ")");
 
     const nlohmann::json root = nlohmann::json::parse(read.bytes, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) return setAside("is not valid JSON");
+    if (root.is_discarded()) {
+        // Cut short or garbled: keep the records that are still whole, and the file as it was.
+        const nlohmann::json salvaged = salvageRecords(read.bytes);
+        if (salvaged.empty()) return setAside("is not valid JSON");
+        damage_.reason = file_.string() + " is damaged (not valid JSON)";
+        qlog::line(std::string(kTag) + damage_.reason + "; the records that can still be read are kept");
+        readRecords(salvaged);
+        keepCopy();
+        save();  // so that the next start finds what was kept, not the damaged file again
+        return;
+    }
     if (!root.is_object()) return setAside("does not hold an object of records");
+    readRecords(root);
+    if (!damage_.recordsLeftOut.empty() || !damage_.entriesLeftOut.empty()) {
+        damage_.reason = file_.string() + " holds records that cannot be read";
+        // The next change rewrites the file without the unreadable records: keep a copy of it as it was.
+        keepCopy();
+    }
+}
 
-    bool damaged = false;
+void UserDefaults::readRecords(const nlohmann::json& root) {
     for (const auto& [key, item] : root.items()) {
         try {
             values_.emplace(key, fromJson(item));
+            continue;
         } catch (const BadValue& e) {
-            damaged = true;
-            qlog::line(std::string(kTag) + "record \"" + key + "\" in " + file_.string() +
-                       " cannot be read (" + e.what() + "); it is left out");
+            // A list of entries (the results log) loses only the entries that cannot be read.
+            size_t leftOut = 0;
+            if (auto entries = fromJsonEntries(item, leftOut)) {
+                values_.emplace(key, std::move(*entries));
+                damage_.entriesLeftOut[key] = leftOut;
+                qlog::line(std::string(kTag) + std::to_string(leftOut) + " entries of record \"" + key + "\" in " +
+                           file_.string() + " cannot be read (" + e.what() + "); they are left out");
+                continue;
+            }
+            damage_.recordsLeftOut.push_back(key);
+            qlog::line(std::string(kTag) + "record \"" + key + "\" in " + file_.string() + " cannot be read (" +
+                       e.what() + "); it is left out");
         }
     }
-    if (!damaged) return;
-    // The next change rewrites the file without the unreadable records: keep a copy of it as it was.
+}
+
+void UserDefaults::keepCopy() {
     std::string error;
     const auto copy = keepAside(file_, [&](const std::filesystem::path& target) {
         std::error_code ec;
@@ -116,6 +145,7 @@ void UserDefaults::load() {
         return ec ? ec.value() : 0;
     }, error);
     if (copy) {
+        damage_.copy = *copy;
         qlog::line(std::string(kTag) + "a copy of " + file_.string() + " as it was is kept in " + copy->string());
     } else {
         saveBlocked_ = true;
@@ -134,6 +164,8 @@ void UserDefaults::setAside(const std::string& reason) {
         if (std::filesystem::exists(target, ec)) return EEXIST;
         return ::rename(file_.c_str(), target.c_str()) == 0 ? 0 : errno;
     }, error);
+    damage_.reason = file_.string() + " " + reason;
+    damage_.copy = aside;
     if (aside) {
         qlog::line(std::string(kTag) + file_.string() + " " + reason + "; it is kept as " + aside->string() +
                    " and the records start empty");
@@ -144,8 +176,10 @@ void UserDefaults::setAside(const std::string& reason) {
     }
 }
 
-void UserDefaults::save() {
-    if (saveBlocked_) return;
+SaveResult UserDefaults::save() {
+    const std::vector<std::string> unsaved(unsaved_.begin(), unsaved_.end());
+    if (saveBlocked_)
+        return {"the damaged " + file_.string() + " could not be kept aside, so it is not overwritten", unsaved};
     nlohmann::json root = nlohmann::json::object();
     for (const auto& [key, value] : values_) root[key] = toJson(value);
 
@@ -154,10 +188,19 @@ void UserDefaults::save() {
     const WriteResult result = writeFileAtomically(file_, root.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
     if (result.ok()) {
         lastSaveError_.clear();
-    } else if (result.error != lastSaveError_) {
+        unsaved_.clear();
+        return {};
+    }
+    if (result.error != lastSaveError_) {
         lastSaveError_ = result.error;
         qlog::line(std::string(kTag) + "changes are not saved: " + result.error);
     }
+    return {result.error, unsaved};
+}
+
+LoadDamage UserDefaults::damage() const {
+    std::lock_guard lock(mutex_);
+    return damage_;
 }
 
 std::optional<Value> UserDefaults::object(const std::string& key) const {
@@ -223,15 +266,41 @@ std::optional<Bytes> UserDefaults::data(const std::string& key) const {
     return *it->second.get<Bytes>();
 }
 
-void UserDefaults::set(const std::string& key, Value value) {
-    std::lock_guard lock(mutex_);
-    values_.insert_or_assign(key, std::move(value));
-    save();
+SaveResult UserDefaults::set(const std::string& key, Value value) {
+    SaveResult result;
+    {
+        std::lock_guard lock(mutex_);
+        values_.insert_or_assign(key, std::move(value));
+        unsaved_.insert(key);
+        result = save();
+    }
+    return told(std::move(result));
 }
 
-void UserDefaults::remove(const std::string& key) {
+SaveResult UserDefaults::remove(const std::string& key) {
+    SaveResult result;
+    {
+        std::lock_guard lock(mutex_);
+        if (values_.erase(key) == 0) return {};
+        unsaved_.insert(key);
+        result = save();
+    }
+    return told(std::move(result));
+}
+
+void UserDefaults::setSaveListener(SaveListener listener) {
     std::lock_guard lock(mutex_);
-    if (values_.erase(key) != 0) save();
+    listener_ = std::move(listener);
+}
+
+SaveResult UserDefaults::told(SaveResult result) const {
+    SaveListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = listener_;
+    }
+    if (listener) listener(result);
+    return result;
 }
 
 }  // namespace store

@@ -149,4 +149,22 @@ Value fromJsonAt(const json& j, int depth) {
 
 Value fromJson(const json& j) { return fromJsonAt(j, 1); }
 
+std::optional<Array> fromJsonEntries(const json& j, size_t& leftOut) {
+    if (!j.is_object() || j.size() != 1 || !j.contains("array") || !j["array"].is_array()) return std::nullopt;
+    Array entries;
+    size_t unreadable = 0;
+    for (const json& item : j["array"]) {
+        try {
+            Value entry = fromJsonAt(item, 2);
+            if (!entry.is<Dictionary>()) return std::nullopt;
+            entries.push_back(std::move(entry));
+        } catch (const BadValue&) {
+            ++unreadable;
+        }
+    }
+    if (entries.empty()) return std::nullopt;
+    leftOut = unreadable;
+    return entries;
+}
+
 }  // namespace store

@@ -3,6 +3,8 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -102,6 +104,24 @@ TEST_F(MainMenuTest, FirstLaunchWelcomesAndWritesTheRecords) {
     EXPECT_EQ(defaults.integer("oldDevice"), 1);
     EXPECT_EQ(defaults.integer("fovTested"), 0);
     EXPECT_FLOAT_EQ(defaults.floatValue("fovHD"), 0.85f);
+}
+
+// A records file found damaged is said first at start, with where its copy is; what could still be
+// read counts (here the launch counter).
+TEST_F(MainMenuTest, ADamagedRecordsFileIsSaidAtStart) {
+    const std::filesystem::path file = testenv::freshDir("damagedmenu") / "defaults.json";
+    std::ofstream(file) << "{\n \"runno\": {\"int\": 4},\n \"version\": {\"int\": 12";
+    store::UserDefaults damaged(file);
+    kit::setProgramServices({&damaged, &http, &opener, [] { return kNow; }});
+    ASSERT_NE(launch(), nullptr);
+    ASSERT_FALSE(alerts.presented().empty());
+    const ui::Alert& said = alerts.presented().front().alert;
+    EXPECT_EQ(said.title, "Saved data damaged");
+    ASSERT_TRUE(damaged.damage().copy);
+    EXPECT_TRUE(said.message->text.contains(QString::fromStdString(damaged.damage().copy->string())));
+    // The cut lost "version": the what's-new text follows, not the first launch's welcome.
+    EXPECT_EQ(shownTitles(), (std::vector<QString>{"Saved data damaged", "New in Quorvex v. 12.2"}));
+    EXPECT_EQ(damaged.integer("runno"), 5);
 }
 
 TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {

@@ -14,6 +14,7 @@
 #include "platform/capture/zoom.h"
 #include "platform/capture/session.h"
 #include "platform/capture/video_output.h"
+#include "platform/core/log.h"
 #include "platform/dispatch/clock.h"
 #include "platform/media/movie_writer.h"
 #include "platform/media/movie_fixtures.h"
@@ -264,6 +265,74 @@ TEST(MovieFileCamera, OddSizedMovieArrivesFrameByFrameInThePreset) {
                     EXPECT_NEAR(row[x | 1], fixtures::kCr, 2) << k << " at " << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+// A frame stamped no later than the one before it follows it at the movie's stated rate (30 here),
+// said in the log, so that no measurement sees time standing still or running back.
+TEST(MovieFileCamera, FrameTimesThatDoNotIncreaseFollowTheStatedRate) {
+    constexpr int kCount = 46;
+    struct Case {
+        const char* name;
+        std::vector<double> stamped;
+        uint64_t retimed;
+    };
+    std::vector<double> repeated = fixtures::evenTimes(kCount, 30), stalled = repeated;
+    repeated[20] = repeated[19];
+    for (int k = 11; k < 20; ++k) stalled[size_t(k)] = stalled[10];
+    const Case cases[] = {
+        {"all at 2 s", std::vector<double>(kCount, 2.0), kCount - 1},
+        {"one repeated", repeated, 1},
+        {"stalled for ten frames", stalled, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (testenv::freshDir("stamps") / "clip.mkv").string();
+        fixtures::writeSizedMovie(path, 640, 360, kCount, fixtures::Subsampling::yuv420, {.times = c.stamped});
+        MovieFileCamera::Options options;
+        options.lossless = true;
+        options.loop = false;
+        options.startTime = 1000;
+        std::string error;
+        auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
+        ASSERT_NE(camera, nullptr) << error;
+        qlog::Capture log;
+        FrameCollector p(camera);
+        ASSERT_TRUE(p.session.start());
+        p.waitFor(kCount);
+        p.session.stop();
+        EXPECT_EQ(p.error, "");
+        ASSERT_EQ(p.frames.size(), size_t(kCount));
+        for (int k = 0; k < kCount; ++k) {
+            EXPECT_NEAR(p.frames[size_t(k)]->time(), 1000 + k / 30.0, 1e-3) << k;
+            EXPECT_EQ(fixtures::indexOf(*p.frames[size_t(k)]), k);
+        }
+        EXPECT_EQ(camera->framesRetimed(), c.retimed);
+        EXPECT_TRUE(log.contains("frame times stop increasing")) << log.text();
+    }
+}
+
+// A picture of a few pixels cannot show anything move: refused at once, saying why, instead of
+// playing on without a result. A narrow strip that can still show motion plays.
+TEST(MovieFileCamera, PictureTooSmallToMeasureInIsRefusedSayingWhy) {
+    struct Case {
+        int width, height;
+        bool opens;
+    };
+    for (const Case c : {Case{1, 1, false}, Case{8, 12, false}, Case{640, 15, false}, Case{16, 16, true},
+                         Case{1600, 16, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const auto path = (testenv::freshDir("tiny") / "clip.mov").string();
+        fixtures::writeSizedMovie(path, c.width, c.height, 3, fixtures::Subsampling::yuv420);
+        std::string error;
+        const auto camera = MovieFileCamera::open(path, Role::wide, {}, &error);
+        EXPECT_EQ(camera != nullptr, c.opens) << error;
+        if (!c.opens) {
+            EXPECT_NE(error.find(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 " pixels, too small a picture to measure in"),
+                      std::string::npos)
+                << error;
         }
     }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "movie_fixtures.h"
@@ -120,6 +122,47 @@ TEST_F(BadInput, DamagedPictureDataEndsReadingCleanly) {
             player->seek(1.0);
             player->step(-3);
             player->step(5);
+        }
+    }
+}
+
+// A movie cut short (its index still saying how long it was) plays what is left, then says that it
+// ends early and where, instead of ending as if complete. Readers that stop before the cut do not.
+TEST_F(BadInput, MovieCutShortSaysItEndsEarlyAndWhere) {
+    const fs::path whole = dir_ / "indexed.mov";
+    fixtures::writeSizedMovie(whole.string(), 320, 240, 60, fixtures::Subsampling::yuv420, {.times = {}, .indexFirst = true});
+    const std::string bytes = readBytes(whole);
+    writeBytes(dir_ / "cut.mov", bytes.substr(0, bytes.size() / 2));
+    struct Case {
+        const char* file;
+        std::optional<double> duration;
+        MovieReader::Status ends;
+    };
+    const Case cases[] = {
+        {"indexed.mov", std::nullopt, MovieReader::Status::completed},
+        {"cut.mov", std::nullopt, MovieReader::Status::failed},
+        {"cut.mov", 0.5, MovieReader::Status::completed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + std::string(c.duration ? " in part" : " whole"));
+        MovieReader::Options options;
+        options.duration = c.duration;
+        std::string error;
+        auto reader = MovieReader::open(path(c.file), options, &error);
+        ASSERT_TRUE(reader) << error;
+        int frames = 0;
+        double last = 0;
+        while (auto f = reader->nextFrame()) ++frames, last = f->time();
+        EXPECT_EQ(reader->status(), c.ends);
+        if (c.ends == MovieReader::Status::failed) {
+            EXPECT_GT(frames, 10);
+            EXPECT_LT(frames, 50);
+            EXPECT_NE(reader->error().find("ends early"), std::string::npos) << reader->error();
+            // Where: the time of the last frame it holds, and how long it says it is.
+            char where[32];
+            std::snprintf(where, sizeof where, "%.2f s", last);
+            EXPECT_NE(reader->error().find(where), std::string::npos) << reader->error();
+            EXPECT_NE(reader->error().find("2.00 s"), std::string::npos) << reader->error();
         }
     }
 }

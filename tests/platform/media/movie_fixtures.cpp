@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 extern "C" {
@@ -21,7 +23,7 @@ constexpr int kBarRows = 32;
 namespace {
 uint8_t codedLuma(int index, int x, int y, int width) {
     if (y >= kBarRows) return uint8_t(60 + (x * 7 + y * 3) % 120);  // some texture below the code
-    const int bit = std::min(x / (width / kBits), kBits - 1);
+    const int bit = std::min(x / std::max(width / kBits, 1), kBits - 1);  // pictures narrower than the code too
     return (index >> bit) & 1 ? 220 : 30;
 }
 }  // namespace
@@ -83,6 +85,8 @@ struct Muxer {
     AVFormatContext* out = nullptr;
     std::vector<AVCodecContext*> encoders;
     std::vector<AVStream*> streams;
+    // Changes a packet's times before it is written (the encoder insists on increasing ones).
+    std::function<void(AVPacket*, AVRational streamTimeBase)> restamp;
     ~Muxer() {
         for (auto* e : encoders) avcodec_free_context(&e);
         if (out) {
@@ -95,6 +99,7 @@ struct Muxer {
         while (avcodec_receive_packet(encoders[i], pkt) == 0) {
             if (pkt->duration <= 0) pkt->duration = encoders[i]->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : 800;
             av_packet_rescale_ts(pkt, encoders[i]->time_base, streams[i]->time_base);
+            if (restamp) restamp(pkt, streams[i]->time_base);
             pkt->stream_index = streams[i]->index;
             av_interleaved_write_frame(out, pkt);
         }
@@ -167,9 +172,11 @@ void writeWithFfmpeg(const std::string& path, std::vector<AVCodecID> ids) {
 void writeTwoTrackMovie(const std::string& path) { writeWithFfmpeg(path, {AV_CODEC_ID_MJPEG, AV_CODEC_ID_MJPEG}); }
 void writeSoundOnlyMovie(const std::string& path) { writeWithFfmpeg(path, {AV_CODEC_ID_PCM_S16LE}); }
 
-void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling) {
+void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling,
+                     const MovieLies& lies) {
     Muxer m;
-    ASSERT_GE(avformat_alloc_output_context2(&m.out, nullptr, "mov", path.c_str()), 0);
+    const bool matroska = path.ends_with(".mkv");
+    ASSERT_GE(avformat_alloc_output_context2(&m.out, nullptr, matroska ? "matroska" : "mov", path.c_str()), 0);
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     ASSERT_TRUE(codec);
     AVCodecContext* c = avcodec_alloc_context3(codec);
@@ -183,11 +190,20 @@ void writeSizedMovie(const std::string& path, int width, int height, int count, 
     c->global_quality = FF_QP2LAMBDA * 2;  // nearly lossless: the test compares samples
     ASSERT_EQ(avcodec_open2(c, codec, nullptr), 0);
     AVStream* s = avformat_new_stream(m.out, nullptr);
-    s->time_base = {1, 30};
+    s->time_base = c->time_base;
+    s->avg_frame_rate = {30, 1};
     avcodec_parameters_from_context(s->codecpar, c);
     m.streams.push_back(s);
     ASSERT_GE(avio_open(&m.out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
-    ASSERT_GE(avformat_write_header(m.out, nullptr), 0);
+    AVDictionary* muxing = nullptr;
+    if (lies.indexFirst) av_dict_set(&muxing, "movflags", "+faststart", 0);
+    ASSERT_GE(avformat_write_header(m.out, &muxing), 0);
+    av_dict_free(&muxing);
+    if (!lies.times.empty())
+        m.restamp = [&](AVPacket* pkt, AVRational tb) {
+            const auto n = size_t(av_rescale_q(pkt->pts, tb, c->time_base));
+            pkt->pts = pkt->dts = std::llround(lies.times.at(n) * tb.den / tb.num);
+        };
     const int chromaRows = subsampling == Subsampling::yuv420 ? (height + 1) / 2 : height;
     for (int n = 0; n < count; ++n) {
         AVFrame* f = av_frame_alloc();

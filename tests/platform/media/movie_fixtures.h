@@ -27,7 +27,15 @@ void writeSoundOnlyMovie(const std::string& path);
 // every chroma sample kCb / kCr, full range, chroma at half width and at half or full height.
 constexpr int kCb = 60, kCr = 200;
 enum class Subsampling { yuv420, yuv422 };
-void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling);
+// `lies` makes the movie misstate itself the way damaged or badly made files do.
+struct MovieLies {
+    // Each frame's stamped time in seconds, equal or falling ones allowed (then the path must end in
+    // ".mkv": a QuickTime movie cannot hold them); empty: n / 30. The stated rate stays 30.
+    std::vector<double> times;
+    bool indexFirst = false;  // the index before the pictures, so that a cut movie still opens
+};
+void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling,
+                     const MovieLies& lies = {});
 // H.264 with B-frames (decode order differs from presentation order), key frames every 15 frames,
 // `count` coded frames at 30 frames per second.
 void writeReorderedMovie(const std::string& path, int count);

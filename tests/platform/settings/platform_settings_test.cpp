@@ -152,6 +152,26 @@ TEST(PlatformSettings, AWrongEntryIsLoggedAndKeepsItsDefaultWhileTheOthersCount)
     }
 }
 
+// A number too large for a double makes the file unreadable as JSON; only its own entry is lost, and
+// the log names it.
+TEST(PlatformSettings, ANumberOutOfRangeCostsOnlyItsEntry) {
+    const char* cases[] = {
+        R"({"fov_wide": 1e999, "demo_fov": 50, "device_model": "iPad1e999"})",
+        R"({"device_model": "iPad1e999", "fov_wide": -1E+999, "demo_fov": 50})",
+        R"({"demo_fov": 50, "fov_wide": 123456789e99999999999999, "device_model": "iPad1e999"})",
+    };
+    for (const char* content : cases) {
+        SCOPED_TRACE(content);
+        qlog::Capture log;
+        const PlatformSettings s(settingsFile(content));
+        EXPECT_DOUBLE_EQ(s.fieldOfView(CameraRole::wide), 62);
+        EXPECT_DOUBLE_EQ(s.demoClipFieldOfView(), 50);
+        EXPECT_EQ(s.deviceModel(), "iPad1e999");
+        EXPECT_TRUE(log.contains("\"fov_wide\" is a number out of range")) << log.text();
+        EXPECT_FALSE(log.contains("not valid JSON")) << log.text();
+    }
+}
+
 TEST(PlatformSettings, AcceptedAddresses) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://translate.example.net/", "https://translate.example.net"},

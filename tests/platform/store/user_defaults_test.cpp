@@ -2,9 +2,13 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -112,7 +116,7 @@ TEST(UserDefaultsFile, DamagedFileIsKeptAsideLoggedAndRecordsStartEmpty) {
     };
     const Case cases[] = {
         {"garbage", "\x01\x02 not json \xff"},
-        {"truncated", R"({"runno": {"int": 3}, "distance": {"float": 12.)"},
+        {"cut inside the first record", R"({"runno": {"int)"},
         {"array at the top", R"([{"int": 3}])"},
         {"number at the top", "42"},
         {"empty file", ""},
@@ -215,6 +219,251 @@ TEST(UserDefaultsFile, UnreadableRecordsAreLeftOutAndTheFileAsItWasIsKept) {
     ASSERT_EQ(kept.size(), 1u);
     defaults.set("other", 1);
     EXPECT_EQ(testenv::readFile(kept[0]), content);
+}
+
+// Records as the program keeps them: a few settings, and a results log of four entries.
+store::Dictionary logEntry(const std::string& speed) {
+    return {{"day", Value("Dec 17, 2026")}, {"hour", Value("10:00:00 PM")}, {"speed", Value(speed)},
+            {"speedUnit", Value("m/s")}, {"image", Value("")}, {"tracking", Value("1.2")}};
+}
+const std::vector<std::pair<std::string, Value>>& sampleRecords() {
+    static const std::vector<std::pair<std::string, Value>> records = {
+        {"distDict", Value(store::Dictionary{{"distance", Value(12.5f)}, {"unit", Value("m")}})},
+        {"liveLog", Value(store::Array{Value(logEntry("5.84")), Value(logEntry("6.1")), Value(logEntry("7.25")),
+                                       Value(logEntry("8"))})},
+        {"runno", Value(7)},
+        {"setupLiveSpeed", Value(R"({"speedBtn":1,"speedUnit":"km/h"})")},
+        {"version", Value(1220)},
+    };
+    return records;
+}
+std::string sampleFile(const fs::path& file) {
+    store::UserDefaults defaults(file);
+    for (const auto& [key, value] : sampleRecords()) defaults.set(key, value);
+    return testenv::readFile(file);
+}
+size_t logSize(const store::UserDefaults& defaults) {
+    const auto log = defaults.array("liveLog");
+    return log ? log->size() : 0;
+}
+
+// A file cut short or garbled loses only what the damage touched: the records still whole are kept (a
+// log keeps its whole entries), the file as it was is kept beside it, damage() says so for the
+// start-up, and the next start finds the kept records saved.
+TEST(UserDefaultsFile, DamagedFileKeepsWhatCanStillBeRead) {
+    const std::string good = sampleFile(testenv::freshDir("sample") / "defaults.json");
+    const size_t logAt = good.find("\"liveLog\""), thirdEntry = good.find("7.25");
+    ASSERT_NE(thirdEntry, std::string::npos);
+    struct Case {
+        const char* label;
+        std::string content;
+        std::vector<std::string> kept;  // records read back unchanged
+        size_t logEntries;              // whole entries kept of the four
+    };
+    std::string syntax = good, garbled = good;
+    syntax[good.rfind(':', thirdEntry)] = ';';  // one syntax error inside the third entry
+    for (size_t i = thirdEntry; i < thirdEntry + 40; ++i) garbled[i] = char(0x80 + i % 50);
+    const Case cases[] = {
+        {"cut inside the log", good.substr(0, thirdEntry), {"distDict"}, 2},
+        {"cut after the log", good.substr(0, good.find("\"runno\"") + 3), {"distDict", "liveLog"}, 4},
+        {"one syntax error in an entry", syntax, {"distDict", "runno", "setupLiveSpeed", "version"}, 2},
+        {"garbled bytes in an entry", garbled, {"distDict", "runno", "setupLiveSpeed", "version"}, 2},
+        {"a stray byte first", "x" + good, {"distDict", "liveLog", "runno", "setupLiveSpeed", "version"}, 4},
+        {"cut before the log", good.substr(0, logAt), {"distDict"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path dir = testenv::freshDir("salvage");
+        const fs::path file = dir / "defaults.json";
+        writeAll(file, c.content);
+        {
+            qlog::Capture log;
+            store::UserDefaults defaults(file);
+            for (const std::string& key : c.kept) {
+                if (key == "liveLog") continue;
+                ASSERT_TRUE(defaults.object(key)) << key;
+                EXPECT_TRUE(*defaults.object(key) == std::find_if(sampleRecords().begin(), sampleRecords().end(),
+                                                                  [&](const auto& r) { return r.first == key; })
+                                                          ->second)
+                    << key;
+            }
+            EXPECT_EQ(defaults.contains("runno"),
+                      std::find(c.kept.begin(), c.kept.end(), "runno") != c.kept.end());
+            ASSERT_EQ(logSize(defaults), c.logEntries);
+            for (size_t i = 0; i < c.logEntries; ++i)
+                EXPECT_TRUE((*defaults.array("liveLog"))[i] == std::get<store::Array>(sampleRecords()[1].second.storage)[i]);
+            const store::LoadDamage damage = defaults.damage();
+            EXPECT_TRUE(damage.damaged());
+            EXPECT_NE(damage.reason.find(file.string()), std::string::npos) << damage.reason;
+            ASSERT_TRUE(damage.copy);
+            EXPECT_EQ(keptAside(dir), std::vector<fs::path>{*damage.copy});
+            EXPECT_EQ(testenv::readFile(*damage.copy), c.content);
+            EXPECT_TRUE(log.contains(damage.copy->string())) << log.text();
+        }
+        store::UserDefaults again(file);
+        EXPECT_FALSE(again.damage().damaged()) << again.damage().reason;
+        EXPECT_EQ(logSize(again), c.logEntries);
+        EXPECT_EQ(keptAside(dir).size(), 1u);
+    }
+}
+
+// One unreadable entry of a list of entries (the results log) costs that entry alone, counted for the
+// user; the next change keeps the good entries. A list that is not one of entries is still read whole.
+TEST(UserDefaultsFile, ADamagedEntryCostsOnlyItself) {
+    const std::string good = sampleFile(testenv::freshDir("entries") / "defaults.json");
+    // The second entry's speed, {"text": "6.1"} as the file lays it out, replaced.
+    const size_t at = good.find(R"("6.1")"), open = good.rfind('{', at), close = good.find('}', at);
+    ASSERT_NE(at, std::string::npos);
+    auto replaced = [&](const std::string& with) {
+        std::string text = good;
+        return text.replace(open, close + 1 - open, with);
+    };
+    struct Case {
+        const char* label;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"a number where text belongs", replaced(R"({"text": 6.1})")},
+        {"an unknown type", replaced(R"({"colour": "6.1"})")},
+        {"an untagged value", replaced("6.1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path dir = testenv::freshDir("entry");
+        const fs::path file = dir / "defaults.json";
+        writeAll(file, c.content);
+        {
+            store::UserDefaults defaults(file);
+            ASSERT_EQ(logSize(defaults), 3u);
+            const auto& all = std::get<store::Array>(sampleRecords()[1].second.storage);
+            EXPECT_TRUE((*defaults.array("liveLog"))[0] == all[0]);
+            EXPECT_TRUE((*defaults.array("liveLog"))[1] == all[2]);
+            EXPECT_EQ(defaults.integer("runno"), 7);
+            const store::LoadDamage damage = defaults.damage();
+            EXPECT_EQ(damage.entriesLeftOut, (std::map<std::string, size_t>{{"liveLog", 1}}));
+            EXPECT_TRUE(damage.recordsLeftOut.empty());
+            ASSERT_TRUE(damage.copy);
+            EXPECT_EQ(testenv::readFile(*damage.copy), c.content);
+            store::Array log = *defaults.array("liveLog");
+            log.push_back(Value(logEntry("9")));
+            EXPECT_TRUE(defaults.set("liveLog", log));
+        }
+        EXPECT_EQ(logSize(store::UserDefaults(file)), 4u);
+    }
+    // A list whose readable elements are not all entries means something by position: left out whole.
+    const fs::path file = testenv::freshDir("positional") / "defaults.json";
+    writeAll(file, R"({"midPos": {"array": [{"float": 1}, {"float": "x"}, {"float": 3}]}, "runno": {"int": 2}})");
+    store::UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.contains("midPos"));
+    EXPECT_EQ(defaults.damage().recordsLeftOut, std::vector<std::string>{"midPos"});
+    EXPECT_EQ(defaults.integer("runno"), 2);
+}
+
+// A small file system of its own, to fill up; only where mounting is allowed (the superuser).
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : at_(at) {
+        mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    bool grow() { return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT, "size=4m") == 0; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// A save the disk refuses says what was not saved, where and why; what was changed stays in memory
+// and is written with the next change once the disk takes it again. Every fault goes through the
+// real file layer: a full disk, a folder without write permission, the folder replaced by a file.
+TEST(UserDefaultsFile, AFailedSaveIsReportedAndRetriedWithTheNextChange) {
+    struct Fault {
+        const char* label;
+        std::function<bool(const fs::path& dir)> begin;  // false: not possible here
+        std::function<void(const fs::path& dir)> end;
+        const char* why;
+    };
+    std::unique_ptr<SmallDisk> disk;
+    const Fault faults[] = {
+        {"a full disk",
+         [&](const fs::path& dir) {
+             disk = std::make_unique<SmallDisk>(dir);
+             return disk->mounted();
+         },
+         [&](const fs::path&) { ASSERT_TRUE(disk->grow()); }, "No space left on device"},
+        {"a read-only folder",
+         [](const fs::path& dir) {
+             if (::geteuid() == 0) return false;  // permissions do not bind the superuser
+             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+             return true;
+         },
+         [](const fs::path& dir) { fs::permissions(dir, fs::perms::owner_all); }, "Permission denied"},
+        {"the folder replaced by a file",
+         [](const fs::path& dir) {
+             fs::rename(dir, dir.string() + "-moved");
+             writeAll(dir, "not a folder");
+             return true;
+         },
+         [](const fs::path& dir) {
+             fs::remove(dir);
+             fs::rename(dir.string() + "-moved", dir);
+         },
+         "Not a directory"},
+    };
+    int tried = 0;
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.label);
+        const fs::path dir = testenv::freshDir("faulty") / "config";
+        fs::create_directory(dir);
+        const fs::path file = dir / "defaults.json";
+        std::vector<store::SaveResult> told;
+        {
+            store::UserDefaults defaults(file);
+            if (!fault.begin(dir)) continue;
+            ++tried;
+            defaults.setSaveListener([&](const store::SaveResult& r) { told.push_back(r); });
+            if (disk) {
+                ASSERT_TRUE(defaults.set("runno", 7)) << "a small change still fits";
+            }
+            const store::SaveResult first = defaults.set("liveLog", Value(store::Array(2000, Value(logEntry("5.84")))));
+            EXPECT_FALSE(first);
+            EXPECT_NE(first.error.find(dir.string()), std::string::npos) << first.error;
+            EXPECT_NE(first.error.find(fault.why), std::string::npos) << first.error;
+            EXPECT_EQ(first.unsavedKeys, std::vector<std::string>{"liveLog"});
+            const store::SaveResult second = defaults.set("distDict", Value(store::Dictionary{{"distance", Value(20.0f)}}));
+            EXPECT_FALSE(second);
+            EXPECT_EQ(second.unsavedKeys, (std::vector<std::string>{"distDict", "liveLog"}));
+            EXPECT_EQ(logSize(defaults), 2000u) << "kept in memory";
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.back().unsavedKeys, second.unsavedKeys);
+
+            fault.end(dir);
+            const store::SaveResult retried = defaults.set("version", 1220);
+            EXPECT_TRUE(retried) << retried.error;
+            EXPECT_TRUE(retried.unsavedKeys.empty());
+            EXPECT_TRUE(told.back());
+        }
+        const store::UserDefaults reread(file);
+        EXPECT_EQ(logSize(reread), 2000u);
+        EXPECT_TRUE(reread.dictionary("distDict"));
+        EXPECT_EQ(reread.integer("version"), 1220);
+        disk.reset();
+    }
+    EXPECT_GE(tried, 2) << "a full disk needs the superuser, a read-only folder anyone else";
+
+    // A file where the folder should be when the records are first read is no damaged records file:
+    // nothing is set aside, and saves go through once the folder is back.
+    const fs::path dir = testenv::freshDir("notafolder") / "config";
+    writeAll(dir, "not a folder");
+    store::UserDefaults defaults(dir / "defaults.json");
+    EXPECT_FALSE(defaults.damage().damaged()) << defaults.damage().reason;
+    EXPECT_FALSE(defaults.set("runno", 1));
+    fs::remove(dir);
+    EXPECT_TRUE(defaults.set("version", 1220));
+    EXPECT_EQ(store::UserDefaults(dir / "defaults.json").integer("runno"), 1);
 }
 
 TEST(UserDefaultsFile, WritesLeaveNoTemporaryFiles) {
