@@ -183,7 +183,7 @@ private:
 
 TEST(LinkedDialogue, TheWatchStartsAMeasurementAndShowsItsSpeed) {
     dispatch::ManualMainQueue main;
-    const auto socket = testenv::freshDir("watch-dialogue") / "watch.sock";
+    const auto socket = testenv::freshDir("watch-dialogue") / "run" / "watch.sock";
     bool tracking = false;
     int presses = 0;
     std::unique_ptr<WatchDialogue> dialogue;
@@ -214,7 +214,7 @@ TEST(LinkedDialogue, TheWatchToolSaysWhenItCannotJoinOrAWaitTimesOut) {
         EXPECT_EQ(watch.finish().second, 2);
     }
     dispatch::ManualMainQueue main;
-    const auto socket = testenv::freshDir("quiet-meter") / "watch.sock";
+    const auto socket = testenv::freshDir("quiet-meter") / "run" / "watch.sock";
     auto dialogue = std::make_unique<WatchDialogue>(net::unixWatchLinkFactory(socket), main, [] {});
     dialogue->checkWatch();
     WatchProcess watch(socket.string(), "wait speed\n");

@@ -58,9 +58,10 @@ TEST_F(SpeedMLinkTest, TakesOnlyARemoteCamInAnyLetterCase) {
     link->connectCam();
     EXPECT_TRUE(peers.current().advertising);
     EXPECT_EQ(shown, (std::vector<std::string>{"camera_yellow.png Connecting"}));
+    // Other names are declined at once, so they hold no place among the waiting invitations.
     const std::pair<const char*, std::optional<bool>> cases[] = {
-        {"RemoteCam", true}, {"remotecam", true}, {"REMOTECAM", true}, {"RemoteCam2", std::nullopt}, {"SpeedM", std::nullopt}};
-    for (const auto& [name, answer] : cases) EXPECT_EQ(invite(name), answer) << name << ": other names are never answered";
+        {"RemoteCam", true}, {"remotecam", true}, {"REMOTECAM", true}, {"RemoteCam2", false}, {"SpeedM", false}};
+    for (const auto& [name, answer] : cases) EXPECT_EQ(invite(name), answer) << name;
 }
 
 TEST_F(SpeedMLinkTest, ConnectedStopsAdvertisingAndMessagesGoOnlyWhileConnected) {
@@ -244,9 +245,10 @@ TEST_F(RemoteCamLinkTest, ASpeedWithTwoFieldsKeepsTheEarlierDate) {
     say("shoot#1");
     link->stillTaken();
     say("speed#42 km/h#Quorvex 17 Dec 2026");
+    main.runDue();
     say("speed#43 km/h");
     EXPECT_EQ(link->dateString(), "Quorvex 17 Dec 2026");
-    EXPECT_EQ(saved, (std::vector<std::string>{"42 km/h | Quorvex 17 Dec 2026", "43 km/h | Quorvex 17 Dec 2026"}));
+    EXPECT_EQ(saved, (std::vector<std::string>{"42 km/h | Quorvex 17 Dec 2026"})) << "one still per detection";
     main.runDue();
     EXPECT_EQ(speedLabel, (std::vector<std::string>{"", "42 km/h", "43 km/h"}));
     say("reset");

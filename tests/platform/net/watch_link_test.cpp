@@ -18,14 +18,19 @@ using linktest::EventLog;
 // A companion speaking the wire by hand.
 class RawCompanion {
 public:
-    explicit RawCompanion(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    // Connects and, with `join`, says so and waits for the meter to take it.
+    explicit RawCompanion(const std::filesystem::path& path, bool join = true) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         std::strcpy(a.sun_path, path.c_str());
-        joined_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        connected_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
         timeval tv{0, 200 * 1000};
         ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (!connected_ || !join) return;
+        sendBytes(frame(R"({"join":true})"));
+        joined_ = readFrame() == R"({"joined":true})";
     }
+    bool connected() const { return connected_; }
     bool joined() const { return joined_; }
     void sendBytes(const std::string& b) { ::send(fd_.get(), b.data(), b.size(), MSG_NOSIGNAL); }
     std::optional<std::string> readFrame() {
@@ -51,6 +56,7 @@ public:
 
 private:
     Fd fd_;
+    bool connected_ = false;
     bool joined_ = false;
     FrameReader reader_{1 << 16};
 };
@@ -119,6 +125,7 @@ TEST_F(WatchLinkTest, ACompanionSendingAnythingButDictionariesIsDropped) {
         ++round;
         qlog::Capture capture;
         RawCompanion bad(path);
+        ASSERT_TRUE(bad.joined());
         ASSERT_TRUE(log.waitFor("joined", round));
         bad.sendBytes(bytes);
         EXPECT_TRUE(bad.closedByMeter());
