@@ -225,5 +225,25 @@ TEST(LinkedDialogue, TheWatchToolSaysWhenItCannotJoinOrAWaitTimesOut) {
     EXPECT_EQ(printed, "joined\nleft\n");
 }
 
+TEST(LinkedDialogue, TheWatchToolSaysJoinedOnlyOnceTheMeterTookIt) {
+    dispatch::ManualMainQueue main;
+    const auto socket = testenv::freshDir("taken-meter") / "run" / "watch.sock";
+    auto dialogue = std::make_unique<WatchDialogue>(net::unixWatchLinkFactory(socket), main, [] {});
+    dialogue->checkWatch();
+    WatchProcess first(socket.string(), "wait speed\n");
+    ASSERT_TRUE(pumpUntil(main, [&] { return dialogue->watch(); }));
+    {
+        // The meter has a companion: a second one is turned away and never says it joined.
+        WatchProcess second(socket.string(), "start\n");
+        const auto [printed, status] = second.finish();
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(printed, "");
+    }
+    dialogue->sendSpeed(7.5f);
+    const auto [printed, status] = first.finish();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(printed, "joined\nspeed 7.5\n");
+}
+
 }  // namespace
 }  // namespace meters

@@ -24,6 +24,7 @@ struct Side {
     std::atomic<int> acceptInvitations{1};  // 1 yes, 0 no, -1 keep unanswered
     std::mutex mutex;
     std::vector<std::function<void(bool)>> kept;
+    std::vector<PeerId> keptFrom;  // who asked, for each kept answer
     std::vector<PeerId> found;
     std::unique_ptr<SocketPeerLink> link;
     // With `withStamps`, unreliable messages arrive with their stamps, logged as "datagram <from>
@@ -39,6 +40,7 @@ struct Side {
             if (mode < 0) {
                 std::lock_guard lock(mutex);
                 kept.push_back(std::move(answer));
+                keptFrom.push_back(from);
             } else {
                 answer(mode == 1);
             }
