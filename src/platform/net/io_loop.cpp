@@ -44,30 +44,6 @@ void IoLoop::post(std::function<void()> fn) {
     wake();
 }
 
-void IoLoop::postUrgent(std::function<void()> fn) {
-    if (stopping_.load()) return;
-    {
-        std::lock_guard lock(postedMutex_);
-        urgent_.push_back(std::move(fn));
-        urgentWaiting_.store(true);
-    }
-    wake();
-}
-
-void IoLoop::runUrgent() {
-    if (!urgentWaiting_.load()) return;
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard lock(postedMutex_);
-        batch.swap(urgent_);
-        urgentWaiting_.store(false);
-    }
-    for (auto& fn : batch) {
-        if (stopping_.load()) break;
-        fn();
-    }
-}
-
 void IoLoop::wake() {
     const uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(wakeFd_, &one, sizeof one);
@@ -111,7 +87,7 @@ void IoLoop::stop() {
 int IoLoop::nextWaitMs() const {
     {
         std::lock_guard lock(const_cast<std::mutex&>(postedMutex_));
-        if (!posted_.empty() || !urgent_.empty()) return 0;
+        if (!posted_.empty()) return 0;
     }
     if (timers_.empty()) return -1;
     const double wait = timers_.begin()->first - now();
@@ -136,7 +112,6 @@ void IoLoop::runPosted() {
     }
     for (auto& fn : batch) {
         if (stopping_.load()) break;
-        runUrgent();
         fn();
     }
 }
@@ -162,10 +137,8 @@ void IoLoop::run() {
             uint64_t count = 0;
             [[maybe_unused]] const auto r = ::read(wakeFd_, &count, sizeof count);
         }
-        runUrgent();
         for (size_t i = 1; i < fds.size() && !stopping_.load(); ++i) {
             if (fds[i].revents == 0) continue;
-            runUrgent();
             // A handler may have removed or replaced this watch while the batch ran.
             const auto it = watches_.find(fds[i].fd);
             if (it == watches_.end() || it->second.handler != handlers[i]) continue;
@@ -179,7 +152,6 @@ void IoLoop::run() {
     timers_.clear();
     std::lock_guard lock(postedMutex_);
     posted_.clear();
-    urgent_.clear();
 }
 
 }  // namespace net

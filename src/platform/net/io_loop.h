@@ -28,9 +28,6 @@ public:
     // Runs fn on the loop thread, after what is already posted. Safe from any thread; dropped once
     // the loop is stopping.
     void post(std::function<void()> fn);
-    // Like post(), but runs before socket handlers and posted work still waiting, so a small
-    // time-critical job does not queue behind bulk traffic.
-    void postUrgent(std::function<void()> fn);
 
     // Loop thread only. Handlers and timers registered after stop() never run.
     TimerId after(double seconds, std::function<void()> fn);
@@ -55,7 +52,6 @@ private:
     int nextWaitMs() const;
     void runDueTimers();
     void runPosted();
-    void runUrgent();
 
     struct Watch {
         short events;
@@ -72,8 +68,6 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;
-    std::vector<std::function<void()>> urgent_;
-    std::atomic<bool> urgentWaiting_{false};
     // Loop thread only:
     std::map<int, Watch> watches_;
     std::multimap<double, Timer> timers_;

@@ -62,8 +62,8 @@ public:
     // already waiting to go out fill the link's queue: the caller may try again later.
     virtual bool send(std::string_view text, SendMode mode) = 0;
     // Sends a UTF-8 text unreliably to one connected peer, ahead of reliable traffic waiting to go
-    // out. Safe from any thread. False (nothing sent) when that peer is not connected or the text
-    // is not valid UTF-8 or too long.
+    // out. Safe from any thread. False (nothing sent) when that peer is not connected (or takes no
+    // datagrams) or the text is not valid UTF-8 or too long.
     virtual bool sendTo(const PeerId& peer, std::string_view text) = 0;
     virtual std::vector<PeerId> connectedPeers() const = 0;
     // Leaves the session: every connection is closed, without events for them.

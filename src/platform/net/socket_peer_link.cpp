@@ -97,10 +97,12 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         std::string receiveKeyHex = randomHex();
         DatagramKey receiveKey = *datagramKey(receiveKeyHex);
         std::optional<DatagramKey> sendKey;
-        uint64_t nextSequence = 1;
+        std::shared_ptr<std::atomic<uint64_t>> nextSequence = std::make_shared<std::atomic<uint64_t>>(1);
         ReplayWindow window;
         std::string out;
+        size_t outStart = 0;  // bytes of `out` already sent (cut off in bulk, not per send)
         FrameReader reader;
+        size_t queued() const { return out.size() - outStart; }
         double lastHeard = 0;
         IoLoop::TimerId timer = 0;
         explicit Conn(size_t maxBody) : reader(maxBody) {}
@@ -134,8 +136,18 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     std::map<uint64_t, std::unique_ptr<Conn>> conns;
     uint64_t nextConn = 1;
 
+    // Where datagrams to a connected peer go: read by any thread that sends one.
+    struct Route {
+        PeerId peer;
+        std::string token;
+        DatagramKey key;
+        sockaddr_in to{};
+        std::shared_ptr<std::atomic<uint64_t>> nextSequence;
+    };
+
     mutable std::mutex snapshotMutex;
     std::vector<PeerId> connectedSnapshot;
+    std::vector<Route> routes;
     std::atomic<int> connectedCount{0};
     // Reliable bytes handed to send() and not yet queued, and the longest queue of one peer.
     std::atomic<size_t> postedBytes{0}, longestQueue{0};
@@ -361,11 +373,19 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
 
     void updateSnapshot() {
         std::vector<PeerId> peers;
-        for (const auto& [id, c] : conns)
-            if (c->phase == Phase::connected) peers.push_back(c->peer);
+        std::vector<Route> newRoutes;
+        for (const auto& [id, c] : conns) {
+            if (c->phase != Phase::connected) continue;
+            peers.push_back(c->peer);
+            if (!c->sendKey) continue;
+            sockaddr_in to = c->address;
+            to.sin_port = htons(c->peerDatagramPort);
+            newRoutes.push_back(Route{c->peer, c->token, *c->sendKey, to, c->nextSequence});
+        }
         connectedCount.store(static_cast<int>(peers.size()));
         std::lock_guard lock(snapshotMutex);
         connectedSnapshot = std::move(peers);
+        routes = std::move(newRoutes);
     }
 
     // Closes a connection; the peer hears of it as not connected when it was in (or entering) the session.
@@ -500,7 +520,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     // stopped reading.
     void queue(Conn& c, std::string_view body) {
         c.out += frame(body);
-        if (c.out.size() > 2 * config.maxQueuedBytes + kMaxControlBytes) {
+        if (c.queued() > 2 * config.maxQueuedBytes + kMaxControlBytes) {
             log(c.peer.displayName + " does not read; connection closed");
             close(c.id, true);
             return;
@@ -510,22 +530,29 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
 
     void updateLongestQueue() {
         size_t longest = 0;
-        for (const auto& [id, c] : conns) longest = std::max(longest, c->out.size());
+        for (const auto& [id, c] : conns) longest = std::max(longest, c->queued());
         longestQueue.store(longest);
     }
 
     // Writes what it can; false when the connection failed (and was closed).
     bool flush(Conn& c) {
-        while (!c.out.empty()) {
-            const ssize_t n = ::send(c.fd.get(), c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        while (c.queued() > 0) {
+            const ssize_t n = ::send(c.fd.get(), c.out.data() + c.outStart, c.queued(), MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK) break;
                 close(c.id, true);
                 return false;
             }
-            c.out.erase(0, static_cast<size_t>(n));
+            c.outStart += static_cast<size_t>(n);
         }
-        loop->setEvents(c.fd.get(), static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)));
+        if (c.queued() == 0) {
+            c.out.clear();
+            c.outStart = 0;
+        } else if (c.outStart > (256u << 10)) {
+            c.out.erase(0, c.outStart);
+            c.outStart = 0;
+        }
+        loop->setEvents(c.fd.get(), static_cast<short>(POLLIN | (c.queued() == 0 ? 0 : POLLOUT)));
         updateLongestQueue();
         return true;
     }
@@ -715,20 +742,24 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             if (Conn* c = find(id)) queue(*c, std::string(1, kData) + text);
     }
 
-    // To every connected peer (`uid` empty) or to one.
-    void sendUnreliable(const std::string& text, const std::string& uid) {
-        for (auto& [id, c] : conns)
-            if (c->phase == Phase::connected && (uid.empty() || c->peer.uid == uid)) sendDatagram(*c, text);
-    }
-
-    // Stamped here, just before it goes out.
-    void sendDatagram(Conn& c, std::string_view text) {
-        if (!c.sendKey || !datagrams.valid()) return;
-        sockaddr_in to = c.address;
-        to.sin_port = htons(c.peerDatagramPort);
-        const auto sentAt = static_cast<int64_t>(IoLoop::now() * 1e9);
-        const std::string d = sealDatagram(c.token, *c.sendKey, c.nextSequence++, sentAt, text);
-        ::sendto(datagrams.get(), d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    // Sends at once on the calling thread, stamped just before it goes out: a datagram waits
+    // neither for the link's thread nor behind the reliable traffic queued there. To every
+    // connected peer (`uid` empty) or to one; false when no peer was sent to.
+    bool sendDatagrams(std::string_view text, const std::string& uid) {
+        std::vector<Route> to;
+        {
+            std::lock_guard lock(snapshotMutex);
+            for (const Route& r : routes)
+                if (uid.empty() || r.peer.uid == uid) to.push_back(r);
+        }
+        if (to.empty() || !datagrams.valid()) return false;
+        for (const Route& r : to) {
+            const uint64_t sequence = r.nextSequence->fetch_add(1);
+            const auto sentAt = static_cast<int64_t>(IoLoop::now() * 1e9);
+            const std::string d = sealDatagram(r.token, r.key, sequence, sentAt, text);
+            ::sendto(datagrams.get(), d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&r.to), sizeof r.to);
+        }
+        return true;
     }
 
     // A datagram is taken only from the session its token names, from the port the peer gave, with
@@ -802,7 +833,7 @@ bool SocketPeerLink::send(std::string_view text, SendMode mode) {
     if (text.size() > impl_->config.maxTextBytes || !isValidUtf8(text)) return false;
     if (impl_->connectedCount.load() == 0) return false;
     if (mode == SendMode::unreliable) {
-        impl_->loop->postUrgent([impl = impl_, text = std::string(text)] { impl->sendUnreliable(text, {}); });
+        impl_->sendDatagrams(text, {});
         return true;
     }
     // Back-pressure: a peer that reads slower than the caller writes fills its queue, and the
@@ -816,13 +847,7 @@ bool SocketPeerLink::send(std::string_view text, SendMode mode) {
 
 bool SocketPeerLink::sendTo(const PeerId& peer, std::string_view text) {
     if (text.size() > impl_->config.maxTextBytes || !isValidUtf8(text) || peer.uid.empty()) return false;
-    {
-        std::lock_guard lock(impl_->snapshotMutex);
-        const auto& peers = impl_->connectedSnapshot;
-        if (std::find(peers.begin(), peers.end(), peer) == peers.end()) return false;
-    }
-    impl_->loop->postUrgent([impl = impl_, text = std::string(text), uid = peer.uid] { impl->sendUnreliable(text, uid); });
-    return true;
+    return impl_->sendDatagrams(text, peer.uid);
 }
 
 std::vector<PeerId> SocketPeerLink::connectedPeers() const {
