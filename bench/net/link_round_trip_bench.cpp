@@ -164,7 +164,8 @@ void BM_RawUdpRoundTrip(benchmark::State& state) {
             sockaddr_in from{};
             socklen_t len = sizeof from;
             const ssize_t got = ::recvfrom(b.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (got > 0) ::sendto(b.get(), buffer, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&from), len);
+            if (got <= 0) continue;
+            ::sendto(b.get(), buffer, static_cast<size_t>(got), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
     });
     std::vector<double> micros;

@@ -1,7 +1,8 @@
 #pragma once
 // The meter's end of the remote-camera link: it advertises, takes the invitation of a peer named
-// "RemoteCam" (in any letter case) and declines any other at once, sends the measurement's messages to the connected cameras and,
-// after the last connected camera is lost, tears the link down and advertises again a few seconds later.
+// "RemoteCam" (in any letter case) and declines any other at once, sends the measurement's
+// messages to the connected cameras and, after the last connected camera is lost, tears the link
+// down and advertises again a few seconds later.
 //
 // connectCam() runs on the main queue. tearDownMultipeer() and sendMess() are safe from any
 // thread and are serialised with each other. What the link shows (icon and text) is handed to

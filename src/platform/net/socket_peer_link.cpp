@@ -47,8 +47,8 @@ bool isToken(std::string_view s) {
 // True for a character that would change how a name reads in a log line or a label: control
 // characters (C0, DEL, C1) and the marks that reorder or hide text.
 bool isHiddenOrControl(uint32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
 }
 
 // A display name: short UTF-8 text that shows as it is.
@@ -341,8 +341,8 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         if (known.size() >= config.maxKnownPeers) return false;
         const double now = IoLoop::now();
         const double burst = std::max(1.0, config.newPeersPerSecond);
-        newPeerAllowance = allowanceUpdated == 0 ? burst
-                                                 : std::min(burst, newPeerAllowance + (now - allowanceUpdated) * config.newPeersPerSecond);
+        const double earned = (now - allowanceUpdated) * config.newPeersPerSecond;
+        newPeerAllowance = allowanceUpdated == 0 ? burst : std::min(burst, newPeerAllowance + earned);
         allowanceUpdated = now;
         if (newPeerAllowance < 1) return false;
         newPeerAllowance -= 1;
@@ -787,8 +787,8 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             if (!c->window.accept(opened->sequence)) continue;
             const PeerId peer = c->peer;
             if (events.datagram) {
-                emit(events.datagram, peer,
-                     Datagram{std::string(opened->text), opened->sequence, static_cast<double>(opened->sentAtNs) * 1e-9, receivedAt});
+                const double sentAt = static_cast<double>(opened->sentAtNs) * 1e-9;
+                emit(events.datagram, peer, Datagram{std::string(opened->text), opened->sequence, sentAt, receivedAt});
             } else {
                 emit(events.received, peer, std::string(opened->text));
             }

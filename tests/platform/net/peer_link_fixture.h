@@ -35,15 +35,14 @@ struct Side {
     PeerEvents events() {
         PeerEvents e;
         e.invitation = [this](const PeerId& from, std::function<void(bool)> answer) {
-            log.add("invited " + from.displayName);
             const int mode = acceptInvitations.load();
             if (mode < 0) {
                 std::lock_guard lock(mutex);
                 kept.push_back(std::move(answer));
                 keptFrom.push_back(from);
-            } else {
-                answer(mode == 1);
             }
+            log.add("invited " + from.displayName);  // once the answer is kept
+            if (mode >= 0) answer(mode == 1);
         };
         e.found = [this](const PeerId& p) {
             {

@@ -351,23 +351,23 @@ TEST_F(PeerLinkTest, PendingInvitationsAreCapped) {
     meter.acceptInvitations = -1;
     open(meter, "SpeedM");
     advertise(meter, "SpeedM");
+    // One after the other, each asking before the next comes.
     std::vector<std::unique_ptr<RawPeer>> raws;
     for (int i = 0; i < 5; ++i) {
         raws.push_back(std::make_unique<RawPeer>(meter.link->sessionPort()));
         ASSERT_TRUE(raws.back()->connected());
-    }
-    for (int i = 0; i < 5; ++i) {
         char uid[33];
         std::snprintf(uid, sizeof uid, "%032x", i + 1);
         raws[i]->sendFrame(std::string(R"(c{"t":"invite","service":"quorvex","name":"Cam","uid":")") + uid + R"(","udp":9})");
+        ASSERT_TRUE(meter.log.waitFor("invited Cam", i + 1));
     }
     // The newest three wait for an answer; the oldest gave way to them, so connections that never
-    // finish cannot keep a later peer out.
+    // finish cannot keep a later peer out. An answer to one that gave way does nothing.
     EXPECT_TRUE(raws[0]->closedByPeer());
     EXPECT_TRUE(raws[1]->closedByPeer());
-    ASSERT_TRUE(meter.log.waitFor("invited Cam", 3));
     {
         std::lock_guard lock(meter.mutex);
+        ASSERT_EQ(meter.kept.size(), 5u);
         for (auto& answer : meter.kept) answer(true);
     }
     for (int i = 2; i < 5; ++i) {
@@ -376,7 +376,7 @@ TEST_F(PeerLinkTest, PendingInvitationsAreCapped) {
         EXPECT_NE(accepted->find(R"("t":"accept")"), std::string::npos) << *accepted;
     }
     EXPECT_TRUE(meter.log.waitFor("state Cam connected", 3));
-    EXPECT_EQ(meter.log.count("invited Cam"), 3u);
+    EXPECT_EQ(meter.log.count("state Cam connected"), 3u);
 }
 
 }  // namespace
