@@ -167,20 +167,24 @@ TEST_F(PeerLinkAttackTest, APeerThatDoesNotReadMakesSendSayNoInsteadOfDroppingIt
 }
 
 TEST_F(PeerLinkAttackTest, AFloodOfMadeUpAdvertisersIsCapped) {
-    Side camera;
+    Side camera, meter, late;
     open(camera, "RemoteCam");
+    open(meter, "SpeedM");
+    meter.link->startAdvertising();
     camera.link->startBrowsing();
+    ASSERT_TRUE(camera.log.waitFor("found SpeedM"));  // the camera hears beacons from here on
     Fd ghost = udpSocketAt("127.0.0.1", 0);
     const int one = 1;
     ::setsockopt(ghost.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     for (int i = 0; i < 20000; ++i) sendFrom(ghost, config.beaconPort, beacon("Ghost", uidOf(i + 1), 9), config.beaconAddress);
-    // A real advertiser is still found once the made-up ones have gone quiet.
-    Side meter;
-    open(meter, "SpeedM");
-    meter.link->startAdvertising();
-    EXPECT_TRUE(camera.log.waitFor("found SpeedM", 1, 2 * linktest::kWaitLimit));
+    // A new real advertiser is still found once the made-up ones have gone quiet; the known one
+    // was never lost.
+    open(late, "Late");
+    late.link->startAdvertising();
+    EXPECT_TRUE(camera.log.waitFor("found Late", 1, 2 * linktest::kWaitLimit));
     EXPECT_GT(camera.log.count("found Ghost"), 0u);
     EXPECT_LE(camera.log.count("found Ghost"), config.maxKnownPeers);
+    EXPECT_FALSE(camera.log.has("lost SpeedM"));
 }
 
 TEST_F(PeerLinkAttackTest, AForgedBeaconNeitherRedirectsNorRemovesAPeer) {
@@ -238,6 +242,7 @@ TEST_F(PeerLinkAttackTest, NamesThatWouldChangeALogLineOrALabelAreRefused) {
     open(camera, "RemoteCam");
     camera.link->startBrowsing();
     advertise(meter, "SpeedM");
+    ASSERT_TRUE(camera.log.waitFor("found SpeedM"));  // the camera hears beacons from here on
     Fd sender = udpSocketAt("127.0.0.1", 0);
     const int one = 1;
     ::setsockopt(sender.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
