@@ -176,14 +176,19 @@ TEST_F(PeerLinkAttackTest, AFloodOfMadeUpAdvertisersIsCapped) {
     Fd ghost = udpSocketAt("127.0.0.1", 0);
     const int one = 1;
     ::setsockopt(ghost.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    const double start = IoLoop::now();
     for (int i = 0; i < 20000; ++i) sendFrom(ghost, config.beaconPort, beacon("Ghost", uidOf(i + 1), 9), config.beaconAddress);
     // A new real advertiser is still found once the made-up ones have gone quiet; the known one
     // was never lost.
     open(late, "Late");
     late.link->startAdvertising();
     EXPECT_TRUE(camera.log.waitFor("found Late", 1, 2 * linktest::kWaitLimit));
+    // At most a table's worth, and then no more than the rate lets in while the test ran (made-up
+    // ones go quiet and make room on a slow machine).
+    const double elapsed = IoLoop::now() - start;
     EXPECT_GT(camera.log.count("found Ghost"), 0u);
-    EXPECT_LE(camera.log.count("found Ghost"), config.maxKnownPeers);
+    EXPECT_LE(static_cast<double>(camera.log.count("found Ghost")),
+              static_cast<double>(config.maxKnownPeers) + config.newPeersPerSecond * (elapsed + 1));
     EXPECT_FALSE(camera.log.has("lost SpeedM"));
 }
 
