@@ -121,7 +121,8 @@ private:
     std::thread thread_;
 };
 
-void report(benchmark::State& state, std::vector<double>& micros) {
+void report(benchmark::State& state, std::vector<double>& micros, size_t bulkBefore) {
+    state.counters["bulk_MB"] = static_cast<double>(linkPair().bulkReceived.load() - bulkBefore) / 1e6;
     if (micros.empty()) return;
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
@@ -131,6 +132,7 @@ void report(benchmark::State& state, std::vector<double>& micros) {
 
 void BM_LinkRoundTrip(benchmark::State& state) {
     LinkPair& pair = linkPair();
+    const size_t bulkBefore = pair.bulkReceived.load();
     Bulk bulk(state.range(0) != 0);
     std::vector<double> micros;
     uint64_t n = 0;
@@ -144,11 +146,11 @@ void BM_LinkRoundTrip(benchmark::State& state) {
         }
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    report(state, micros);
+    report(state, micros, bulkBefore);
 }
 
 void BM_RawUdpRoundTrip(benchmark::State& state) {
-    linkPair();  // the bulk traffic runs through the links
+    const size_t bulkBefore = linkPair().bulkReceived.load();  // the bulk traffic runs through the links
     Bulk bulk(state.range(0) != 0);
     net::Fd a(::socket(AF_INET, SOCK_DGRAM, 0)), b(::socket(AF_INET, SOCK_DGRAM, 0));
     const auto any = net::ipv4Address("127.0.0.1", 0);
@@ -180,7 +182,7 @@ void BM_RawUdpRoundTrip(benchmark::State& state) {
     }
     stop = true;
     echo.join();
-    report(state, micros);
+    report(state, micros, bulkBefore);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The nearby-peer link: an own peer id, an advertiser that is offered invitations, a browser that
 // finds and loses advertising peers, and one session of connected peers that text messages are
-// sent to reliably (in order) or unreliably. Every event arrives on the link's own thread.
+// sent to reliably (in order) or unreliably. Every event arrives on the link's own threads:
+// unreliable messages on one kept for them, everything else, in order, on the other.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,8 +22,9 @@ enum class PeerState { notConnected = 0, connecting = 1, connected = 2 };
 enum class SendMode { reliable, unreliable };
 
 // An unreliable message as it arrived: its sequence number (counting up from 1 per direction, so
-// gaps show losses), when the peer's link sent it (the peer's monotonic clock) and when this link
-// received it (this machine's monotonic clock, seconds), both stamped on the links' own threads.
+// gaps show losses), when the peer's link sent it (the peer's monotonic clock, stamped just before
+// it went out) and when this link received it (this machine's monotonic clock, stamped on the
+// link's thread as it came in), in seconds.
 struct Datagram {
     std::string text;
     uint64_t sequence = 0;

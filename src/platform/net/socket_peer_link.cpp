@@ -98,7 +98,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         DatagramKey receiveKey = *datagramKey(receiveKeyHex);
         std::optional<DatagramKey> sendKey;
         std::shared_ptr<std::atomic<uint64_t>> nextSequence = std::make_shared<std::atomic<uint64_t>>(1);
-        ReplayWindow window;
+        std::shared_ptr<ReplayWindow> window = std::make_shared<ReplayWindow>();  // the datagram thread's
         std::string out;
         size_t outStart = 0;  // bytes of `out` already sent (cut off in bulk, not per send)
         FrameReader reader;
@@ -123,6 +123,9 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     PeerEvents events;
     PeerId self;
     std::shared_ptr<IoLoop> loop;
+    // Receives the datagrams, and nothing else: mostly asleep, it wakes at once for one however
+    // busy the session's thread is with bulk traffic.
+    std::shared_ptr<IoLoop> datagramLoop;
     Fd listener, datagrams, beacons;
     uint16_t listenPort = 0, datagramPort = 0;
     std::optional<sockaddr_in> beaconTarget;
@@ -143,6 +146,8 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         DatagramKey key;
         sockaddr_in to{};
         std::shared_ptr<std::atomic<uint64_t>> nextSequence;
+        DatagramKey receiveKey;
+        std::shared_ptr<ReplayWindow> window;  // the datagram thread only
     };
 
     mutable std::mutex snapshotMutex;
@@ -197,8 +202,12 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     void watchBase() {
         auto me = shared_from_this();
         if (listener.valid()) loop->watch(listener.get(), POLLIN, [me](short) { me->acceptIncoming(); });
-        if (datagrams.valid()) loop->watch(datagrams.get(), POLLIN, [me](short) { me->readDatagrams(); });
         scheduleKeepalive();
+    }
+
+    void watchDatagrams() {
+        auto me = shared_from_this();
+        if (datagrams.valid()) datagramLoop->watch(datagrams.get(), POLLIN, [me](short) { me->readDatagrams(); });
     }
 
     // --- discovery ---
@@ -380,7 +389,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             if (!c->sendKey) continue;
             sockaddr_in to = c->address;
             to.sin_port = htons(c->peerDatagramPort);
-            newRoutes.push_back(Route{c->peer, c->token, *c->sendKey, to, c->nextSequence});
+            newRoutes.push_back(Route{c->peer, c->token, *c->sendKey, to, c->nextSequence, c->receiveKey, c->window});
         }
         connectedCount.store(static_cast<int>(peers.size()));
         std::lock_guard lock(snapshotMutex);
@@ -762,9 +771,9 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         return true;
     }
 
-    // A datagram is taken only from the session its token names, from the port the peer gave, with
-    // a tag made with this direction's key and a sequence number not seen before. Anything else is
-    // dropped alone: the session goes on.
+    // On the datagram thread. A datagram is taken only from the session its token names, from the
+    // port the peer gave, with a tag made with this direction's key and a sequence number not seen
+    // before. Anything else is dropped alone: the session goes on.
     void readDatagrams() {
         static thread_local std::string buffer(65536, '\0');
         for (int i = 0; i < 64; ++i) {
@@ -777,20 +786,20 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             const std::string_view d(buffer.data(), static_cast<size_t>(n));
             const auto opened = readDatagram(d);
             if (!opened) continue;
-            Conn* c = nullptr;
-            for (auto& [id, conn] : conns)
-                if (conn->phase == Phase::connected && conn->token == opened->token &&
-                    conn->peerDatagramPort == ntohs(from.sin_port))
-                    c = conn.get();
-            if (c == nullptr || !datagramTagValid(d, c->receiveKey)) continue;
+            std::optional<Route> route;
+            {
+                std::lock_guard lock(snapshotMutex);
+                for (const Route& r : routes)
+                    if (r.token == opened->token && ntohs(r.to.sin_port) == ntohs(from.sin_port)) route = r;
+            }
+            if (!route || !datagramTagValid(d, route->receiveKey)) continue;
             if (opened->text.size() > config.maxTextBytes || !isValidUtf8(opened->text)) continue;
-            if (!c->window.accept(opened->sequence)) continue;
-            const PeerId peer = c->peer;
+            if (!route->window->accept(opened->sequence) || datagramLoop->stopping()) continue;
             if (events.datagram) {
                 const double sentAt = static_cast<double>(opened->sentAtNs) * 1e-9;
-                emit(events.datagram, peer, Datagram{std::string(opened->text), opened->sequence, sentAt, receivedAt});
-            } else {
-                emit(events.received, peer, std::string(opened->text));
+                events.datagram(route->peer, Datagram{std::string(opened->text), opened->sequence, sentAt, receivedAt});
+            } else if (events.received) {
+                events.received(route->peer, std::string(opened->text));
             }
         }
     }
@@ -806,10 +815,15 @@ SocketPeerLink::SocketPeerLink(std::string displayName, PeerLinkConfig config, P
     : impl_(std::make_shared<Impl>(std::move(displayName), std::move(config), std::move(events))) {
     impl_->open();
     impl_->loop = IoLoop::start("peer link");
+    impl_->datagramLoop = IoLoop::start("peer datagrams");
     impl_->loop->post([impl = impl_] { impl->watchBase(); });
+    impl_->datagramLoop->post([impl = impl_] { impl->watchDatagrams(); });
 }
 
-SocketPeerLink::~SocketPeerLink() { impl_->loop->stop(); }
+SocketPeerLink::~SocketPeerLink() {
+    impl_->datagramLoop->stop();
+    impl_->loop->stop();
+}
 
 const PeerId& SocketPeerLink::self() const { return impl_->self; }
 

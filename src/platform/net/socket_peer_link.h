@@ -4,8 +4,9 @@
 // connection that says who asks; the session carries length-prefixed frames on that connection
 // (reliable, in order, with keep-alives) and UDP datagrams signed with a key per direction and
 // numbered against replays (unreliable; see datagrams.h). One I/O thread does all of it and
-// delivers every event, except that a datagram is sent at once from the thread that sends it,
-// stamped just before it goes out, so it never waits behind reliable traffic.
+// delivers every event, except datagrams: one is sent at once from the thread that sends it,
+// stamped just before it goes out, and received on a thread of its own, stamped as it comes in,
+// so neither waits behind reliable traffic.
 //
 // Whatever a peer sends is checked: frame and datagram sizes, the handshake's fields, UTF-8 text.
 // A connection that breaks the rules is closed with a log line and the rest of the link goes on.
