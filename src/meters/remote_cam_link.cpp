@@ -94,6 +94,8 @@ void RemoteCamLink::handleMessage(const std::string& text) {
         backImg_ = false;
         haveStill_ = false;
         stillPending_ = false;
+        savedForDetection_ = false;
+        speedShowPending_ = false;  // the speed that follows is shown after the cleared label
         {
             std::lock_guard lock(textMutex_);
             dateString_.clear();
@@ -106,6 +108,7 @@ void RemoteCamLink::handleMessage(const std::string& text) {
     }
     if (fields.size() < 2) return;
     if (verb == "shoot") {
+        savedForDetection_ = false;
         const int index = camera_.directionIndex ? camera_.directionIndex() : 0;
         if (fieldAsBool(fields[1]) == (index == 1)) takeStill();
         else backImg_ = true;
@@ -117,23 +120,34 @@ void RemoteCamLink::handleMessage(const std::string& text) {
         speedText_ = fields[1];
         if (fields.size() > 2) dateString_ = fields[2];
     }
-    post([this, speed = fields[1]] {
-        if (camera_.showSpeed) camera_.showSpeed(speed);
-    });
+    // One label change waits on the main queue at a time, showing the newest speed.
+    if (!speedShowPending_.exchange(true)) {
+        post([this] {
+            speedShowPending_ = false;
+            if (camera_.showSpeed) camera_.showSpeed(speedText());
+        });
+    }
+    // One still per detection: later speeds for it change the label only.
+    if (savedForDetection_.load()) return;
     // Without a still from the detection (the camera joined late, or the capture failed) one is
     // taken now, so the result is not lost; a still still on its way is saved when it arrives.
     if (backImg_.load() || !haveStill_.load()) {
         backImg_ = true;
         if (!stillPending_.load()) takeStill();
-    } else if (camera_.saveSnap) {
-        camera_.saveSnap(speedText(), dateString());
+    } else {
+        save();
     }
+}
+
+void RemoteCamLink::save() {
+    savedForDetection_ = true;
+    if (camera_.saveSnap) camera_.saveSnap(speedText(), dateString());
 }
 
 void RemoteCamLink::stillTaken() {
     stillPending_ = false;
     haveStill_ = true;
-    if (backImg_.load() && camera_.saveSnap) camera_.saveSnap(speedText(), dateString());
+    if (backImg_.load() && !savedForDetection_.load()) save();
 }
 
 void RemoteCamLink::stillFailed() { stillPending_ = false; }

@@ -5,7 +5,8 @@
 //   "shoot#<fromRight>"      the side matches the direction control: take the still now; else
 //                            take it when the speed arrives
 //   "speed#<text>[#<date>]"  show the speed (and keep the date); then stamp and save the still
-//                            taken at the detection, or take one now and save it on arrival
+//                            taken at the detection, or take one now and save it on arrival;
+//                            one still is saved per detection, later speeds only change the label
 // Everything else is ignored. Screen changes go to the main queue; stills are asked for on the
 // link's thread, as the capture layer takes them on its own.
 #include <atomic>
@@ -63,6 +64,7 @@ private:
     void onLost(uint64_t generation);
     void post(std::function<void()> fn);
     void takeStill();
+    void save();
 
     net::PeerLinkFactory factory_;
     dispatch::MainQueue& main_;
@@ -79,6 +81,8 @@ private:
     std::atomic<bool> backImg_{false};
     std::atomic<bool> haveStill_{false};
     std::atomic<bool> stillPending_{false};
+    std::atomic<bool> savedForDetection_{false};  // a still was saved since the last "shoot" or "reset"
+    std::atomic<bool> speedShowPending_{false};
     mutable std::mutex textMutex_;
     std::string dateString_, speedText_;
 };

@@ -30,7 +30,9 @@ void SpeedMLink::connectCam() {
     events.invitation = [this, generation](const net::PeerId& from, std::function<void(bool)> answer) {
         onInvitation(generation, from, answer);
     };
-    events.stateChanged = [this, generation](const net::PeerId&, net::PeerState state) { onState(generation, state); };
+    events.stateChanged = [this, generation](const net::PeerId& peer, net::PeerState state) {
+        onState(generation, peer, state);
+    };
     // The camera's messages are not read: the link only sends.
     link_ = factory_(kSpeedMName, std::move(events));
     link_->startAdvertising();
@@ -42,15 +44,16 @@ void SpeedMLink::onInvitation(uint64_t generation, const net::PeerId& from, cons
         if (generation != generation_) return;
     }
     qlog::line("invited " + from.displayName);
-    // Any other name is never answered; the inviter's own time-out ends it.
-    if (sameNameIgnoringCase(from.displayName, kRemoteCamName)) answer(true);
+    // Any other name is declined at once, so it holds no place among the waiting invitations.
+    answer(sameNameIgnoringCase(from.displayName, kRemoteCamName));
 }
 
-void SpeedMLink::onState(uint64_t generation, net::PeerState state) {
+void SpeedMLink::onState(uint64_t generation, const net::PeerId& peer, net::PeerState state) {
     if (state == net::PeerState::connected) {
         {
             std::lock_guard lock(mutex_);
             if (generation != generation_ || !link_) return;
+            cameras_.insert(peer.uid);
             connected_ = true;
             link_->stopAdvertising();
         }
@@ -63,7 +66,9 @@ void SpeedMLink::onState(uint64_t generation, net::PeerState state) {
     std::unique_ptr<net::PeerLink> dropped;
     {
         std::lock_guard lock(mutex_);
-        if (generation != generation_ || !connected_.load()) return;
+        // Only the last connected camera's drop ends the session; a peer that never joined, or
+        // one of several, changes nothing for the others.
+        if (generation != generation_ || cameras_.erase(peer.uid) == 0 || !cameras_.empty()) return;
         connected_ = false;
         dropped = std::move(link_);
     }
@@ -72,15 +77,16 @@ void SpeedMLink::onState(uint64_t generation, net::PeerState state) {
         reconnect_.cancel();
         reconnect_ = main_.postAfter(reconnectDelay_, lifetime_.wrap([this] { connectCam(); }));
     });
-    // Out of use already; it is ended on the main queue, which waits for its thread (it cannot
-    // wait for itself here).
-    main_.post([link = std::shared_ptr<net::PeerLink>(std::move(dropped))] {});
+    // Ended here, on its own thread (a link may be destroyed in its own callback): its callbacks
+    // point at this object, so none may come once it is out of our hands.
+    dropped.reset();
 }
 
 std::unique_ptr<net::PeerLink> SpeedMLink::takeLink() {
     std::lock_guard lock(mutex_);
     ++generation_;
     connected_ = false;
+    cameras_.clear();
     return std::move(link_);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The meter's end of the remote-camera link: it advertises, takes the invitation of a peer named
-// "RemoteCam" (in any letter case), sends the measurement's messages to the connected cameras and,
-// after a lost connection, tears the link down and advertises again a few seconds later.
+// "RemoteCam" (in any letter case) and declines any other at once, sends the measurement's
+// messages to the connected cameras and, after the last connected camera is lost, tears the link
+// down and advertises again a few seconds later.
 //
 // connectCam() runs on the main queue. tearDownMultipeer() and sendMess() are safe from any
 // thread and are serialised with each other. What the link shows (icon and text) is handed to
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "platform/dispatch/cancel.h"
@@ -43,7 +45,7 @@ public:
 
 private:
     void onInvitation(uint64_t generation, const net::PeerId& from, const std::function<void(bool)>& answer);
-    void onState(uint64_t generation, net::PeerState state);
+    void onState(uint64_t generation, const net::PeerId& peer, net::PeerState state);
     std::unique_ptr<net::PeerLink> takeLink();
     void post(std::function<void()> fn);
 
@@ -56,6 +58,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<net::PeerLink> link_;
     uint64_t generation_ = 0;
+    std::set<std::string> cameras_;  // ids of the connected cameras
     std::atomic<bool> connected_{false};
     dispatch::Cancel reconnect_;  // main queue only
 };

@@ -32,6 +32,11 @@ struct FakePeerLink final : net::PeerLink {
         sent.emplace_back(text);
         return true;
     }
+    bool sendTo(const net::PeerId&, std::string_view text) override {
+        if (!peerConnected) return false;
+        sent.emplace_back(text);
+        return true;
+    }
     std::vector<net::PeerId> connectedPeers() const override { return {}; }
     void disconnect() override {}
 };

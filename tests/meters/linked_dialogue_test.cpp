@@ -183,7 +183,7 @@ private:
 
 TEST(LinkedDialogue, TheWatchStartsAMeasurementAndShowsItsSpeed) {
     dispatch::ManualMainQueue main;
-    const auto socket = testenv::freshDir("watch-dialogue") / "watch.sock";
+    const auto socket = testenv::freshDir("watch-dialogue") / "run" / "watch.sock";
     bool tracking = false;
     int presses = 0;
     std::unique_ptr<WatchDialogue> dialogue;
@@ -214,7 +214,7 @@ TEST(LinkedDialogue, TheWatchToolSaysWhenItCannotJoinOrAWaitTimesOut) {
         EXPECT_EQ(watch.finish().second, 2);
     }
     dispatch::ManualMainQueue main;
-    const auto socket = testenv::freshDir("quiet-meter") / "watch.sock";
+    const auto socket = testenv::freshDir("quiet-meter") / "run" / "watch.sock";
     auto dialogue = std::make_unique<WatchDialogue>(net::unixWatchLinkFactory(socket), main, [] {});
     dialogue->checkWatch();
     WatchProcess watch(socket.string(), "wait speed\n");
@@ -223,6 +223,26 @@ TEST(LinkedDialogue, TheWatchToolSaysWhenItCannotJoinOrAWaitTimesOut) {
     const auto [printed, status] = watch.finish();
     EXPECT_EQ(status, 1);
     EXPECT_EQ(printed, "joined\nleft\n");
+}
+
+TEST(LinkedDialogue, TheWatchToolSaysJoinedOnlyOnceTheMeterTookIt) {
+    dispatch::ManualMainQueue main;
+    const auto socket = testenv::freshDir("taken-meter") / "run" / "watch.sock";
+    auto dialogue = std::make_unique<WatchDialogue>(net::unixWatchLinkFactory(socket), main, [] {});
+    dialogue->checkWatch();
+    WatchProcess first(socket.string(), "wait speed\n");
+    ASSERT_TRUE(pumpUntil(main, [&] { return dialogue->watch(); }));
+    {
+        // The meter has a companion: a second one is turned away and never says it joined.
+        WatchProcess second(socket.string(), "start\n");
+        const auto [printed, status] = second.finish();
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(printed, "");
+    }
+    dialogue->sendSpeed(7.5f);
+    const auto [printed, status] = first.finish();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(printed, "joined\nspeed 7.5\n");
 }
 
 }  // namespace

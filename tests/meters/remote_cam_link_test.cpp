@@ -58,9 +58,10 @@ TEST_F(SpeedMLinkTest, TakesOnlyARemoteCamInAnyLetterCase) {
     link->connectCam();
     EXPECT_TRUE(peers.current().advertising);
     EXPECT_EQ(shown, (std::vector<std::string>{"camera_yellow.png Connecting"}));
+    // Other names are declined at once, so they hold no place among the waiting invitations.
     const std::pair<const char*, std::optional<bool>> cases[] = {
-        {"RemoteCam", true}, {"remotecam", true}, {"REMOTECAM", true}, {"RemoteCam2", std::nullopt}, {"SpeedM", std::nullopt}};
-    for (const auto& [name, answer] : cases) EXPECT_EQ(invite(name), answer) << name << ": other names are never answered";
+        {"RemoteCam", true}, {"remotecam", true}, {"REMOTECAM", true}, {"RemoteCam2", false}, {"SpeedM", false}};
+    for (const auto& [name, answer] : cases) EXPECT_EQ(invite(name), answer) << name;
 }
 
 TEST_F(SpeedMLinkTest, ConnectedStopsAdvertisingAndMessagesGoOnlyWhileConnected) {
@@ -136,6 +137,34 @@ TEST_F(SpeedMLinkTest, EventsOfAnEarlierLinkAreIgnored) {
     EXPECT_FALSE(peers.isDestroyed(1));
     main.advance(10);
     EXPECT_EQ(peers.made.size(), 2u) << "no reconnection from a link that is gone";
+}
+
+TEST_F(SpeedMLinkTest, OnlyTheLastConnectedCamerasDropEndsTheSession) {
+    connect();
+    auto& l = peers.current();
+    // A second peer that joins and drops, and one that never joined, leave the first camera's
+    // session alone.
+    l.events.stateChanged({"RemoteCam", "cam2"}, PeerState::connected);
+    l.events.stateChanged({"RemoteCam", "cam2"}, PeerState::notConnected);
+    l.events.stateChanged({"RemoteCam", "stranger"}, PeerState::notConnected);
+    EXPECT_TRUE(link->connected());
+    EXPECT_TRUE(link->linked());
+    EXPECT_FALSE(peers.isDestroyed(0));
+    link->sendMess("reset");
+    EXPECT_EQ(l.sent, (std::vector<std::string>{"reset"}));
+    l.events.stateChanged({"RemoteCam", "cam"}, PeerState::notConnected);
+    EXPECT_FALSE(link->connected());
+    EXPECT_FALSE(link->linked());
+}
+
+TEST_F(SpeedMLinkTest, ADroppedLinkIsEndedBeforeItLeavesTheMetersHands) {
+    connect();
+    auto events = peers.current().events;  // a copy: the link goes during the call
+    events.stateChanged({"RemoteCam", "cam"}, PeerState::notConnected);
+    EXPECT_TRUE(peers.isDestroyed(0)) << "its callbacks point at the meter's link; none may come later";
+    link.reset();  // the screen goes before the main queue runs
+    main.advance(10);
+    EXPECT_EQ(peers.made.size(), 1u);
 }
 
 // --- the camera's end ---
@@ -244,9 +273,10 @@ TEST_F(RemoteCamLinkTest, ASpeedWithTwoFieldsKeepsTheEarlierDate) {
     say("shoot#1");
     link->stillTaken();
     say("speed#42 km/h#Quorvex 17 Dec 2026");
+    main.runDue();
     say("speed#43 km/h");
     EXPECT_EQ(link->dateString(), "Quorvex 17 Dec 2026");
-    EXPECT_EQ(saved, (std::vector<std::string>{"42 km/h | Quorvex 17 Dec 2026", "43 km/h | Quorvex 17 Dec 2026"}));
+    EXPECT_EQ(saved, (std::vector<std::string>{"42 km/h | Quorvex 17 Dec 2026"})) << "one still per detection";
     main.runDue();
     EXPECT_EQ(speedLabel, (std::vector<std::string>{"", "42 km/h", "43 km/h"}));
     say("reset");
@@ -265,6 +295,34 @@ TEST_F(RemoteCamLinkTest, AStillStillOnItsWayIsSavedOnceWhenTheSpeedComesFirst) 
     EXPECT_TRUE(saved.empty());
     link->stillTaken();
     EXPECT_EQ(saved, (std::vector<std::string>{"42 km/h | d"}));
+}
+
+TEST_F(RemoteCamLinkTest, ManySpeedsForOneDetectionSaveOneStillAndQueueOneLabelChange) {
+    for (const int side : {1, 0}) {
+        SCOPED_TRACE(side == 1 ? "still taken at the detection" : "still taken at the first speed");
+        direction = 1;
+        captures = 0;
+        saved.clear();
+        speedLabel.clear();
+        say("reset");
+        say("shoot#" + std::to_string(side));
+        if (side == 1) link->stillTaken();
+        main.runDue();
+        for (int i = 0; i < 10000; ++i) say("speed#" + std::to_string(i) + " km/h#d");
+        if (side == 0) link->stillTaken();
+        EXPECT_EQ(captures, 1);
+        EXPECT_EQ(saved.size(), 1u);
+        EXPECT_LE(main.pending(), 1u) << "a backlog of label changes on the main queue";
+        main.runDue();
+        EXPECT_EQ(speedLabel.back(), "9999 km/h") << "the label shows the newest speed";
+        // The next measurement's detection saves its own still.
+        say("reset");
+        say("shoot#1");
+        link->stillTaken();
+        say("speed#1 km/h#e");
+        EXPECT_EQ(saved.size(), 2u);
+        EXPECT_EQ(saved.back(), "1 km/h | e");
+    }
 }
 
 TEST_F(RemoteCamLinkTest, MessagesOfAnEarlierLinkAreIgnored) {

@@ -6,8 +6,10 @@
 // Commands, one a line on stdin: "start" (or "stop": the meter's start/stop toggle), "send <json
 // object>", "quit", and with --script "wait <text>": wait until a printed line begins with <text>
 // (lines printed since the last wait count), at most --timeout seconds (default 10).
-// Printed lines: "joined", "start 1", "start 0", "speed <value>", "message <json>", "left".
-// Exit status: 0 done, 1 a wait timed out or the meter left during one, 2 could not join.
+// Printed lines: "joined" (once the meter has taken this companion), "start 1", "start 0",
+// "speed <value>", "message <json>", "left".
+// Exit status: 0 done, 1 a wait timed out or the meter left during one, 2 could not join (no
+// meter, a meter of another user, or one that has a companion already).
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -62,6 +64,12 @@ public:
         meter_ = net::Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (::connect(meter_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             return fail("no meter at " + options_.socket + ": " + net::systemError(), 2);
+        ucred peer{};
+        socklen_t len = sizeof peer;
+        if (::getsockopt(meter_.get(), SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::geteuid())
+            return fail("the program at " + options_.socket + " belongs to another user", 2);
+        sendMessage(net::Json{{net::kWatchJoinKey, true}});
+        if (const int status = awaitJoined(); status != 0) return status;
         show("joined");
         if (!options_.script)
             std::cerr << "Type start (or stop) to start or stop a measurement, quit to leave.\n";
@@ -79,7 +87,8 @@ public:
                 if (const auto message = watch::commandMessage(line)) {
                     sendMessage(*message);
                 } else {
-                    std::cerr << "unknown command: " << line << "\n";
+                    std::cerr << "not sent (an unknown command, or a message over " << net::kMaxWatchMessageBytes
+                              << " bytes): " << line.substr(0, 80) << "\n";
                 }
             }
             if (stdinClosed_ || !meter_.valid()) return 0;
@@ -96,6 +105,27 @@ private:
     void show(const std::string& line) {
         std::cout << line << std::endl;
         printed_.push_back(line);
+    }
+
+    // The meter's answer to the join, at most --timeout seconds.
+    int awaitJoined() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(options_.timeout);
+        char buffer[4096];
+        for (;;) {
+            if (auto body = reader_.next()) {
+                const auto message = net::parseJson(*body, net::kMaxWatchMessageBytes);
+                if (message && message->is_object() && net::isWatchJoined(*message)) return 0;
+                return fail("the meter did not take this companion", 2);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd fd{meter_.get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) == 0)
+                return fail("the meter did not answer in time", 2);
+            const ssize_t n = ::recv(meter_.get(), buffer, sizeof buffer, 0);
+            if (n <= 0) return fail("the meter turned this companion away (it has one already)", 2);
+            reader_.feed(buffer, static_cast<size_t>(n));
+            if (reader_.overLimit()) return fail("the meter sent a message over the limit", 2);
+        }
     }
 
     bool waitFor(const std::string& prefix) {

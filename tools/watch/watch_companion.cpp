@@ -21,7 +21,8 @@ std::optional<net::Json> commandMessage(const std::string& line) {
     if (line == "start" || line == "stop") return net::Json{{"command", "start"}};
     if (line.rfind("send ", 0) == 0) {
         auto message = net::parseJson(line.substr(5), net::kDefaultJsonLimit);
-        if (message && message->is_object()) return message;
+        // The meter drops a companion whose message is over its limit.
+        if (message && message->is_object() && message->dump().size() <= net::kMaxWatchMessageBytes) return message;
     }
     return std::nullopt;
 }

@@ -8,13 +8,15 @@
 #include <string>
 
 #include "platform/net/json.h"
+#include "platform/net/watch_link.h"
 
 namespace watch {
 
 std::string displayLine(const net::Json& message);
 
 // The dictionary a command line sends, or null for an unknown command. "start" and "stop" both
-// send the meter's start/stop toggle; "send <json object>" sends that object as it stands.
+// send the meter's start/stop toggle; "send <json object>" sends that object as it stands, when
+// it fits in the meter's limit for one message.
 std::optional<net::Json> commandMessage(const std::string& line);
 
 }  // namespace watch

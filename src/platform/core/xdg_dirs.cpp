@@ -1,7 +1,10 @@
 #include "platform/core/xdg_dirs.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xdg {
@@ -36,6 +39,27 @@ std::filesystem::path picturesDir() { return orDefault("XDG_PICTURES_DIR", "Pict
 std::filesystem::path runtimeBase() {
     auto dir = fromEnv("XDG_RUNTIME_DIR");
     return dir.empty() ? std::filesystem::temp_directory_path() : dir;
+}
+
+std::filesystem::path userRuntimeDir() {
+    const auto dir = fromEnv("XDG_RUNTIME_DIR");
+    if (!dir.empty()) return dir / "quorvex";
+    return std::filesystem::temp_directory_path() / ("quorvex-" + std::to_string(::geteuid()));
+}
+
+std::string makePrivateDir(const std::filesystem::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        // The umask may have taken bits away; the folder is ours and new, so chmod reaches it.
+        if (::chmod(dir.c_str(), 0700) != 0) return std::strerror(errno);
+    } else if (errno != EEXIST) {
+        return std::strerror(errno);
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
+    if (st.st_uid != ::geteuid()) return "it belongs to another user";
+    if ((st.st_mode & 07777) != 0700) return "its permissions are not 0700";
+    return {};
 }
 
 }  // namespace xdg

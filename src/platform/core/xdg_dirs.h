@@ -2,6 +2,7 @@
 // The freedesktop base folders the program keeps its files in, each with "quorvex" appended
 // where the program owns the folder.
 #include <filesystem>
+#include <string>
 
 namespace xdg {
 
@@ -12,5 +13,13 @@ std::filesystem::path stateDir();     // $XDG_STATE_HOME/quorvex
 std::filesystem::path cacheDir();     // $XDG_CACHE_HOME/quorvex (what can be fetched again)
 std::filesystem::path runtimeBase();  // $XDG_RUNTIME_DIR, else the system temp folder
 std::filesystem::path picturesDir();  // $XDG_PICTURES_DIR, else ~/Pictures
+// This user's own runtime folder: $XDG_RUNTIME_DIR/quorvex, else "quorvex-<uid>" in the system temp
+// folder (shared with other users, so the name alone proves nothing: see makePrivateDir).
+std::filesystem::path userRuntimeDir();
+
+// Makes `dir` (its parent must exist) with mode 0700 unless it is there, then checks that it is a
+// real folder, not a link, owned by this user, with mode 0700. Empty when it may be used, else
+// why not; nothing is changed in a folder that is already there.
+std::string makePrivateDir(const std::filesystem::path& dir);
 
 }  // namespace xdg

@@ -51,19 +51,27 @@ std::string frame(std::string_view body) {
     return out;
 }
 
+void FrameReader::feed(const char* data, size_t size) {
+    if (overLimit_) return;
+    buffer_.erase(0, start_);
+    start_ = 0;
+    buffer_.append(data, size);
+}
+
 std::optional<std::string> FrameReader::next() {
-    if (overLimit_ || buffer_.size() < 4) return std::nullopt;
-    const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data());
+    if (overLimit_ || buffer_.size() - start_ < 4) return std::nullopt;
+    const auto* b = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
     const uint32_t size = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
     if (size > maxBody_) {
         overLimit_ = true;
         announced_ = size;
         buffer_.clear();
+        start_ = 0;
         return std::nullopt;
     }
-    if (buffer_.size() < 4 + size) return std::nullopt;
-    std::string body = buffer_.substr(4, size);
-    buffer_.erase(0, 4 + size);
+    if (buffer_.size() - start_ < 4 + size) return std::nullopt;
+    std::string body = buffer_.substr(start_ + 4, size);
+    start_ += 4 + size;
     return body;
 }
 

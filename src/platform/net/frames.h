@@ -21,7 +21,7 @@ public:
     explicit FrameReader(size_t maxBody) : maxBody_(maxBody) {}
 
     // Adds received bytes.
-    void feed(const char* data, size_t size) { buffer_.append(data, size); }
+    void feed(const char* data, size_t size);
     // The next whole frame's body, or none while incomplete. Once a frame over the limit has been
     // announced, overLimit() is true and nothing more is returned.
     std::optional<std::string> next();
@@ -31,6 +31,7 @@ public:
 private:
     size_t maxBody_;
     std::string buffer_;
+    size_t start_ = 0;  // where the next frame begins in buffer_ (read frames are cut off in bulk)
     bool overLimit_ = false;
     uint32_t announced_ = 0;
 };

@@ -1,7 +1,9 @@
 #pragma once
 // The nearby-peer link: an own peer id, an advertiser that is offered invitations, a browser that
 // finds and loses advertising peers, and one session of connected peers that text messages are
-// sent to reliably (in order) or unreliably. Every event arrives on the link's own thread.
+// sent to reliably (in order) or unreliably. Every event arrives on the link's own threads:
+// unreliable messages on one kept for them, everything else, in order, on the other.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,17 @@ struct PeerId {
 enum class PeerState { notConnected = 0, connecting = 1, connected = 2 };
 enum class SendMode { reliable, unreliable };
 
+// An unreliable message as it arrived: its sequence number (counting up from 1 per direction, so
+// gaps show losses), when the peer's link sent it (the peer's monotonic clock, stamped just before
+// it went out) and when this link received it (this machine's monotonic clock, stamped on the
+// link's thread as it came in), in seconds.
+struct Datagram {
+    std::string text;
+    uint64_t sequence = 0;
+    double sentAt = 0;
+    double receivedAt = 0;
+};
+
 struct PeerEvents {
     // An invitation while advertising; `answer` may be called once, from any thread, at any time
     // (an answer after the inviter gave up does nothing). An invitation never answered is dropped
@@ -29,6 +42,8 @@ struct PeerEvents {
     std::function<void(const std::string& error)> browsingFailed;
     std::function<void(const PeerId&, PeerState)> stateChanged;
     std::function<void(const PeerId& from, const std::string& text)> received;
+    // Unreliable messages go here when it is set, else to `received` as plain text.
+    std::function<void(const PeerId& from, const Datagram& datagram)> datagram;
 };
 
 class PeerLink {
@@ -45,8 +60,13 @@ public:
     // `timeoutSeconds` without an answer (or on a refusal), not connected.
     virtual void invite(const PeerId& peer, double timeoutSeconds) = 0;
     // Sends a UTF-8 text to every connected peer. Safe from any thread. False (nothing sent) when
-    // no peer is connected or the text is not valid UTF-8 or too long.
+    // no peer is connected, the text is not valid UTF-8 or too long, or (reliable) the texts
+    // already waiting to go out fill the link's queue: the caller may try again later.
     virtual bool send(std::string_view text, SendMode mode) = 0;
+    // Sends a UTF-8 text unreliably to one connected peer, ahead of reliable traffic waiting to go
+    // out. Safe from any thread. False (nothing sent) when that peer is not connected (or takes no
+    // datagrams) or the text is not valid UTF-8 or too long.
+    virtual bool sendTo(const PeerId& peer, std::string_view text) = 0;
     virtual std::vector<PeerId> connectedPeers() const = 0;
     // Leaves the session: every connection is closed, without events for them.
     virtual void disconnect() = 0;

@@ -18,10 +18,15 @@ struct PeerLinkConfig {
     double sessionTimeout = 4.0;                    // a connection unheard this long is dropped
     double handshakeTimeout = 5.0;                  // for an incoming connection to say who it is
     double pendingInvitationLimit = 30.0;           // an unanswered invitation is dropped after this
-    size_t maxPendingInvitations = 8;
+    size_t maxPendingInvitations = 8;               // the oldest is dropped for a newer one
+    size_t maxPendingPerSource = 4;                 // from one address
     size_t maxPeers = 8;                            // connected peers in one session
     size_t maxTextBytes = 4096;                     // one text message
-    size_t maxQueuedBytes = 1 << 20;                // unsent bytes to one peer before it is dropped
+    size_t maxQueuedBytes = 1 << 20;                // unsent reliable bytes before send() says no
+    size_t maxReadPerWake = 64 << 10;               // bytes read from one connection before the others' turn
+    size_t maxKnownPeers = 64;                      // advertisers a browser keeps track of
+    double newPeersPerSecond = 16;                  // new advertisers taken in, on average
+    double acceptRetryDelay = 0.25;                 // out of descriptors: wait this long before accepting again
 
     // Beacon address and port from the platform settings; the address defaults to the broadcast
     // address of this machine's first network interface that has one.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/net/datagrams.h"
 #include "platform/net/frames.h"
 #include "platform/net/io_loop.h"
 #include "platform/net/json.h"
@@ -43,7 +44,32 @@ bool isToken(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-bool isName(std::string_view s) { return !s.empty() && s.size() <= kMaxNameBytes && isValidUtf8(s); }
+// True for a character that would change how a name reads in a log line or a label: control
+// characters (C0, DEL, C1) and the marks that reorder or hide text.
+bool isHiddenOrControl(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
+}
+
+// A display name: short UTF-8 text that shows as it is.
+bool isName(std::string_view s) {
+    if (s.empty() || s.size() > kMaxNameBytes || !isValidUtf8(s)) return false;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (isHiddenOrControl(cp)) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool sameAddress(const sockaddr_in& a, const sockaddr_in& b) {
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+bool outOfDescriptors(int error) { return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM; }
 
 std::optional<uint16_t> portField(const Json& j, std::string_view key) {
     const auto v = integerField(j, key);
@@ -66,8 +92,17 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         sockaddr_in address{};
         uint16_t peerDatagramPort = 0;
         std::string token;
+        // Datagrams: this end's key for what the peer sends, the peer's key for what goes to it
+        // (none when the peer gave none: it then neither sends nor gets datagrams).
+        std::string receiveKeyHex = randomHex();
+        DatagramKey receiveKey = *datagramKey(receiveKeyHex);
+        std::optional<DatagramKey> sendKey;
+        std::shared_ptr<std::atomic<uint64_t>> nextSequence = std::make_shared<std::atomic<uint64_t>>(1);
+        std::shared_ptr<ReplayWindow> window = std::make_shared<ReplayWindow>();  // the datagram thread's
         std::string out;
+        size_t outStart = 0;  // bytes of `out` already sent (cut off in bulk, not per send)
         FrameReader reader;
+        size_t queued() const { return out.size() - outStart; }
         double lastHeard = 0;
         IoLoop::TimerId timer = 0;
         explicit Conn(size_t maxBody) : reader(maxBody) {}
@@ -79,6 +114,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         PeerId peer;
         in_addr host{};
         uint16_t port = 0;
+        sockaddr_in beaconSource{};  // beacons from any other socket do not speak for this peer
         double lastSeen = 0;
         bool reported = false;  // `found` was delivered during this browsing
     };
@@ -87,6 +123,9 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     PeerEvents events;
     PeerId self;
     std::shared_ptr<IoLoop> loop;
+    // Receives the datagrams, and nothing else: mostly asleep, it wakes at once for one however
+    // busy the session's thread is with bulk traffic.
+    std::shared_ptr<IoLoop> datagramLoop;
     Fd listener, datagrams, beacons;
     uint16_t listenPort = 0, datagramPort = 0;
     std::optional<sockaddr_in> beaconTarget;
@@ -95,12 +134,28 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     bool advertising = false, browsing = false;
     IoLoop::TimerId beaconTimer = 0, sweepTimer = 0;
     std::map<std::string, Known> known;
+    double newPeerAllowance = 0, allowanceUpdated = 0;  // how many new advertisers may be taken in now
+    bool acceptPaused = false;
     std::map<uint64_t, std::unique_ptr<Conn>> conns;
     uint64_t nextConn = 1;
 
+    // Where datagrams to a connected peer go: read by any thread that sends one.
+    struct Route {
+        PeerId peer;
+        std::string token;
+        DatagramKey key;
+        sockaddr_in to{};
+        std::shared_ptr<std::atomic<uint64_t>> nextSequence;
+        DatagramKey receiveKey;
+        std::shared_ptr<ReplayWindow> window;  // the datagram thread only
+    };
+
     mutable std::mutex snapshotMutex;
     std::vector<PeerId> connectedSnapshot;
+    std::vector<Route> routes;
     std::atomic<int> connectedCount{0};
+    // Reliable bytes handed to send() and not yet queued, and the longest queue of one peer.
+    std::atomic<size_t> postedBytes{0}, longestQueue{0};
 
     Impl(std::string name, PeerLinkConfig c, PeerEvents e)
         : config(std::move(c)), events(std::move(e)), self{std::move(name), randomHex()} {}
@@ -147,8 +202,12 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     void watchBase() {
         auto me = shared_from_this();
         if (listener.valid()) loop->watch(listener.get(), POLLIN, [me](short) { me->acceptIncoming(); });
-        if (datagrams.valid()) loop->watch(datagrams.get(), POLLIN, [me](short) { me->readDatagrams(); });
         scheduleKeepalive();
+    }
+
+    void watchDatagrams() {
+        auto me = shared_from_this();
+        if (datagrams.valid()) datagramLoop->watch(datagrams.get(), POLLIN, [me](short) { me->readDatagrams(); });
     }
 
     // --- discovery ---
@@ -262,6 +321,8 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             !adv || *uid == self.uid)
             return;
         auto it = known.find(*uid);
+        // A peer's beacons all come from its one socket; another that names it is not heard.
+        if (it != known.end() && !sameAddress(it->second.beaconSource, from)) return;
         if (!*adv) {
             if (it != known.end()) {
                 const Known gone = it->second;
@@ -270,15 +331,31 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             }
             return;
         }
-        if (it == known.end()) it = known.emplace(*uid, Known{PeerId{*name, *uid}, from.sin_addr, *port, 0, false}).first;
+        if (it == known.end()) {
+            if (!admitNewPeer()) return;
+            it = known.emplace(*uid, Known{PeerId{*name, *uid}, from.sin_addr, *port, from, 0, false}).first;
+        }
         Known& k = it->second;
-        k.host = from.sin_addr;
         k.port = *port;
         k.lastSeen = IoLoop::now();
         if (browsing && !k.reported) {
             k.reported = true;
             emit(events.found, k.peer);
         }
+    }
+
+    // A new advertiser is kept while there is room, at most `newPeersPerSecond` on average: a
+    // flood of made-up ids neither grows the table nor floods the caller with found peers.
+    bool admitNewPeer() {
+        if (known.size() >= config.maxKnownPeers) return false;
+        const double now = IoLoop::now();
+        const double burst = std::max(1.0, config.newPeersPerSecond);
+        const double earned = (now - allowanceUpdated) * config.newPeersPerSecond;
+        newPeerAllowance = allowanceUpdated == 0 ? burst : std::min(burst, newPeerAllowance + earned);
+        allowanceUpdated = now;
+        if (newPeerAllowance < 1) return false;
+        newPeerAllowance -= 1;
+        return true;
     }
 
     // --- connections ---
@@ -305,11 +382,19 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
 
     void updateSnapshot() {
         std::vector<PeerId> peers;
-        for (const auto& [id, c] : conns)
-            if (c->phase == Phase::connected) peers.push_back(c->peer);
+        std::vector<Route> newRoutes;
+        for (const auto& [id, c] : conns) {
+            if (c->phase != Phase::connected) continue;
+            peers.push_back(c->peer);
+            if (!c->sendKey) continue;
+            sockaddr_in to = c->address;
+            to.sin_port = htons(c->peerDatagramPort);
+            newRoutes.push_back(Route{c->peer, c->token, *c->sendKey, to, c->nextSequence, c->receiveKey, c->window});
+        }
         connectedCount.store(static_cast<int>(peers.size()));
         std::lock_guard lock(snapshotMutex);
         connectedSnapshot = std::move(peers);
+        routes = std::move(newRoutes);
     }
 
     // Closes a connection; the peer hears of it as not connected when it was in (or entering) the session.
@@ -322,6 +407,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         loop->cancel(c->timer);
         const bool wasInSession = c->phase == Phase::connected || c->outgoing();
         if (c->phase == Phase::connected) updateSnapshot();
+        updateLongestQueue();
         if (notify && wasInSession) emit(events.stateChanged, c->peer, PeerState::notConnected);
     }
 
@@ -367,19 +453,52 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             sockaddr_in from{};
             socklen_t len = sizeof from;
             Fd fd(::accept4(listener.get(), reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC));
-            if (!fd.valid()) return;
-            const size_t pending = static_cast<size_t>(
-                std::count_if(conns.begin(), conns.end(), [](const auto& e) { return e.second->pendingInvitation(); }));
-            if (!advertising) continue;  // closed at once: nobody is taking invitations
-            if (pending >= config.maxPendingInvitations) {
-                log("too many pending invitations; one from " + addressText(from) + " refused");
-                continue;
+            if (!fd.valid()) {
+                if (outOfDescriptors(errno)) pauseAccepting();
+                return;
             }
+            if (!advertising) continue;  // closed at once: nobody is taking invitations
+            makeRoomForInvitation(from);
             Conn& c = addConn(std::move(fd), Phase::awaitingInvite);
             c.address = from;
             const uint64_t id = c.id;
             auto me = shared_from_this();
             c.timer = loop->after(config.handshakeTimeout, [me, id] { me->malformed(id, "no invitation in time"); });
+        }
+    }
+
+    // The connection waits in the kernel's queue until descriptors are free again; meanwhile the
+    // listener is not watched, or poll() would wake at once, again and again.
+    void pauseAccepting() {
+        if (acceptPaused) return;
+        acceptPaused = true;
+        log("out of file descriptors; not accepting connections for a while");
+        loop->setEvents(listener.get(), 0);
+        auto me = shared_from_this();
+        loop->after(config.acceptRetryDelay, [me] {
+            me->acceptPaused = false;
+            me->loop->setEvents(me->listener.get(), POLLIN);
+        });
+    }
+
+    // Unanswered invitations are capped in all and per address; the oldest goes for a new one,
+    // so connections that never finish cannot keep a real peer out.
+    void makeRoomForInvitation(const sockaddr_in& from) {
+        for (;;) {
+            size_t pending = 0, fromThere = 0;
+            uint64_t oldest = 0, oldestThere = 0;
+            for (const auto& [id, c] : conns) {
+                if (!c->pendingInvitation()) continue;
+                ++pending;
+                if (oldest == 0) oldest = id;
+                if (c->address.sin_addr.s_addr == from.sin_addr.s_addr && fromThere++ == 0) oldestThere = id;
+            }
+            uint64_t victim = 0;
+            if (fromThere >= std::max<size_t>(1, config.maxPendingPerSource)) victim = oldestThere;
+            else if (pending >= std::max<size_t>(1, config.maxPendingInvitations)) victim = oldest;
+            if (victim == 0) return;
+            log("too many pending invitations; the oldest, from " + addressText(find(victim)->address) + ", is dropped");
+            close(victim, false);
         }
     }
 
@@ -396,7 +515,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             }
             c->phase = Phase::awaitingAccept;
             const Json invite = {{"t", "invite"}, {"service", config.serviceType}, {"name", self.displayName},
-                                 {"uid", self.uid}, {"udp", datagramPort}};
+                                 {"uid", self.uid}, {"udp", datagramPort}, {"key", c->receiveKeyHex}};
             queue(*c, std::string(1, kControl) + invite.dump());
             return;
         }
@@ -406,9 +525,11 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         if (revents & (POLLIN | POLLERR | POLLHUP)) readFrom(id);
     }
 
+    // send() keeps the queues near their limit; far past it (keep-alives piling up) the peer has
+    // stopped reading.
     void queue(Conn& c, std::string_view body) {
         c.out += frame(body);
-        if (c.out.size() > config.maxQueuedBytes) {
+        if (c.queued() > 2 * config.maxQueuedBytes + kMaxControlBytes) {
             log(c.peer.displayName + " does not read; connection closed");
             close(c.id, true);
             return;
@@ -416,24 +537,40 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         flush(c);
     }
 
+    void updateLongestQueue() {
+        size_t longest = 0;
+        for (const auto& [id, c] : conns) longest = std::max(longest, c->queued());
+        longestQueue.store(longest);
+    }
+
     // Writes what it can; false when the connection failed (and was closed).
     bool flush(Conn& c) {
-        while (!c.out.empty()) {
-            const ssize_t n = ::send(c.fd.get(), c.out.data(), c.out.size(), MSG_NOSIGNAL);
+        while (c.queued() > 0) {
+            const ssize_t n = ::send(c.fd.get(), c.out.data() + c.outStart, c.queued(), MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK) break;
                 close(c.id, true);
                 return false;
             }
-            c.out.erase(0, static_cast<size_t>(n));
+            c.outStart += static_cast<size_t>(n);
         }
-        loop->setEvents(c.fd.get(), static_cast<short>(POLLIN | (c.out.empty() ? 0 : POLLOUT)));
+        if (c.queued() == 0) {
+            c.out.clear();
+            c.outStart = 0;
+        } else if (c.outStart > (256u << 10)) {
+            c.out.erase(0, c.outStart);
+            c.outStart = 0;
+        }
+        loop->setEvents(c.fd.get(), static_cast<short>(POLLIN | (c.queued() == 0 ? 0 : POLLOUT)));
+        updateLongestQueue();
         return true;
     }
 
+    // Reads at most `maxReadPerWake` bytes, then lets the others have their turn (poll() comes back
+    // for the rest): a peer that sends nonstop cannot hold up the link.
     void readFrom(uint64_t id) {
         char buffer[8192];
-        for (;;) {
+        for (size_t total = 0; total < config.maxReadPerWake;) {
             Conn* c = find(id);
             if (c == nullptr) return;
             const ssize_t n = ::recv(c->fd.get(), buffer, sizeof buffer, 0);
@@ -445,6 +582,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
                 if (errno != EAGAIN && errno != EWOULDBLOCK) close(id, true);
                 return;
             }
+            total += static_cast<size_t>(n);
             c->reader.feed(buffer, static_cast<size_t>(n));
             c->lastHeard = IoLoop::now();
             while (auto body = c->reader.next()) {
@@ -491,13 +629,16 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         const auto name = stringField(m, "name");
         const auto uid = stringField(m, "uid");
         const auto udp = portField(m, "udp");
-        if (!service || !name || !isName(*name) || !uid || !isToken(*uid) || !udp)
+        const auto key = optionalKey(m);
+        if (!service || !name || !isName(*name) || !uid || !isToken(*uid) || !udp || !key)
             return malformed(c.id, "invitation with bad fields");
         // Only peers of this service are taken; a wrong service is refused without asking anyone.
         if (*service != config.serviceType) return malformed(c.id, "invitation for another service");
         if (!advertising) return close(c.id, false);
+        if (*uid == self.uid || holdsPeer(*uid, c.id)) return malformed(c.id, "invitation from an id already here");
         c.peer = PeerId{*name, *uid};
         c.peerDatagramPort = *udp;
+        c.sendKey = *key;
         c.phase = Phase::awaitingAnswer;
         loop->cancel(c.timer);
         const uint64_t id = c.id;
@@ -512,13 +653,34 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         emit(events.invitation, c.peer, std::function<void(bool)>(answer));
     }
 
+    // A peer's datagram key: absent (an older peer: no datagrams with it), or 32 hex digits.
+    static std::optional<std::optional<DatagramKey>> optionalKey(const Json& m) {
+        if (!m.contains("key")) return std::optional<DatagramKey>{};
+        const auto text = stringField(m, "key");
+        if (!text) return std::nullopt;
+        const auto key = datagramKey(*text);
+        if (!key) return std::nullopt;
+        return std::optional<DatagramKey>{*key};
+    }
+
+    // True when another connection is in the session with that id or waits for an answer under it.
+    bool holdsPeer(const std::string& uid, uint64_t except) const {
+        return std::any_of(conns.begin(), conns.end(), [&](const auto& e) {
+            return e.first != except && e.second->peer.uid == uid &&
+                   (e.second->phase == Phase::connected || e.second->phase == Phase::awaitingAnswer);
+        });
+    }
+
     void answer(uint64_t id, bool accept) {
         Conn* c = find(id);
         if (c == nullptr || c->phase != Phase::awaitingAnswer) return;
         // The inviter may have given up a moment ago, its close not yet handled here.
         char probe;
         if (::recv(c->fd.get(), &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return close(id, false);
-        if (!accept || static_cast<size_t>(connectedCount.load()) >= config.maxPeers) {
+        if (!accept || static_cast<size_t>(connectedCount.load()) >= config.maxPeers ||
+            std::any_of(conns.begin(), conns.end(), [&](const auto& e) {
+                return e.second->phase == Phase::connected && e.second->peer.uid == c->peer.uid;
+            })) {
             queue(*c, std::string(1, kControl) + Json{{"t", "decline"}}.dump());
             if (find(id) != nullptr) close(id, false);
             return;
@@ -530,7 +692,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         updateSnapshot();
         const PeerId peer = c->peer;
         const Json acceptance = {{"t", "accept"}, {"name", self.displayName}, {"uid", self.uid},
-                                 {"udp", datagramPort}, {"token", c->token}};
+                                 {"udp", datagramPort}, {"token", c->token}, {"key", c->receiveKeyHex}};
         queue(*c, std::string(1, kControl) + acceptance.dump());
         if (find(id) == nullptr) return;
         emit(events.stateChanged, peer, PeerState::connecting);
@@ -542,11 +704,14 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         const auto uid = stringField(m, "uid");
         const auto udp = portField(m, "udp");
         const auto token = stringField(m, "token");
-        if (!name || !isName(*name) || !uid || *uid != c.peer.uid || !udp || !token || !isToken(*token))
+        const auto key = optionalKey(m);
+        if (!name || !isName(*name) || !uid || *uid != c.peer.uid || !udp || !token || !isToken(*token) || !key)
             return malformed(c.id, "acceptance with bad fields");
+        if (holdsPeer(*uid, c.id)) return malformed(c.id, "acceptance from an id already here");
         loop->cancel(c.timer);
         c.peerDatagramPort = *udp;
         c.token = *token;
+        c.sendKey = *key;
         c.phase = Phase::connected;
         updateSnapshot();
         emit(events.stateChanged, c.peer, PeerState::connected);
@@ -577,24 +742,38 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         }
     }
 
-    void sendText(const std::string& text, SendMode mode) {
+    void sendReliable(const std::string& text) {
+        postedBytes -= text.size();
         std::vector<uint64_t> ids;
         for (const auto& [id, c] : conns)
             if (c->phase == Phase::connected) ids.push_back(id);
-        for (uint64_t id : ids) {
-            Conn* c = find(id);
-            if (c == nullptr) continue;
-            if (mode == SendMode::reliable) {
-                queue(*c, std::string(1, kData) + text);
-                continue;
-            }
-            sockaddr_in to = c->address;
-            to.sin_port = htons(c->peerDatagramPort);
-            const std::string datagram = c->token + text;
-            ::sendto(datagrams.get(), datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-        }
+        for (uint64_t id : ids)
+            if (Conn* c = find(id)) queue(*c, std::string(1, kData) + text);
     }
 
+    // Sends at once on the calling thread, stamped just before it goes out: a datagram waits
+    // neither for the link's thread nor behind the reliable traffic queued there. To every
+    // connected peer (`uid` empty) or to one; false when no peer was sent to.
+    bool sendDatagrams(std::string_view text, const std::string& uid) {
+        std::vector<Route> to;
+        {
+            std::lock_guard lock(snapshotMutex);
+            for (const Route& r : routes)
+                if (uid.empty() || r.peer.uid == uid) to.push_back(r);
+        }
+        if (to.empty() || !datagrams.valid()) return false;
+        for (const Route& r : to) {
+            const uint64_t sequence = r.nextSequence->fetch_add(1);
+            const auto sentAt = static_cast<int64_t>(IoLoop::now() * 1e9);
+            const std::string d = sealDatagram(r.token, r.key, sequence, sentAt, text);
+            ::sendto(datagrams.get(), d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&r.to), sizeof r.to);
+        }
+        return true;
+    }
+
+    // On the datagram thread. A datagram is taken only from the session its token names, from the
+    // port the peer gave, with a tag made with this direction's key and a sequence number not seen
+    // before. Anything else is dropped alone: the session goes on.
     void readDatagrams() {
         static thread_local std::string buffer(65536, '\0');
         for (int i = 0; i < 64; ++i) {
@@ -603,22 +782,25 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             const ssize_t n =
                 ::recvfrom(datagrams.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 0) return;
+            const double receivedAt = IoLoop::now();
             const std::string_view d(buffer.data(), static_cast<size_t>(n));
-            // Datagrams without a session's token are not from a peer of ours and are dropped quietly.
-            if (d.size() < kTokenLength) continue;
-            const std::string_view token = d.substr(0, kTokenLength);
-            Conn* c = nullptr;
-            for (auto& [id, conn] : conns)
-                if (conn->phase == Phase::connected && conn->token == token &&
-                    conn->address.sin_addr.s_addr == from.sin_addr.s_addr)
-                    c = conn.get();
-            if (c == nullptr) continue;
-            const std::string_view text = d.substr(kTokenLength);
-            if (text.size() > config.maxTextBytes || !isValidUtf8(text)) {
-                malformed(c->id, "datagram that is not a text message");
-                continue;
+            const auto opened = readDatagram(d);
+            if (!opened) continue;
+            std::optional<Route> route;
+            {
+                std::lock_guard lock(snapshotMutex);
+                for (const Route& r : routes)
+                    if (r.token == opened->token && ntohs(r.to.sin_port) == ntohs(from.sin_port)) route = r;
             }
-            emit(events.received, c->peer, std::string(text));
+            if (!route || !datagramTagValid(d, route->receiveKey)) continue;
+            if (opened->text.size() > config.maxTextBytes || !isValidUtf8(opened->text)) continue;
+            if (!route->window->accept(opened->sequence) || datagramLoop->stopping()) continue;
+            if (events.datagram) {
+                const double sentAt = static_cast<double>(opened->sentAtNs) * 1e-9;
+                events.datagram(route->peer, Datagram{std::string(opened->text), opened->sequence, sentAt, receivedAt});
+            } else if (events.received) {
+                events.received(route->peer, std::string(opened->text));
+            }
         }
     }
 
@@ -633,10 +815,15 @@ SocketPeerLink::SocketPeerLink(std::string displayName, PeerLinkConfig config, P
     : impl_(std::make_shared<Impl>(std::move(displayName), std::move(config), std::move(events))) {
     impl_->open();
     impl_->loop = IoLoop::start("peer link");
+    impl_->datagramLoop = IoLoop::start("peer datagrams");
     impl_->loop->post([impl = impl_] { impl->watchBase(); });
+    impl_->datagramLoop->post([impl = impl_] { impl->watchDatagrams(); });
 }
 
-SocketPeerLink::~SocketPeerLink() { impl_->loop->stop(); }
+SocketPeerLink::~SocketPeerLink() {
+    impl_->datagramLoop->stop();
+    impl_->loop->stop();
+}
 
 const PeerId& SocketPeerLink::self() const { return impl_->self; }
 
@@ -659,8 +846,22 @@ void SocketPeerLink::invite(const PeerId& peer, double timeoutSeconds) {
 bool SocketPeerLink::send(std::string_view text, SendMode mode) {
     if (text.size() > impl_->config.maxTextBytes || !isValidUtf8(text)) return false;
     if (impl_->connectedCount.load() == 0) return false;
-    impl_->loop->post([impl = impl_, text = std::string(text), mode] { impl->sendText(text, mode); });
+    if (mode == SendMode::unreliable) {
+        impl_->sendDatagrams(text, {});
+        return true;
+    }
+    // Back-pressure: a peer that reads slower than the caller writes fills its queue, and the
+    // caller hears so instead of the session being dropped.
+    const size_t waiting = impl_->postedBytes.load() + impl_->longestQueue.load();
+    if (waiting + text.size() + 5 > impl_->config.maxQueuedBytes) return false;
+    impl_->postedBytes += text.size();
+    impl_->loop->post([impl = impl_, text = std::string(text)] { impl->sendReliable(text); });
     return true;
+}
+
+bool SocketPeerLink::sendTo(const PeerId& peer, std::string_view text) {
+    if (text.size() > impl_->config.maxTextBytes || !isValidUtf8(text) || peer.uid.empty()) return false;
+    return impl_->sendDatagrams(text, peer.uid);
 }
 
 std::vector<PeerId> SocketPeerLink::connectedPeers() const {

@@ -29,7 +29,15 @@ using WatchLinkFactory = std::function<std::unique_ptr<WatchLink>(WatchEvents ev
 // Largest message either side takes.
 inline constexpr size_t kMaxWatchMessageBytes = 4096;
 
-// Where the meter listens and the companion joins: "<runtime folder>/quorvex/watch.sock".
+// The handshake: a companion's first message is {"join": true}; the meter answers {"joined": true}
+// when it takes the companion, or closes the connection when it has one already. Until then the
+// connection is no companion (a program that only looks whether a meter is there never becomes one).
+bool isWatchJoin(const Json& message);
+bool isWatchJoined(const Json& message);
+inline const char* const kWatchJoinKey = "join";
+inline const char* const kWatchJoinedKey = "joined";
+
+// Where the meter listens and the companion joins: "watch.sock" in the user's own runtime folder.
 std::filesystem::path defaultWatchSocketPath();
 
 }  // namespace net

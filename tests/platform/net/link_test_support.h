@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -142,6 +143,27 @@ private:
     bool connected_ = false;
     net::FrameReader reader_{1 << 20};
 };
+
+// Waits until the captured log holds `fragment`, at most `limit` seconds.
+template <typename Capture>
+bool waitForLog(const Capture& log, const std::string& fragment, double limit = kWaitLimit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!log.contains(fragment)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Waits until `done()` is true, asking again and again, at most `limit` seconds.
+inline bool eventually(const std::function<bool()>& done, double limit = kWaitLimit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 inline void sendDatagram(const std::string& host, uint16_t port, const std::string& bytes) {
     net::Fd fd(::socket(AF_INET, SOCK_DGRAM, 0));

@@ -7,90 +7,15 @@
 #include <random>
 
 #include "platform/core/log.h"
-#include "platform/net/link_test_support.h"
-#include "platform/net/socket_peer_link.h"
+#include "platform/net/peer_link_fixture.h"
 
 namespace net {
 namespace {
 
 using linktest::EventLog;
 using linktest::RawPeer;
+using linktest::Side;
 using linktest::stateName;
-
-// One link and what it reported. Invitations are answered as `acceptInvitations` says, or kept.
-struct Side {
-    EventLog log;
-    std::atomic<int> acceptInvitations{1};  // 1 yes, 0 no, -1 keep unanswered
-    std::mutex mutex;
-    std::vector<std::function<void(bool)>> kept;
-    std::vector<PeerId> found;
-    std::unique_ptr<SocketPeerLink> link;
-
-    PeerEvents events() {
-        PeerEvents e;
-        e.invitation = [this](const PeerId& from, std::function<void(bool)> answer) {
-            log.add("invited " + from.displayName);
-            const int mode = acceptInvitations.load();
-            if (mode < 0) {
-                std::lock_guard lock(mutex);
-                kept.push_back(std::move(answer));
-            } else {
-                answer(mode == 1);
-            }
-        };
-        e.found = [this](const PeerId& p) {
-            {
-                std::lock_guard lock(mutex);
-                found.push_back(p);
-            }
-            log.add("found " + p.displayName);
-        };
-        e.lost = [this](const PeerId& p) { log.add("lost " + p.displayName); };
-        e.browsingFailed = [this](const std::string&) { log.add("browsing failed"); };
-        e.stateChanged = [this](const PeerId& p, PeerState s) { log.add("state " + p.displayName + " " + stateName(s)); };
-        e.received = [this](const PeerId& p, const std::string& text) { log.add("from " + p.displayName + ": " + text); };
-        return e;
-    }
-    // The last peer found under that name.
-    PeerId foundPeer(const std::string& name) {
-        std::lock_guard lock(mutex);
-        PeerId last;
-        for (const auto& p : found)
-            if (p.displayName == name) last = p;
-        return last;
-    }
-};
-
-class PeerLinkTest : public ::testing::Test {
-protected:
-    PeerLinkConfig config = linktest::loopbackConfig(linktest::freeUdpPort());
-
-    void open(Side& side, const std::string& name) {
-        side.link = std::make_unique<SocketPeerLink>(name, config, side.events());
-    }
-
-    // Starts advertising and returns once a browser has heard it: from then on the link takes
-    // invitations (a connection that comes earlier is closed at once).
-    void advertise(Side& side, const std::string& name) {
-        side.link->startAdvertising();
-        Side watcher;
-        open(watcher, "Watcher");
-        watcher.link->startBrowsing();
-        ASSERT_TRUE(watcher.log.waitFor("found " + name));
-    }
-
-    // The meter advertises, the camera browses, finds it and is taken into its session.
-    void connectPair(Side& meter, Side& camera) {
-        open(meter, "SpeedM");
-        open(camera, "RemoteCam");
-        meter.link->startAdvertising();
-        camera.link->startBrowsing();
-        ASSERT_TRUE(camera.log.waitFor("found SpeedM"));
-        camera.link->invite(camera.foundPeer("SpeedM"), 5.0);
-        ASSERT_TRUE(camera.log.waitFor("state SpeedM connected"));
-        ASSERT_TRUE(meter.log.waitFor("state RemoteCam connected"));
-    }
-};
 
 TEST_F(PeerLinkTest, FoundPeerIsInvitedAndBothEndsSeeTheSessionComeUp) {
     Side meter, camera;
@@ -426,29 +351,32 @@ TEST_F(PeerLinkTest, PendingInvitationsAreCapped) {
     meter.acceptInvitations = -1;
     open(meter, "SpeedM");
     advertise(meter, "SpeedM");
+    // One after the other, each asking before the next comes.
     std::vector<std::unique_ptr<RawPeer>> raws;
     for (int i = 0; i < 5; ++i) {
         raws.push_back(std::make_unique<RawPeer>(meter.link->sessionPort()));
         ASSERT_TRUE(raws.back()->connected());
-    }
-    for (int i = 0; i < 5; ++i) {
         char uid[33];
         std::snprintf(uid, sizeof uid, "%032x", i + 1);
         raws[i]->sendFrame(std::string(R"(c{"t":"invite","service":"quorvex","name":"Cam","uid":")") + uid + R"(","udp":9})");
+        ASSERT_TRUE(meter.log.waitFor("invited Cam", i + 1));
     }
-    // Taken in the order they came: the first three wait for an answer, the others are closed.
-    EXPECT_TRUE(raws[3]->closedByPeer());
-    EXPECT_TRUE(raws[4]->closedByPeer());
-    ASSERT_TRUE(meter.log.waitFor("invited Cam", 3));
+    // The newest three wait for an answer; the oldest gave way to them, so connections that never
+    // finish cannot keep a later peer out. An answer to one that gave way does nothing.
+    EXPECT_TRUE(raws[0]->closedByPeer());
+    EXPECT_TRUE(raws[1]->closedByPeer());
     {
         std::lock_guard lock(meter.mutex);
-        meter.kept[0](true);
+        ASSERT_EQ(meter.kept.size(), 5u);
+        for (auto& answer : meter.kept) answer(true);
     }
-    const auto accepted = raws[0]->readFrame();
-    ASSERT_TRUE(accepted);
-    EXPECT_NE(accepted->find(R"("t":"accept")"), std::string::npos) << *accepted;
-    EXPECT_TRUE(meter.log.waitFor("state Cam connected"));
-    EXPECT_EQ(meter.log.count("invited Cam"), 3u);
+    for (int i = 2; i < 5; ++i) {
+        const auto accepted = raws[i]->readFrame();
+        ASSERT_TRUE(accepted);
+        EXPECT_NE(accepted->find(R"("t":"accept")"), std::string::npos) << *accepted;
+    }
+    EXPECT_TRUE(meter.log.waitFor("state Cam connected", 3));
+    EXPECT_EQ(meter.log.count("state Cam connected"), 3u);
 }
 
 }  // namespace

@@ -27,6 +27,12 @@ TEST(WatchCompanion, ShowsStartAndFiniteSpeedsAndEverythingElseAsItCame) {
 }
 
 TEST(WatchCompanion, CommandsAndWhatTheySend) {
+    // The meter takes at most 4 KiB in one message and drops a companion that sends more.
+    const std::string fits = R"(send {"x":")" + std::string(net::kMaxWatchMessageBytes - 8, 'a') + R"("})";
+    const std::string tooLong = R"(send {"x":")" + std::string(net::kMaxWatchMessageBytes - 7, 'a') + R"("})";
+    EXPECT_TRUE(commandMessage(fits));
+    EXPECT_FALSE(commandMessage(tooLong));
+    EXPECT_FALSE(commandMessage(R"(send {"x":")" + std::string(4 << 20, 'a') + R"("})"));
     const std::pair<const char*, const char*> cases[] = {
         {"start", R"({"command":"start"})"},
         {"stop", R"({"command":"start"})"},  // the meter's one toggle
