@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace kit {
@@ -33,6 +34,28 @@ SettingsRow settingsRow(const QString& caption, QWidget* control, std::function<
         layout->addSpacing(kInfoSize + layout->spacing());
     }
     return {row, label};
+}
+
+QVBoxLayout* settingsTable(QWidget* screen, int topMargin) {
+    auto* scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    auto* table = new QVBoxLayout(content);
+    table->setContentsMargins(0, topMargin, 0, 8);
+    table->setSpacing(0);
+    scroll->setWidget(content);
+    return table;
+}
+
+void addSettingsSection(QVBoxLayout* table, const QString& title) {
+    auto* label = new QLabel(title.toUpper());
+    label->setContentsMargins(16, 14, 16, 2);
+    label->setStyleSheet(QStringLiteral("color: #6d6d72; font-size: 12px;"));
+    table->addWidget(label);
 }
 
 }  // namespace kit

@@ -88,18 +88,8 @@ QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** 
 }
 
 void LiveSetup::viewDidLoad() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    auto* table = new QVBoxLayout(content);
-    table->setContentsMargins(0, 8, 0, 8);
-    table->setSpacing(0);
+    QVBoxLayout* table = kit::settingsTable(this, 8);
     table_ = table;
-    scroll->setWidget(content);
 
     // Distance: left-to-right field, right-to-left field and (in feet regions) the unit.
     // Under each field, the reason it is refused.

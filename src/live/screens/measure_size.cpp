@@ -13,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/widgets/caliper.h"
 #include "kit/widgets/mouse_gestures.h"
 #include "kit/number_texts.h"
 #include "kit/widgets/translation_sheet.h"
@@ -40,12 +41,7 @@ MeasureSize::MeasureSize() {
     new kit::MouseGestures(this, {.pan = [this](double dx, double dy) { handlePan(dx, dy); },
                                   .pinch = [this](double scale) { handlePinch(scale); },
                                   .rotate = [this](double radians) { handleRotation(radians); }});
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
-    setToolTip(QStringLiteral("Drag to move the caliper, turn the wheel to size it, Shift + wheel to rotate it"));
+    kit::caliperScreenLook(this);
 }
 
 void MeasureSize::viewDidLoad() {
@@ -54,24 +50,12 @@ void MeasureSize::viewDidLoad() {
     auto* top = new QHBoxLayout;
     auto* back = new QPushButton(QStringLiteral("Done"), this);
     connect(back, &QPushButton::clicked, this, &MeasureSize::goBack);
-    measureSize = new QLineEdit(this);
+    measureSize = kit::caliperSizeField(this, 110, [this] { sizeEdited(); });
     measureSize->setPlaceholderText(QStringLiteral("m"));
-    measureSize->setFixedWidth(110);
-    measureSize->setToolTip(QStringLiteral("The object's size"));
-    connect(measureSize, &QLineEdit::editingFinished, this, &MeasureSize::sizeEdited);
-    connect(measureSize, &QLineEdit::returnPressed, measureSize, [this] { measureSize->clearFocus(); });
-    measureDist = new QLabel(this);
-    measureDist->setMinimumWidth(140);
-    QFont f = measureDist->font();
-    f.setPointSizeF(f.pointSizeF() * 1.6);
-    f.setBold(true);
-    measureDist->setFont(f);
+    measureDist = kit::caliperDistanceLabel(this);
     zoomBtn = new QPushButton(QStringLiteral("Zoom in"), this);
     connect(zoomBtn, &QPushButton::clicked, this, &MeasureSize::zoomaMeasure);
-    auto* info = new QToolButton(this);
-    info->setText(QStringLiteral("i"));
-    info->setFixedSize(28, 28);
-    connect(info, &QToolButton::clicked, this, &MeasureSize::showInfo);
+    auto* info = kit::infoButton(this, [this] { showInfo(); });
     top->addWidget(back);
     top->addStretch(1);
     top->addWidget(new QLabel(QStringLiteral("Size"), this));
@@ -140,19 +124,7 @@ void MeasureSize::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture_.isNull()) painter.drawImage(pictureFrame(), picture_);
 
-    const auto path = kit::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
-    auto draw = [&](const std::array<kit::CaliperSegment, 3>& segments, const QColor& colour) {
-        QPainterPath p;
-        for (const auto& s : segments) {
-            p.moveTo(s.from.x, s.from.y);
-            p.lineTo(s.to.x, s.to.y);
-        }
-        painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(p);
-    };
-    draw(kit::shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
-    draw(path, Qt::white);
+    kit::drawCaliper(painter, mblobX, mblobY, msize, angle, ipad);
 }
 
 void MeasureSize::measureCalc() {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "kit/widgets/caliper.h"
 #include "kit/widgets/mouse_gestures.h"
 #include "kit/widgets/program_services.h"
 #include "kit/dist_dict.h"
@@ -41,12 +42,7 @@ measureDistV::measureDistV() : kit_(this) {
     new kit::MouseGestures(this, {.pan = [this](double dx, double dy) { handlePan(dx, dy); },
                                   .pinch = [this](double scale) { handlePinch(scale); },
                                   .rotate = [this](double radians) { handleRotation(radians); }});
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
-    setToolTip(QStringLiteral("Drag to move the caliper, turn the wheel to size it, Shift + wheel to rotate it"));
+    kit::caliperScreenLook(this);
 }
 
 void measureDistV::viewDidLoad() {
@@ -55,28 +51,16 @@ void measureDistV::viewDidLoad() {
     auto* top = new QHBoxLayout;
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     connect(done, &QPushButton::clicked, this, &measureDistV::closeMeasure);
-    measureSize = new QLineEdit(this);
-    measureSize->setFixedWidth(90);
-    measureSize->setToolTip(QStringLiteral("The object's size"));
-    connect(measureSize, &QLineEdit::editingFinished, this, &measureDistV::sizeEdited);
-    connect(measureSize, &QLineEdit::returnPressed, measureSize, [this] { measureSize->clearFocus(); });
+    measureSize = kit::caliperSizeField(this, 90, [this] { sizeEdited(); });
     measureUnit = new QLabel(QStringLiteral("cm"), this);
     auto* pickerBtn = new QPushButton(QStringLiteral("Size Database"), this);
     connect(pickerBtn, &QPushButton::clicked, this, &measureDistV::showSizePicker);
-    measureDist = new QLabel(this);
-    measureDist->setMinimumWidth(140);
-    QFont f = measureDist->font();
-    f.setPointSizeF(f.pointSizeF() * 1.6);
-    f.setBold(true);
-    measureDist->setFont(f);
+    measureDist = kit::caliperDistanceLabel(this);
     zoomMeasureBtn = new ui::SegmentedControl({QStringLiteral("1x"), QStringLiteral("2x"), QStringLiteral("4x")}, this);
     zoomMeasureBtn->setSelectedSegmentIndex(0);
     zoomMeasureBtn->setFixedWidth(150);
     connect(zoomMeasureBtn, &ui::SegmentedControl::valueChanged, this, &measureDistV::zoomaMeasure);
-    auto* info = new QToolButton(this);
-    info->setText(QStringLiteral("i"));
-    info->setFixedSize(28, 28);
-    connect(info, &QToolButton::clicked, this, &measureDistV::showInfo);
+    auto* info = kit::infoButton(this, [this] { showInfo(); });
     top->addWidget(done);
     top->addStretch(1);
     top->addWidget(new QLabel(QStringLiteral("Size"), this));
@@ -167,19 +151,7 @@ void measureDistV::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!picture_.isNull()) painter.drawImage(QRectF(frame_.x, frame_.y, frame_.w, frame_.h), picture_);
 
-    const auto path = kit::caliperPath(mblobX, mblobY, msize, angle, ipad ? 100 : 60);
-    auto draw = [&](const std::array<kit::CaliperSegment, 3>& segments, const QColor& colour) {
-        QPainterPath p;
-        for (const auto& s : segments) {
-            p.moveTo(s.from.x, s.from.y);
-            p.lineTo(s.to.x, s.to.y);
-        }
-        painter.setPen(QPen(colour, 4, Qt::SolidLine, Qt::FlatCap));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(p);
-    };
-    draw(kit::shiftedPath(path, 1, 1), QColor(0, 0, 0, 102));  // the shadow, under the caliper
-    draw(path, Qt::white);
+    kit::drawCaliper(painter, mblobX, mblobY, msize, angle, ipad);
 }
 
 void measureDistV::handlePinch(double scale) {

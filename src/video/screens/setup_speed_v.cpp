@@ -45,27 +45,10 @@ ui::SegmentedControl* setupSpeedV::addRow(QVBoxLayout* table, const QString& cap
     return qobject_cast<ui::SegmentedControl*>(control);
 }
 
-void setupSpeedV::addSection(QVBoxLayout* table, const QString& title) {
-    auto* label = new QLabel(title.toUpper());
-    label->setContentsMargins(16, 14, 16, 2);
-    label->setStyleSheet(QStringLiteral("color: #6d6d72; font-size: 12px;"));
-    table->addWidget(label);
-}
-
 void setupSpeedV::viewDidLoad() {
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    auto* table = new QVBoxLayout(content);
-    table->setContentsMargins(0, 0, 0, 8);
-    table->setSpacing(0);
-    scroll->setWidget(content);
+    QVBoxLayout* table = kit::settingsTable(this, 0);
 
-    addSection(table, QStringLiteral("Measuring"));
+    kit::addSettingsSection(table, QStringLiteral("Measuring"));
     speedBar = addRow(table, QStringLiteral("Speed unit"),
                       new ui::SegmentedControl(titles({"m/s", "km/h", "mph", "ft/s", "knot"})), 0);
     speedBar->setSelectedSegmentIndex(0);
@@ -86,7 +69,7 @@ void setupSpeedV::viewDidLoad() {
     connect(measureBtn, &QPushButton::clicked, this, [this] { showScene("measureDistV"); });
     addRow(table, QStringLiteral("Distance from the object's size"), measureBtn, 22);
 
-    addSection(table, QStringLiteral("Tracking"));
+    kit::addSettingsSection(table, QStringLiteral("Tracking"));
     trackingModeBtn = addRow(table, QStringLiteral("Tracking mode"),
                              new ui::SegmentedControl(titles({"Vision", "Original", "None"})), 23);
     trackingModeBtn->setSelectedSegmentIndex(0);
@@ -95,7 +78,7 @@ void setupSpeedV::viewDidLoad() {
                            new ui::SegmentedControl(titles({"0.2", "0.4", "0.6", "0.8", "1.0"})), 24, kVisionRowTag);
     confidenceBtn->setSelectedSegmentIndex(1);
 
-    addSection(table, QStringLiteral("Export format"));
+    kit::addSettingsSection(table, QStringLiteral("Export format"));
     decimalBtn = addRow(table, QStringLiteral("Decimal mark"), new ui::SegmentedControl(titles({".", ","})), 0);
     separatorBtn = addRow(table, QStringLiteral("Field separator"),
                           new ui::SegmentedControl(titles({",", ";", "Tab"})), 0);

@@ -46,7 +46,6 @@ protected:
 private:
     ui::SegmentedControl* addRow(QVBoxLayout* table, const QString& caption, QWidget* control, int infoTag,
                                  int rowTag = 0);
-    void addSection(QVBoxLayout* table, const QString& title);
 
     kit::controllerKit kit_;
     float loadedDistance_ = 0;
