@@ -24,7 +24,7 @@ struct ResultsGraph {
 ResultsGraph resultsGraph(const BlobArray& entries, const store::Dictionary& resultDict, GraphChoice choice, int W);
 
 // The entries that hold the object.
-std::vector<EntryValues> foundEntries(const BlobArray& entries);
+BlobArray foundEntries(const BlobArray& entries);
 
 // "time" of the last entry: the tracked time.
 double trackedTime(const BlobArray& entries);

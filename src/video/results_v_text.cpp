@@ -84,9 +84,9 @@ std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray
     // Length per frame pixel in the entered unit.
     const double m = static_cast<double>(currFov) * unit.distance / kFrameWidth;
     double path = 0;
-    std::optional<EntryValues> last;
+    std::optional<blobDict> last;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const EntryValues e = entryValues(entries[i]);
+        const blobDict& e = entries[i];
         out += "\n" + number(i == 0 ? 0 : e.time, 3) + sep;
         if (!e.found()) {
             out += sep + sep + number(path, 2);

@@ -99,8 +99,7 @@ TEST(BlobTracker, ARegionOverTheFrameEdgeReadsBlackThereAndFindsTheObject) {
     }
     ASSERT_EQ(tracker.timeArray().size(), 3u);
     ASSERT_FALSE(tracker.blobArray().empty());
-    for (const blobDict& e : tracker.blobArray()) {
-        const EntryValues v = entryValues(e);
+    for (const blobDict& v : tracker.blobArray()) {
         ASSERT_TRUE(v.found());
         EXPECT_GT(v.xm, 10);
         EXPECT_LT(v.xm, 140);

@@ -137,7 +137,7 @@ TEST(TrackMovie, TimesCountFromTheFirstFrameEvenAtMovieTimeZero) {
     const TrackResult r = trackMovie(input(0, 0.1), tracker, {});
     ASSERT_GE(r.blobArray.size(), 3u);
     for (size_t i = 0; i < r.blobArray.size(); ++i)
-        EXPECT_DOUBLE_EQ(entryValues(r.blobArray[i]).time, r.timeArray[i] - r.timeArray[0]) << i;
+        EXPECT_DOUBLE_EQ(r.blobArray[i].time, r.timeArray[i] - r.timeArray[0]) << i;
 }
 
 TEST(TrackMovie, RunsToTheEndOfTheMovieWithoutAnOutPoint) {
@@ -163,9 +163,9 @@ TEST(TrackMovie, EntriesAndTheMidFrame) {
     });
     const TrackResult r = trackMovie(input(0, 0.05), tracker, {&defaults, dir});
     ASSERT_GE(r.blobArray.size(), 3u);
-    const blobDict& e = r.blobArray[1];
+    const store::Dictionary e = toDictionary(r.blobArray[1]);
     for (const char* key : {"xm", "ym", "posX", "posY", "conf", "time"}) EXPECT_TRUE(e.at(key).is<std::string>()) << key;
-    const EntryValues v = entryValues(e);
+    const blobDict& v = r.blobArray[1];
     EXPECT_NEAR(v.xm, 512, 1e-9);
     EXPECT_NEAR(v.ym, 504, 1e-9);
     EXPECT_NEAR(v.posX, 256, 1e-9);
@@ -277,7 +277,7 @@ TEST(CsrtRun, StopsWhereTheObjectLeavesTheFrame) {
     const TrackResult r = trackMovie(in, *tracker, {});
     ASSERT_EQ(r.end, TrackResult::End::finished) << r.error;
     ASSERT_FALSE(r.blobArray.empty());
-    const EntryValues last = entryValues(r.blobArray.back());
+    const blobDict& last = r.blobArray.back();
     std::printf("stopped at %.3f s, x %.1f, extent %.1f\n", r.timeArray.back(), last.xm, last.posX);
     EXPECT_LT(r.timeArray.back(), 0.75);
     EXPECT_GT(last.xm + last.posX / 2, kFrameWidth);  // the box itself crossed the edge

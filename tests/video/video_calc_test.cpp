@@ -51,7 +51,7 @@ TEST(CalcResult, RefusesWhatGivesNoSpeed) {
         Refusal refusal;
     };
     BlobArray sameTime = track(6, 100, 1000, 0.01, flat);
-    sameTime[3]["time"] = sameTime[2]["time"];
+    sameTime[3].time = sameTime[2].time;
     // Fast for 0.08 s, then a long slow stretch: the fitted speed at half the time is far below the mean.
     BlobArray stalls = track(9, 100, 2000, 0.01, flat);
     stalls.push_back(blobFoundEntry(300, 360, 0.5, 20.0f));
