@@ -10,9 +10,9 @@ double between(const blobDict& a, const blobDict& b) { return std::hypot(b.xm - 
 
 bool shown(const PointF& p) { return std::isfinite(p.x) && std::isfinite(p.y) && p.x > 0 && p.y > 0; }
 
-void speedGraph(const BlobArray& v, const store::Dictionary& resultDict, double T, int W,
+void speedGraph(const BlobArray& v, const VideoResult& resultDict, double T, int W,
                 ResultsGraph& out) {
-    const double level = resultValue(resultDict, "speedLevel"), slope = resultValue(resultDict, "speedSlope");
+    const double level = resultDict.speedLevel, slope = resultDict.speedSlope;
     // Full scale: twice the fitted speed at mid-time.
     const float V = 2 * (static_cast<float>(slope) * static_cast<float>(T) / 2 + static_cast<float>(level));
     const size_t n = v.size(), P = n / 50 + 1;
@@ -50,12 +50,7 @@ BlobArray foundEntries(const BlobArray& entries) {
 
 double trackedTime(const BlobArray& entries) { return entries.empty() ? 0 : entries.back().time; }
 
-double resultValue(const store::Dictionary& resultDict, const char* key) {
-    const auto it = resultDict.find(key);
-    return it == resultDict.end() ? 0 : it->second.toDouble();
-}
-
-ResultsGraph resultsGraph(const BlobArray& entries, const store::Dictionary& resultDict, GraphChoice choice, int W) {
+ResultsGraph resultsGraph(const BlobArray& entries, const VideoResult& resultDict, GraphChoice choice, int W) {
     ResultsGraph out;
     const BlobArray v = foundEntries(entries);
     const double T = trackedTime(entries);

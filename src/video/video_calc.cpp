@@ -107,21 +107,19 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
         return out;
     }
 
-    out.resultDict = {
-        {"speed", store::Value(out.speed)},
-        {"midSpeed", store::Value(midSpeed)},
-        {"speedUnit", store::Value(std::string(unit.text))},
-        {"distCorr", store::Value(out.distCorr)},
-        {"acc", store::Value(static_cast<float>(b * out.distCorr / 9.81))},
-        {"speedChange", store::Value(static_cast<float>(b / midSpeed))},
-        {"confidence", store::Value(conf)},
-        {"lastTime", store::Value(T)},
-        {"alpha0", store::Value(alpha0)},
-        {"alpha1", store::Value(alpha1)},
-        {"regErr", store::Value(path.err)},
-        {"speedSlope", store::Value(b)},
-        {"speedLevel", store::Value(c)},
-    };
+    out.resultDict = {out.speed,
+                      midSpeed,
+                      unit.text,
+                      out.distCorr,
+                      static_cast<float>(b * out.distCorr / 9.81),
+                      static_cast<float>(b / midSpeed),
+                      conf,
+                      T,
+                      alpha0,
+                      alpha1,
+                      path.err,
+                      b,
+                      c};
     return out;
 }
 

@@ -23,12 +23,19 @@ BlobArray track(int n, std::vector<int> missing = {}) {
     return out;
 }
 
-store::Dictionary result() {
-    return {{"speed", store::Value(12.345f)},      {"speedUnit", store::Value(std::string(" km/h"))},
-            {"acc", store::Value(0.5f)},           {"speedChange", store::Value(0.0123f)},
-            {"distCorr", store::Value(0.01f)},     {"alpha0", store::Value(1.25)},
-            {"alpha1", store::Value(-2.5)},        {"confidence", store::Value(0.75f)},
-            {"speedLevel", store::Value(240.0)},   {"speedSlope", store::Value(0.0)}};
+VideoResult result() {
+    VideoResult r;
+    r.speed = 12.345f;
+    r.speedUnit = " km/h";
+    r.acc = 0.5f;
+    r.speedChange = 0.0123f;
+    r.distCorr = 0.01f;
+    r.alpha0 = 1.25;
+    r.alpha1 = -2.5;
+    r.confidence = 0.75f;
+    r.speedLevel = 240.0;
+    r.speedSlope = 0.0;
+    return r;
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -249,9 +249,9 @@ TEST_P(CsrtWholeRun, MeasuresTheKnownSpeed) {
     ASSERT_TRUE(calc.accepted()) << static_cast<int>(calc.refusal);
     const double pxPerSecond = std::abs(run.speed);
     std::printf("%s: %zu entries, %.2f px/s for %.0f, confidence %.2f\n", run.name, r.blobArray.size(),
-                calc.resultDict.at("midSpeed").toDouble(), pxPerSecond, calc.resultDict.at("confidence").toDouble());
-    EXPECT_NEAR(calc.resultDict.at("midSpeed").toDouble(), pxPerSecond, 0.02 * pxPerSecond);
-    EXPECT_NEAR(calc.resultDict.at("alpha0").toDouble(), 0, 2);
+                calc.resultDict.midSpeed, pxPerSecond, calc.resultDict.confidence);
+    EXPECT_NEAR(calc.resultDict.midSpeed, pxPerSecond, 0.02 * pxPerSecond);
+    EXPECT_NEAR(calc.resultDict.alpha0, 0, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, CsrtWholeRun,

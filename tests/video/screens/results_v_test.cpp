@@ -32,12 +32,18 @@ ResultsVHandover measurement() {
         h.blobArray.push_back(blobFoundEntry(x, y, t, 40));
     }
     const double T = 59 / 120.0;
-    h.resultDict = {{"speed", store::Value(42.5f)},        {"speedUnit", store::Value(std::string(" km/h"))},
-                    {"acc", store::Value(-0.31f)},         {"speedChange", store::Value(-0.142f)},
-                    {"distCorr", store::Value(0.0062f)},   {"alpha0", store::Value(7.9)},
-                    {"alpha1", store::Value(-3.2)},        {"confidence", store::Value(0.87f)},
-                    {"lastTime", store::Value(T)},         {"speedSlope", store::Value(-600.0 * 0.9)},
-                    {"speedLevel", store::Value(1950.0)}};
+    VideoResult& r = h.resultDict;
+    r.speed = 42.5f;
+    r.speedUnit = " km/h";
+    r.acc = -0.31f;
+    r.speedChange = -0.142f;
+    r.distCorr = 0.0062f;
+    r.alpha0 = 7.9;
+    r.alpha1 = -3.2;
+    r.confidence = 0.87f;
+    r.lastTime = T;
+    r.speedSlope = -600.0 * 0.9;
+    r.speedLevel = 1950.0;
     return h;
 }
 
