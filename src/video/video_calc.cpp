@@ -107,19 +107,19 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
         return out;
     }
 
-    out.resultDict = {out.speed,
-                      midSpeed,
-                      unit.text,
-                      out.distCorr,
-                      static_cast<float>(b * out.distCorr / 9.81),
-                      static_cast<float>(b / midSpeed),
-                      conf,
-                      T,
-                      alpha0,
-                      alpha1,
-                      path.err,
-                      b,
-                      c};
+    out.resultDict = {.speed = out.speed,
+                      .midSpeed = midSpeed,
+                      .speedUnit = unit.text,
+                      .distCorr = out.distCorr,
+                      .acc = static_cast<float>(b * out.distCorr / 9.81),
+                      .speedChange = static_cast<float>(b / midSpeed),
+                      .confidence = conf,
+                      .lastTime = T,
+                      .alpha0 = alpha0,
+                      .alpha1 = alpha1,
+                      .regErr = path.err,
+                      .speedSlope = b,
+                      .speedLevel = c};
     return out;
 }
 

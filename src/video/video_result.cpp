@@ -1,48 +1,38 @@
 #include "video/video_result.h"
 
+#include <utility>
+
 namespace video {
+namespace {
+
+// Each key with its member: the floats stay floats and the doubles doubles in the record.
+constexpr std::pair<const char*, float VideoResult::*> kFloatKeys[] = {
+    {"speed", &VideoResult::speed}, {"distCorr", &VideoResult::distCorr}, {"acc", &VideoResult::acc},
+    {"speedChange", &VideoResult::speedChange}, {"confidence", &VideoResult::confidence}};
+constexpr std::pair<const char*, double VideoResult::*> kDoubleKeys[] = {
+    {"midSpeed", &VideoResult::midSpeed}, {"lastTime", &VideoResult::lastTime},
+    {"alpha0", &VideoResult::alpha0},     {"alpha1", &VideoResult::alpha1},
+    {"regErr", &VideoResult::regErr},     {"speedSlope", &VideoResult::speedSlope},
+    {"speedLevel", &VideoResult::speedLevel}};
+constexpr const char* kUnitKey = "speedUnit";
+static_assert(std::size(kFloatKeys) + std::size(kDoubleKeys) + 1 == kResultDictKeys.size());
+
+}  // namespace
 
 store::Dictionary toDictionary(const VideoResult& r) {
-    return {
-        {"speed", store::Value(r.speed)},
-        {"midSpeed", store::Value(r.midSpeed)},
-        {"speedUnit", store::Value(r.speedUnit)},
-        {"distCorr", store::Value(r.distCorr)},
-        {"acc", store::Value(r.acc)},
-        {"speedChange", store::Value(r.speedChange)},
-        {"confidence", store::Value(r.confidence)},
-        {"lastTime", store::Value(r.lastTime)},
-        {"alpha0", store::Value(r.alpha0)},
-        {"alpha1", store::Value(r.alpha1)},
-        {"regErr", store::Value(r.regErr)},
-        {"speedSlope", store::Value(r.speedSlope)},
-        {"speedLevel", store::Value(r.speedLevel)},
-    };
+    store::Dictionary d{{kUnitKey, store::Value(r.speedUnit)}};
+    for (const auto& [key, member] : kFloatKeys) d.emplace(key, store::Value(r.*member));
+    for (const auto& [key, member] : kDoubleKeys) d.emplace(key, store::Value(r.*member));
+    return d;
 }
 
 VideoResult videoResultFrom(const store::Dictionary& d) {
-    auto number = [&](const char* key) {
-        const auto it = d.find(key);
-        return it == d.end() ? 0.0 : it->second.toDouble();
-    };
-    auto single = [&](const char* key) {
-        const auto it = d.find(key);
-        return it == d.end() ? 0.0f : it->second.toFloat();
-    };
     VideoResult r;
-    r.speed = single("speed");
-    r.midSpeed = number("midSpeed");
-    if (const auto it = d.find("speedUnit"); it != d.end()) r.speedUnit = it->second.toString().value_or("");
-    r.distCorr = single("distCorr");
-    r.acc = single("acc");
-    r.speedChange = single("speedChange");
-    r.confidence = single("confidence");
-    r.lastTime = number("lastTime");
-    r.alpha0 = number("alpha0");
-    r.alpha1 = number("alpha1");
-    r.regErr = number("regErr");
-    r.speedSlope = number("speedSlope");
-    r.speedLevel = number("speedLevel");
+    for (const auto& [key, member] : kFloatKeys)
+        if (const auto it = d.find(key); it != d.end()) r.*member = it->second.toFloat();
+    for (const auto& [key, member] : kDoubleKeys)
+        if (const auto it = d.find(key); it != d.end()) r.*member = it->second.toDouble();
+    if (const auto it = d.find(kUnitKey); it != d.end()) r.speedUnit = it->second.toString().value_or("");
     return r;
 }
 

@@ -24,18 +24,8 @@ BlobArray track(int n, std::vector<int> missing = {}) {
 }
 
 VideoResult result() {
-    VideoResult r;
-    r.speed = 12.345f;
-    r.speedUnit = " km/h";
-    r.acc = 0.5f;
-    r.speedChange = 0.0123f;
-    r.distCorr = 0.01f;
-    r.alpha0 = 1.25;
-    r.alpha1 = -2.5;
-    r.confidence = 0.75f;
-    r.speedLevel = 240.0;
-    r.speedSlope = 0.0;
-    return r;
+    return {.speed = 12.345f, .speedUnit = " km/h", .distCorr = 0.01f, .acc = 0.5f, .speedChange = 0.0123f,
+            .confidence = 0.75f, .alpha0 = 1.25, .alpha1 = -2.5, .speedSlope = 0.0, .speedLevel = 240.0};
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -32,18 +32,9 @@ ResultsVHandover measurement() {
         h.blobArray.push_back(blobFoundEntry(x, y, t, 40));
     }
     const double T = 59 / 120.0;
-    VideoResult& r = h.resultDict;
-    r.speed = 42.5f;
-    r.speedUnit = " km/h";
-    r.acc = -0.31f;
-    r.speedChange = -0.142f;
-    r.distCorr = 0.0062f;
-    r.alpha0 = 7.9;
-    r.alpha1 = -3.2;
-    r.confidence = 0.87f;
-    r.lastTime = T;
-    r.speedSlope = -600.0 * 0.9;
-    r.speedLevel = 1950.0;
+    h.resultDict = {.speed = 42.5f, .speedUnit = " km/h", .distCorr = 0.0062f, .acc = -0.31f,
+                    .speedChange = -0.142f, .confidence = 0.87f, .lastTime = T, .alpha0 = 7.9, .alpha1 = -3.2,
+                    .speedSlope = -600.0 * 0.9, .speedLevel = 1950.0};
     return h;
 }
 
