@@ -171,7 +171,7 @@ void WholeBlobAnalysis(benchmark::State& state) {
         const video::TrackResult r = video::readMovie(in, {});
         entries = r.blobArray.size();
         if (r.blobArray.size() >= 2) {
-            const auto a = video::entryValues(r.blobArray[1]), b = video::entryValues(r.blobArray.back());
+            const video::blobDict &a = r.blobArray[1], &b = r.blobArray.back();
             midSpeedCheck = (b.xm - a.xm) / (b.time - a.time);
         }
     }

@@ -164,16 +164,16 @@ curveFit curveRegression(std::span<const store::Dictionary> entries) {
     return fitEntries(entries, "xm", "ym");
 }
 
+curveFit parabolaFit(std::span<const double> t, std::span<const double> v) {
+    if (t.size() != v.size()) return failedCurve(FitStatus::unequalLengths);
+    std::vector<Sample> samples;
+    samples.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) samples.push_back({t[i], v[i]});
+    return fitParabola(samples);
+}
+
 curveFit curveRegression2(std::span<const double> x, std::span<const double> y) {
-    curveFit fit;
-    if (x.size() != y.size()) {
-        fit = failedCurve(FitStatus::unequalLengths);
-    } else {
-        std::vector<Sample> samples;
-        samples.reserve(x.size());
-        for (size_t i = 0; i < x.size(); ++i) samples.push_back({x[i], y[i]});
-        fit = fitParabola(samples);
-    }
+    const curveFit fit = parabolaFit(x, y);
     qlog::line("quad: " + describe(fit) + "  ");
     return fit;
 }

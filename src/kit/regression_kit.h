@@ -57,7 +57,10 @@ lineFit slideRegression(std::span<const double> x, std::span<const double> y, in
 curveFit finalRegression(bool useY, std::span<const store::Dictionary> entries);
 // The path's shape in the picture: v = "ym" against t = "xm".
 curveFit curveRegression(std::span<const store::Dictionary> entries);
-// y against x; the sequences must be equally long.
+// v against t, the same parabola fit for callers that hold their own entries; the sequences must
+// be equally long. Nothing is logged.
+curveFit parabolaFit(std::span<const double> t, std::span<const double> v);
+// y against x; the sequences must be equally long. The fit is logged.
 curveFit curveRegression2(std::span<const double> x, std::span<const double> y);
 
 // A sequence of stored numbers or decimal texts as doubles (a text reads its leading number, 0 when

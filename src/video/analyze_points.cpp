@@ -34,15 +34,10 @@ std::optional<int> frameCountFor(double fps, double duration, std::string* why) 
     return std::nullopt;
 }
 
-vision::NormalizedRect seedBox(const FrameRect& r) {
-    const double bw = r.h / kFrameHeight, bh = r.w / kFrameWidth;
-    return {1 - r.centreY() / kFrameHeight - bw / 2, 1 - r.centreX() / kFrameWidth - bh / 2, bw, bh};
-}
-
 void markObjectIn(AnalysisPoints& p, const FrameRect& r, double t) {
     p.hasIn = true;
     p.inTime = t;
-    p.bBox = seedBox(r);
+    p.bBox = r;
 }
 
 bool markObjectStart(AnalysisPoints& p, double t) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/vision/observation.h"
 #include "video/frame_rect.h"
 #include "video/video_records.h"
 
@@ -24,9 +23,6 @@ FrameRect startTrackRect();
 // rate or a length that allows no frame steps.
 std::optional<int> frameCountFor(double fps, double duration, std::string* why = nullptr);
 
-// The object tracker's seed box from the rectangle, normalised in the picture turned a quarter.
-vision::NormalizedRect seedBox(const FrameRect& r);
-
 // The in and out points of one measurement. `hasIn` is what marks an in point: one on the
 // movie's first frame has the time 0.
 struct AnalysisPoints {
@@ -36,7 +32,7 @@ struct AnalysisPoints {
     double outTime = 0;  // 0: none
     int startX = 0, startY = 0, startW = 0;
     int stopX = 0, stopY = 0;
-    vision::NormalizedRect bBox;
+    FrameRect bBox;  // object tracker: the rectangle at the in point, frame pixels
 };
 
 // Object tracker: the first press marks the in point at `t`.

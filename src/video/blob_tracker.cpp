@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "kit/regression_kit.h"
 #include "platform/core/log.h"
 #include "platform/image/codec.h"
 #include "platform/media/movie_reader.h"
@@ -12,6 +11,7 @@
 #include "platform/store/user_defaults.h"
 #include "video/detect_blob.h"
 #include "video/movie_checks.h"
+#include "video/track_fit.h"
 
 namespace video {
 namespace {
@@ -100,9 +100,13 @@ BlobTracker::BlobTracker(const BlobRunInput& input, const BlobPlan& plan) : in_(
 std::optional<BlobTracker::Corner> BlobTracker::predicted(double p) const {
     // The path so far and the out point; a fit from fewer than 3 points keeps the linear step.
     BlobArray path = blobs_;
-    path.push_back({{"time", store::Value(tOut_)}, {"xm", store::Value(in_.stopX)}, {"ym", store::Value(in_.stopY)}});
-    const kit::curveFit fx = kit::finalRegression(false, path);
-    const kit::curveFit fy = kit::finalRegression(true, path);
+    blobDict out;
+    out.xm = in_.stopX;
+    out.ym = in_.stopY;
+    out.time = tOut_;
+    path.push_back(out);
+    const kit::curveFit fx = finalRegression(false, path);
+    const kit::curveFit fy = finalRegression(true, path);
     if (!fx.valid() || !fy.valid()) return std::nullopt;
     const double t = p - times_.front();
     const int px = truncSaturating(fx.c + fx.b * t + fx.a * t * t - plan_.C - kHalf);
@@ -232,10 +236,8 @@ void BlobTracker::process(const image::BgraImage& frame, int i) {
 std::optional<blobDict> BlobTracker::midEntry() const {
     if (plan_.mid < 0 || static_cast<size_t>(plan_.mid) >= times_.size()) return std::nullopt;
     const double time = times_[plan_.mid] - times_.front();
-    for (const blobDict& e : blobs_) {
-        const EntryValues v = entryValues(e);
-        if (v.time == time) return v.found() ? std::optional<blobDict>(e) : std::nullopt;
-    }
+    for (const blobDict& e : blobs_)
+        if (e.time == time) return e.found() ? std::optional<blobDict>(e) : std::nullopt;
     return std::nullopt;
 }
 
@@ -286,11 +288,9 @@ TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const
                 qlog::line("midimg: " + why);
             }
         }
-        if (auto e = tracker.midEntry()) {
-            const EntryValues v = entryValues(*e);
-            mid.defaults->set(kMidPosKey, midPosFloats(static_cast<float>(v.xm), static_cast<float>(v.ym),
-                                                       static_cast<float>(v.posX)));
-        }
+        if (auto e = tracker.midEntry())
+            mid.defaults->set(kMidPosKey, midPosFloats(static_cast<float>(e->xm), static_cast<float>(e->ym),
+                                                       static_cast<float>(e->posX)));
     }
     return result;
 }

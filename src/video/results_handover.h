@@ -1,14 +1,14 @@
 #pragma once
 // What the analysis screen hands to the results screen ("showResultsV"): the track and its result.
-#include "platform/store/value.h"
 #include "video/video_records.h"
+#include "video/video_result.h"
 
 namespace video {
 
 struct ResultsVHandover {
     TimeArray timeArray;    // handed over; the results screen does not read it
     BlobArray blobArray;    // one entry per tracked frame
-    store::Dictionary resultDict;
+    VideoResult resultDict;
 };
 
 }  // namespace video

@@ -6,13 +6,13 @@ namespace video {
 
 namespace {
 
-double between(const EntryValues& a, const EntryValues& b) { return std::hypot(b.xm - a.xm, b.ym - a.ym); }
+double between(const blobDict& a, const blobDict& b) { return std::hypot(b.xm - a.xm, b.ym - a.ym); }
 
 bool shown(const PointF& p) { return std::isfinite(p.x) && std::isfinite(p.y) && p.x > 0 && p.y > 0; }
 
-void speedGraph(const std::vector<EntryValues>& v, const store::Dictionary& resultDict, double T, int W,
+void speedGraph(const BlobArray& v, const VideoResult& resultDict, double T, int W,
                 ResultsGraph& out) {
-    const double level = resultValue(resultDict, "speedLevel"), slope = resultValue(resultDict, "speedSlope");
+    const double level = resultDict.speedLevel, slope = resultDict.speedSlope;
     // Full scale: twice the fitted speed at mid-time.
     const float V = 2 * (static_cast<float>(slope) * static_cast<float>(T) / 2 + static_cast<float>(level));
     const size_t n = v.size(), P = n / 50 + 1;
@@ -30,7 +30,7 @@ void speedGraph(const std::vector<EntryValues>& v, const store::Dictionary& resu
     }
 }
 
-void distanceGraph(const std::vector<EntryValues>& v, double T, int W, ResultsGraph& out) {
+void distanceGraph(const BlobArray& v, double T, int W, ResultsGraph& out) {
     const double D = between(v.front(), v.back());
     for (size_t i = 0; i + 1 < v.size(); ++i) {
         out.path += between(v[i], v[i + 1]);
@@ -41,23 +41,18 @@ void distanceGraph(const std::vector<EntryValues>& v, double T, int W, ResultsGr
 
 }  // namespace
 
-std::vector<EntryValues> foundEntries(const BlobArray& entries) {
-    std::vector<EntryValues> out;
+BlobArray foundEntries(const BlobArray& entries) {
+    BlobArray out;
     for (const blobDict& e : entries)
-        if (const EntryValues v = entryValues(e); v.found()) out.push_back(v);
+        if (e.found()) out.push_back(e);
     return out;
 }
 
-double trackedTime(const BlobArray& entries) { return entries.empty() ? 0 : entryValues(entries.back()).time; }
+double trackedTime(const BlobArray& entries) { return entries.empty() ? 0 : entries.back().time; }
 
-double resultValue(const store::Dictionary& resultDict, const char* key) {
-    const auto it = resultDict.find(key);
-    return it == resultDict.end() ? 0 : it->second.toDouble();
-}
-
-ResultsGraph resultsGraph(const BlobArray& entries, const store::Dictionary& resultDict, GraphChoice choice, int W) {
+ResultsGraph resultsGraph(const BlobArray& entries, const VideoResult& resultDict, GraphChoice choice, int W) {
     ResultsGraph out;
-    const std::vector<EntryValues> v = foundEntries(entries);
+    const BlobArray v = foundEntries(entries);
     const double T = trackedTime(entries);
     if (v.size() < 2 || !(T > 0) || !std::isfinite(T) || W <= 0) return out;
     out.drawn = true;

@@ -5,7 +5,6 @@
 // summed track, or the integral of the fitted speed, in frame pixels.
 #include <vector>
 
-#include "platform/store/value.h"
 #include "video/video_calc.h"
 #include "video/video_records.h"
 
@@ -21,15 +20,12 @@ struct ResultsGraph {
 };
 
 // Entries where nothing was found hold no position and are left out.
-ResultsGraph resultsGraph(const BlobArray& entries, const store::Dictionary& resultDict, GraphChoice choice, int W);
+ResultsGraph resultsGraph(const BlobArray& entries, const VideoResult& resultDict, GraphChoice choice, int W);
 
 // The entries that hold the object.
-std::vector<EntryValues> foundEntries(const BlobArray& entries);
+BlobArray foundEntries(const BlobArray& entries);
 
 // "time" of the last entry: the tracked time.
 double trackedTime(const BlobArray& entries);
-
-// A member of the result record as a double (0 when missing).
-double resultValue(const store::Dictionary& resultDict, const char* key);
 
 }  // namespace video

@@ -27,21 +27,19 @@ ResultsUnit resultsUnitFrom(const store::UserDefaults& defaults) {
     return out;
 }
 
-std::vector<ResultLine> resultLines(const store::Dictionary& r, size_t trackedPoints, double trackedTime, double path,
+std::vector<ResultLine> resultLines(const VideoResult& r, size_t trackedPoints, double trackedTime, double path,
                                     const ResultsUnit& unit) {
-    const double speed = resultValue(r, "speed");
-    std::string speedUnit;
-    if (const auto it = r.find("speedUnit"); it != r.end()) speedUnit = it->second.toString().value_or("");
+    const double speed = r.speed;
     return {
-        {"Mid point speed", speed, speed > 9.99 ? 1 : 2, " " + speedUnit},
-        {"Acceleration", resultValue(r, "acc"), 2, " g"},
-        {"Speed change", resultValue(r, "speedChange") * 100, 1, " %"},
+        {"Mid point speed", speed, speed > 9.99 ? 1 : 2, " " + r.speedUnit},
+        {"Acceleration", r.acc, 2, " g"},
+        {"Speed change", static_cast<double>(r.speedChange) * 100, 1, " %"},
         {"Tracked points", static_cast<double>(trackedPoints), -1, ""},
         {"Tracked time", trackedTime, 3, " s"},
-        {"Tracked path", path * resultValue(r, "distCorr") / unit.metresPerUnit, 1, std::string(" ") + unit.label()},
-        {"Path angle start", resultValue(r, "alpha0"), 1, "\u00b0"},
-        {"Path angle end", resultValue(r, "alpha1"), 1, "\u00b0"},
-        {"Track confidence", resultValue(r, "confidence"), 1, ""},
+        {"Tracked path", path * r.distCorr / unit.metresPerUnit, 1, std::string(" ") + unit.label()},
+        {"Path angle start", r.alpha0, 1, "\u00b0"},
+        {"Path angle end", r.alpha1, 1, "\u00b0"},
+        {"Track confidence", r.confidence, 1, ""},
     };
 }
 
@@ -84,9 +82,9 @@ std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray
     // Length per frame pixel in the entered unit.
     const double m = static_cast<double>(currFov) * unit.distance / kFrameWidth;
     double path = 0;
-    std::optional<EntryValues> last;
+    std::optional<blobDict> last;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const EntryValues e = entryValues(entries[i]);
+        const blobDict& e = entries[i];
         out += "\n" + number(i == 0 ? 0 : e.time, 3) + sep;
         if (!e.found()) {
             out += sep + sep + number(path, 2);

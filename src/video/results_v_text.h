@@ -12,6 +12,7 @@
 #include "platform/store/value.h"
 #include "video/setup_export.h"
 #include "video/video_records.h"
+#include "video/video_result.h"
 
 namespace video {
 
@@ -30,7 +31,7 @@ struct ResultLine {
     std::string unit;     // what follows the value
 };
 // `path` in frame pixels, as the chosen graph measured it.
-std::vector<ResultLine> resultLines(const store::Dictionary& resultDict, size_t trackedPoints, double trackedTime,
+std::vector<ResultLine> resultLines(const VideoResult& resultDict, size_t trackedPoints, double trackedTime,
                                     double path, const ResultsUnit& unit);
 
 // The lines as the screen shows them.

@@ -31,12 +31,12 @@ bool storeMidFrame(const image::Frame& frame, const std::filesystem::path& dir) 
 
 }  // namespace
 
-vision::NormalizedRect toTrackerBox(const vision::NormalizedRect& t) {
-    return {1 - t.y - t.height, t.x, t.height, t.width};
-}
-
-vision::NormalizedRect fromTrackerBox(const vision::NormalizedRect& b) {
-    return {b.y, 1 - b.x - b.width, b.height, b.width};
+// Positions along x go through the room between the box and the frame's right edge, here and for
+// the tracker's boxes below: this order of operations fixes the last digits of every figure.
+vision::NormalizedRect seedBox(const FrameRect& r) {
+    const double w = r.w / kFrameWidth, h = r.h / kFrameHeight;
+    const double right = 1 - r.centreX() / kFrameWidth - w / 2;
+    return {1 - right - w, 1 - r.centreY() / kFrameHeight - h / 2, w, h};
 }
 
 int trackingStep(double fps, double inTime, double outTime) {
@@ -58,7 +58,7 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
     const double out = input.outTime == 0 ? reader->duration() - kEndMargin : input.outTime;
     const int step = trackingStep(reader->frameRate(), input.inTime, input.outTime);
 
-    vision::NormalizedRect last = toTrackerBox(input.bBox);
+    vision::NormalizedRect last = seedBox(input.bBox);
     bool t0Set = false;  // a first frame at movie time 0 still sets t0
     double t0 = 0;
     int count = 0;
@@ -97,20 +97,23 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
         }
         const vision::Observation& seen = detection.observations.front();
         last = seen.boundingBox;
-        const vision::NormalizedRect box = fromTrackerBox(last);
+        const double right = 1 - last.x - last.width;
         const float cf = seen.confidence;
         const double p = frame->time();
-        if (box.y < 0 || box.y + box.height > 1 || cf < input.threshold || p >= out) reader->cancel();
+        // Crossing the frame's right or left edge stops the run, as a low confidence does.
+        if (right < 0 || right + last.width > 1 || cf < input.threshold || p >= out) reader->cancel();
 
-        const double xm = (1 - box.y - box.height / 2) * kFrameWidth;
-        const double ym = (1 - box.x - box.width / 2) * kFrameHeight;
-        result.blobArray.push_back(trackerEntry(xm, ym, cf, p - t0, box.height * kFrameWidth, box.width * kFrameHeight));
+        const double xm = (1 - right - last.width / 2) * kFrameWidth;
+        const double ym = (1 - last.y - last.height / 2) * kFrameHeight;
+        const double posX = last.width * kFrameWidth, posY = last.height * kFrameHeight;
+        result.blobArray.push_back(trackerEntry(xm, ym, cf, p - t0, posX, posY));
         result.timeArray.push_back(p);
 
-        if (!midStored && std::abs(box.y + box.height / 2 - 0.5) < 0.05 && mid.defaults &&
+        // The mid frame: the box's centre within 5 % of the frame width of its middle.
+        if (!midStored && std::abs(right + last.width / 2 - 0.5) < 0.05 && mid.defaults &&
             storeMidFrame(*frame, mid.tempDir)) {
             midStored = true;
-            mid.defaults->set(kMidPosKey, midPosTexts(xm, ym, box.width * kFrameHeight));
+            mid.defaults->set(kMidPosKey, midPosTexts(xm, ym, posY));
         }
         if (drawTrack && count % (2 * step) == 0) drawTrack(2 * step, result.blobArray);
     }

@@ -7,23 +7,21 @@
 #include <string>
 
 #include "platform/vision/object_tracker.h"
+#include "video/frame_rect.h"
 #include "video/track_result.h"
 
 namespace video {
 
-// The seed box is given as the screen draws it: normalised in the picture turned a quarter to the
-// right, so that frame x = (1 - y) x 1280 and frame y = (1 - x) x 720.
 struct TrackRunInput {
     std::string movie;
-    vision::NormalizedRect bBox;
+    FrameRect bBox;            // the object on the in frame, frame pixels
     double inTime = 0;
     double outTime = 0;        // 0: none, track to 0.1 s before the end of the movie
     float threshold = 0.4f;    // lowest accepted confidence
 };
 
-// Between the turned picture and the tracker's (frame, origin bottom-left) boxes.
-vision::NormalizedRect toTrackerBox(const vision::NormalizedRect& turned);
-vision::NormalizedRect fromTrackerBox(const vision::NormalizedRect& box);
+// The tracker's seed from the rectangle: normalised in the frame, origin at the bottom left.
+vision::NormalizedRect seedBox(const FrameRect& r);
 
 // Frames to the next tracked one: about 150 tracked frames per run, every frame for short runs.
 int trackingStep(double fps, double inTime, double outTime);

@@ -210,8 +210,7 @@ void VideoAnalysis::updateFrame(double t) {
     });
 }
 
-void VideoAnalysis::placeRectOn(AnalysisView& v, const blobDict& entry) const {
-    const EntryValues e = entryValues(entry);
+void VideoAnalysis::placeRectOn(AnalysisView& v, const blobDict& e) const {
     v.trackRect = clampTrackRect({e.xm - e.posX / 2, e.ym - e.posY / 2, e.posX, e.posY});
 }
 

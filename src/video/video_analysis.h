@@ -73,7 +73,7 @@ struct AnalysisResult {
     float speed = 0;  // in the unit
     std::string speedUnit;
     float distCorr = 0;
-    store::Dictionary resultDict;  // empty in the points mode
+    std::optional<VideoResult> resultDict;  // none in the points mode
     std::vector<std::string> alerts;
 };
 
@@ -142,7 +142,7 @@ public:
     bool isSaving() const { return view_.saving; }
     const BlobArray& blobArray() const { return blobArray_; }
     const TimeArray& timeArray() const { return timeArray_; }
-    const store::Dictionary& resultDict() const { return resultDict_; }
+    const VideoResult& resultDict() const { return resultDict_; }
     const std::filesystem::path& videourl() const { return videourl_; }
     ResultsVHandover resultsHandover() const { return {timeArray_, blobArray_, resultDict_}; }
 
@@ -184,7 +184,7 @@ private:
     double baseFPS_ = 0;
     BlobArray blobArray_;
     TimeArray timeArray_;
-    store::Dictionary resultDict_;
+    VideoResult resultDict_;
     dispatch::Lifetime lifetime_;
 };
 

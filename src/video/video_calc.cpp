@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "kit/number_texts.h"
-#include "kit/regression_kit.h"
 #include "kit/dist_dict.h"
+#include "video/track_fit.h"
 
 namespace video {
 namespace {
@@ -38,14 +38,9 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
     CalcOutcome out;
     out.noDistance = settings.distance == 0;
     // The windows run over the frames with an object; the nothing-found entries hold no position.
-    BlobArray entries;
-    std::vector<EntryValues> v;
-    for (const blobDict& e : all) {
-        const EntryValues ev = entryValues(e);
-        if (!ev.found()) continue;
-        entries.push_back(e);
-        v.push_back(ev);
-    }
+    BlobArray v;
+    for (const blobDict& e : all)
+        if (e.found()) v.push_back(e);
     const size_t n = v.size();
     if (n < 4) {
         out.refusal = Refusal::tooFewEntries;
@@ -54,14 +49,14 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
     out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov);
     const SpeedUnit& unit = speedUnit(settings.speedIndex);
     out.speedUnit = unit.text;
-    const double T = entryValues(all.back()).time;
+    const double T = all.back().time;
 
     const size_t h = n / 50 + 1;
     std::vector<double> mids, speeds;
     float sum = 0;
     for (size_t i = 0; i + h < n; ++i) {
-        const EntryValues& P = v[i];
-        const EntryValues& Q = v[i + h];
+        const blobDict& P = v[i];
+        const blobDict& Q = v[i + h];
         const double speed = std::hypot(Q.xm - P.xm, Q.ym - P.ym) / (Q.time - P.time);
         if (!finite({speed})) {
             out.refusal = Refusal::notFinite;
@@ -99,12 +94,12 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
     out.speed = static_cast<float>(midSpeed * static_cast<double>(unit.factor * out.distCorr));
 
     float confSum = 0;
-    for (const EntryValues& e : v) confSum += static_cast<float>(e.conf);
+    for (const blobDict& e : v) confSum += e.conf;
     const float conf = confSum / static_cast<float>(n);
 
     // The entry edge: the blob tracker knows the direction; otherwise the track tells it.
     const bool rightToLeft = fromR ? *fromR : v.back().xm < v.front().xm;
-    const kit::curveFit path = kit::curveRegression(entries);
+    const kit::curveFit path = curveRegression(v);
     const double xIn = rightToLeft ? kFrameWidth : 0;
     const double alpha0 = angleAt(path, xIn), alpha1 = angleAt(path, kFrameWidth - xIn);
     if (!finite({static_cast<double>(out.speed), alpha0, alpha1, b / midSpeed})) {
@@ -112,21 +107,19 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
         return out;
     }
 
-    out.resultDict = {
-        {"speed", store::Value(out.speed)},
-        {"midSpeed", store::Value(midSpeed)},
-        {"speedUnit", store::Value(std::string(unit.text))},
-        {"distCorr", store::Value(out.distCorr)},
-        {"acc", store::Value(static_cast<float>(b * out.distCorr / 9.81))},
-        {"speedChange", store::Value(static_cast<float>(b / midSpeed))},
-        {"confidence", store::Value(conf)},
-        {"lastTime", store::Value(T)},
-        {"alpha0", store::Value(alpha0)},
-        {"alpha1", store::Value(alpha1)},
-        {"regErr", store::Value(path.err)},
-        {"speedSlope", store::Value(b)},
-        {"speedLevel", store::Value(c)},
-    };
+    out.resultDict = {.speed = out.speed,
+                      .midSpeed = midSpeed,
+                      .speedUnit = unit.text,
+                      .distCorr = out.distCorr,
+                      .acc = static_cast<float>(b * out.distCorr / 9.81),
+                      .speedChange = static_cast<float>(b / midSpeed),
+                      .confidence = conf,
+                      .lastTime = T,
+                      .alpha0 = alpha0,
+                      .alpha1 = alpha1,
+                      .regErr = path.err,
+                      .speedSlope = b,
+                      .speedLevel = c};
     return out;
 }
 
@@ -161,9 +154,9 @@ TrackDrawing drawBall(const BlobArray& entries, bool withPath) {
     TrackDrawing out;
     if (entries.empty()) return out;
     if (withPath) {
-        const kit::curveFit fx = kit::finalRegression(false, entries);
-        const kit::curveFit fy = kit::finalRegression(true, entries);
-        const float T = static_cast<float>(entryValues(entries.back()).time);
+        const kit::curveFit fx = finalRegression(false, entries);
+        const kit::curveFit fy = finalRegression(true, entries);
+        const float T = static_cast<float>(entries.back().time);
         auto at = [&](double t) { return PointF{fx.c + fx.b * t + fx.a * t * t, fy.c + fy.b * t + fy.a * t * t}; };
         if (fx.valid() && fy.valid() && std::isfinite(T)) {
             out.path.push_back({fx.c, fy.c});
@@ -173,7 +166,7 @@ TrackDrawing drawBall(const BlobArray& entries, bool withPath) {
         }
     }
     for (const blobDict& e : entries)
-        if (const EntryValues v = entryValues(e); v.found()) out.dots.push_back({v.xm, v.ym});
+        if (e.found()) out.dots.push_back({e.xm, e.ym});
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/store/user_defaults.h"
 #include "video/track_result.h"
 #include "video/video_records.h"
+#include "video/video_result.h"
 
 namespace video {
 
@@ -21,11 +22,6 @@ struct SpeedUnit {
 inline constexpr std::array<SpeedUnit, 5> kSpeedUnits{{
     {" m/s", 1.0f}, {" km/h", 3.6f}, {" mph", 2.237f}, {" ft/s", 3.28f}, {" knot", 1.944f}}};
 const SpeedUnit& speedUnit(int speedIndex);  // an index outside the table reads as m/s
-
-// "resultDict"'s keys in their order.
-inline constexpr std::array<const char*, 13> kResultDictKeys{
-    "speed", "midSpeed", "speedUnit", "distCorr", "acc", "speedChange", "confidence",
-    "lastTime", "alpha0", "alpha1", "regErr", "speedSlope", "speedLevel"};
 
 // What the computation reads besides the track.
 struct CalcSettings {
@@ -53,7 +49,7 @@ struct CalcOutcome {
     float distCorr = 0;       // metres per frame pixel
     std::string speedUnit;
     float speed = 0;          // in the display unit
-    store::Dictionary resultDict;
+    VideoResult resultDict;   // of an accepted computation
     bool accepted() const { return refusal == Refusal::none; }
 };
 

@@ -11,27 +11,44 @@
 namespace video {
 
 blobDict blobFoundEntry(double xm, double ym, double time, float size) {
-    return {{"xm", store::Value(xm)}, {"ym", store::Value(ym)}, {"conf", store::Value(0)},
-            {"time", store::Value(time)}, {"posX", store::Value(size)}, {"posY", store::Value(size)}};
+    return {xm, ym, time, 0, size, size, blobDict::Writer::blobTracker};
 }
 
 blobDict blobMissingEntry(double time, int boxLeft, int boxTop) {
-    return {{"xm", store::Value(-1)}, {"ym", store::Value(-1)}, {"area", store::Value(0)},
-            {"time", store::Value(time)}, {"posX", store::Value(boxLeft)}, {"posY", store::Value(boxTop)}};
+    return {-1, -1, time, 0, double(boxLeft), double(boxTop), blobDict::Writer::blobTracker};
 }
 
 blobDict trackerEntry(double xm, double ym, float conf, double time, double posX, double posY) {
-    return {{"xm", store::Value(text::writeNumber(xm))},     {"ym", store::Value(text::writeNumber(ym))},
-            {"conf", store::Value(text::writeNumber(conf))}, {"time", store::Value(text::writeNumber(time))},
-            {"posX", store::Value(text::writeNumber(posX))}, {"posY", store::Value(text::writeNumber(posY))}};
+    return {xm, ym, time, conf, posX, posY, blobDict::Writer::objectTracker};
 }
 
-EntryValues entryValues(const blobDict& entry) {
+store::Dictionary toDictionary(const blobDict& e) {
+    if (e.writer == blobDict::Writer::objectTracker)
+        return {{"xm", store::Value(text::writeNumber(e.xm))},     {"ym", store::Value(text::writeNumber(e.ym))},
+                {"conf", store::Value(text::writeNumber(e.conf))}, {"time", store::Value(text::writeNumber(e.time))},
+                {"posX", store::Value(text::writeNumber(e.posX))}, {"posY", store::Value(text::writeNumber(e.posY))}};
+    if (!e.found())
+        return {{"xm", store::Value(-1)},
+                {"ym", store::Value(-1)},
+                {"area", store::Value(0)},
+                {"time", store::Value(e.time)},
+                {"posX", store::Value(static_cast<int>(e.posX))},
+                {"posY", store::Value(static_cast<int>(e.posY))}};
+    return {{"xm", store::Value(e.xm)},     {"ym", store::Value(e.ym)},
+            {"conf", store::Value(0)},      {"time", store::Value(e.time)},
+            {"posX", store::Value(static_cast<float>(e.posX))}, {"posY", store::Value(static_cast<float>(e.posY))}};
+}
+
+blobDict blobDictFrom(const store::Dictionary& d) {
     auto read = [&](const char* key) {
-        const auto it = entry.find(key);
-        return it == entry.end() ? 0.0 : it->second.toDouble();
+        const auto it = d.find(key);
+        return it == d.end() ? 0.0 : it->second.toDouble();
     };
-    return {read("xm"), read("ym"), read("time"), read("conf"), read("posX"), read("posY")};
+    const auto xm = d.find("xm");
+    const bool texts = xm != d.end() && xm->second.is<std::string>();
+    const auto conf = d.find("conf");
+    return {read("xm"),   read("ym"),   read("time"), conf == d.end() ? 0.0f : conf->second.toFloat(),
+            read("posX"), read("posY"), texts ? blobDict::Writer::objectTracker : blobDict::Writer::blobTracker};
 }
 
 store::Dictionary setSpeedVDefault() {

@@ -21,24 +21,35 @@ inline constexpr const char* kMidImageFile = "midimg.jpg";
 inline constexpr const char* kRecordingFile = "output.mov";
 inline constexpr const char* kSavedVideoFolder = "speedV";
 
-// One tracked frame: "xm", "ym", "time", "conf", "posX", "posY" (and "area" when nothing was found).
-using blobDict = store::Dictionary;
+// One tracked frame ("blobDict"). Its stored form is a key-value record whose value forms depend
+// on the writer: the blob tracker writes numbers, the object tracker decimal texts.
+struct blobDict {
+    enum class Writer { blobTracker, objectTracker };
+    double xm = 0, ym = 0;      // the object's centre, frame pixels; -1 when nothing was found
+    double time = 0;            // seconds since the run's first timed frame
+    float conf = 0;             // the tracker's confidence; the blob tracker has none (0)
+    double posX = 0, posY = 0;  // the object's extent along x and y, frame pixels; nothing found: the
+                                // search box's top-left corner
+    Writer writer = Writer::blobTracker;
+    bool found() const { return xm > 0 && ym > 0; }  // the nothing-found entries hold -1
+    bool operator==(const blobDict&) const = default;
+};
 using BlobArray = std::vector<blobDict>;
 using TimeArray = std::vector<double>;
 
-// The blob tracker's entries: numbers.
+// The blob tracker's entries.
 blobDict blobFoundEntry(double xm, double ym, double time, float size);
 // Nothing found: centre -1, and the search box's top-left corner as its extent.
 blobDict blobMissingEntry(double time, int boxLeft, int boxTop);
-// The object tracker's entries: every value the shortest text that reads back as the same number.
+// The object tracker's entries.
 blobDict trackerEntry(double xm, double ym, float conf, double time, double posX, double posY);
 
-// What a reader sees of an entry: the double value of each key (0 when absent).
-struct EntryValues {
-    double xm = 0, ym = 0, time = 0, conf = 0, posX = 0, posY = 0;
-    bool found() const { return xm > 0 && ym > 0; }  // the nothing-found entries hold -1
-};
-EntryValues entryValues(const blobDict& entry);
+// The stored form: "xm", "ym", "time", "conf", "posX", "posY". The blob tracker's are numbers ("conf"
+// the integer 0; posX and posY floats); its nothing-found entry has integers and "area" 0 in place
+// of "conf". The object tracker's are each the shortest text that reads back as the same number.
+store::Dictionary toDictionary(const blobDict& entry);
+// Any of these forms back: each value's number (0 when absent).
+blobDict blobDictFrom(const store::Dictionary& stored);
 
 // "setSpeedV".
 struct SetSpeedV {

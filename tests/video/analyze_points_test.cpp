@@ -54,9 +54,9 @@ TEST(FrameCount, NeedsAFrameRateAndALength) {
 }
 
 TEST(SeedBox, PutsTheTrackerOnTheRectangle) {
-    // The tracker's box, turned back, is the rectangle.
+    // The tracker's box is the rectangle.
     const FrameRect r{300, 200, 80, 40};
-    const vision::NormalizedRect box = toTrackerBox(seedBox(r));
+    const vision::NormalizedRect box = seedBox(r);
     EXPECT_NEAR(box.x * kFrameWidth, 300, 1e-9);
     EXPECT_NEAR((1 - box.y - box.height) * kFrameHeight, 200, 1e-9);
     EXPECT_NEAR(box.width * kFrameWidth, 80, 1e-9);

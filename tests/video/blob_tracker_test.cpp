@@ -99,8 +99,7 @@ TEST(BlobTracker, ARegionOverTheFrameEdgeReadsBlackThereAndFindsTheObject) {
     }
     ASSERT_EQ(tracker.timeArray().size(), 3u);
     ASSERT_FALSE(tracker.blobArray().empty());
-    for (const blobDict& e : tracker.blobArray()) {
-        const EntryValues v = entryValues(e);
+    for (const blobDict& v : tracker.blobArray()) {
         ASSERT_TRUE(v.found());
         EXPECT_GT(v.xm, 10);
         EXPECT_LT(v.xm, 140);
@@ -145,10 +144,10 @@ TEST_P(BlobWholeRun, MeasuresTheKnownSpeed) {
     ASSERT_TRUE(calc.accepted()) << static_cast<int>(calc.refusal) << " entries " << result.blobArray.size();
     const double pxPerSecond = std::abs(run.speed);
     std::printf("%s: %zu entries, %.2f px/s for %.0f\n", run.name, result.blobArray.size(),
-                calc.resultDict.at("midSpeed").toDouble(), pxPerSecond);
-    EXPECT_NEAR(calc.resultDict.at("midSpeed").toDouble(), pxPerSecond, 0.02 * pxPerSecond);
+                calc.resultDict.midSpeed, pxPerSecond);
+    EXPECT_NEAR(calc.resultDict.midSpeed, pxPerSecond, 0.02 * pxPerSecond);
     EXPECT_NEAR(calc.speed, pxPerSecond * 10 / 1280, 0.02 * pxPerSecond * 10 / 1280);
-    EXPECT_NEAR(calc.resultDict.at("alpha0").toDouble(), 0, 2);
+    EXPECT_NEAR(calc.resultDict.alpha0, 0, 2);
 
     // The mid frame and its record come from this run.
     EXPECT_TRUE(std::filesystem::exists(dir / kMidImageFile));

@@ -23,12 +23,9 @@ BlobArray track(int n, std::vector<int> missing = {}) {
     return out;
 }
 
-store::Dictionary result() {
-    return {{"speed", store::Value(12.345f)},      {"speedUnit", store::Value(std::string(" km/h"))},
-            {"acc", store::Value(0.5f)},           {"speedChange", store::Value(0.0123f)},
-            {"distCorr", store::Value(0.01f)},     {"alpha0", store::Value(1.25)},
-            {"alpha1", store::Value(-2.5)},        {"confidence", store::Value(0.75f)},
-            {"speedLevel", store::Value(240.0)},   {"speedSlope", store::Value(0.0)}};
+VideoResult result() {
+    return {.speed = 12.345f, .speedUnit = " km/h", .distCorr = 0.01f, .acc = 0.5f, .speedChange = 0.0123f,
+            .confidence = 0.75f, .alpha0 = 1.25, .alpha1 = -2.5, .speedSlope = 0.0, .speedLevel = 240.0};
 }
 
 std::vector<std::string> lines(const std::string& text) {

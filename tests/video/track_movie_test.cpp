@@ -19,8 +19,12 @@ namespace {
 using vision::Detection;
 using vision::NormalizedRect;
 
-// Answers each tracking request from a script, by request number (from 0), in the screen's turned
-// coordinates; remembers what it was handed.
+// A box in the picture turned a quarter to the right (frame x = (1 - y) x 1280, frame y =
+// (1 - x) x 720) as the tracker reports it: normalised in the frame, origin at the bottom left.
+NormalizedRect fromTurned(const NormalizedRect& t) { return {1 - t.y - t.height, t.x, t.height, t.width}; }
+
+// Answers each tracking request from a script, by request number (from 0), in turned coordinates;
+// remembers what it was handed.
 class FakeTracker final : public vision::ObjectTracker {
 public:
     using Script = std::function<Detection(int call, double time)>;
@@ -30,7 +34,7 @@ public:
         times.push_back(frame.time());
         handed.push_back(last);
         Detection d = script_(static_cast<int>(times.size()) - 1, frame.time());
-        for (auto& o : d.observations) o.boundingBox = toTrackerBox(o.boundingBox);
+        for (auto& o : d.observations) o.boundingBox = fromTurned(o.boundingBox);
         return d;
     }
 
@@ -43,7 +47,7 @@ private:
 
 Detection seen(NormalizedRect turned, float confidence = 0.9f) { return {{{{}, turned, confidence}}, {}}; }
 
-const NormalizedRect kSeed{0.4, 0.8, 0.1, 0.05};  // turned: x along the frame's height, y against its width
+const FrameRect kSeed{192, 360, 64, 72};  // turned: {0.4, 0.8, 0.1, 0.05}
 
 // A box that moves across the frame from left to right (turned y falls) by 0.001 per request.
 Detection moving(int call, double) { return seen({0.4, 0.8 - 0.001 * call, 0.1, 0.05}); }
@@ -126,10 +130,11 @@ TEST(TrackMovie, TracksEveryStepthFrameAndAsksToDraw) {
     EXPECT_EQ(lastDrawn, 151u);
     // Each request starts from the box the tracker answered before.
     for (size_t i = 1; i < tracker.handed.size(); ++i) {
-        const NormalizedRect expected = toTrackerBox(moving(static_cast<int>(i) - 1, 0).observations[0].boundingBox);
+        const NormalizedRect expected = fromTurned(moving(static_cast<int>(i) - 1, 0).observations[0].boundingBox);
         EXPECT_DOUBLE_EQ(tracker.handed[i].x, expected.x) << i;
     }
-    EXPECT_DOUBLE_EQ(tracker.handed[0].x, toTrackerBox(kSeed).x);
+    EXPECT_DOUBLE_EQ(tracker.handed[0].x, fromTurned({0.4, 0.8, 0.1, 0.05}).x);
+    EXPECT_DOUBLE_EQ(tracker.handed[0].y, fromTurned({0.4, 0.8, 0.1, 0.05}).y);
 }
 
 TEST(TrackMovie, TimesCountFromTheFirstFrameEvenAtMovieTimeZero) {
@@ -137,18 +142,18 @@ TEST(TrackMovie, TimesCountFromTheFirstFrameEvenAtMovieTimeZero) {
     const TrackResult r = trackMovie(input(0, 0.1), tracker, {});
     ASSERT_GE(r.blobArray.size(), 3u);
     for (size_t i = 0; i < r.blobArray.size(); ++i)
-        EXPECT_DOUBLE_EQ(entryValues(r.blobArray[i]).time, r.timeArray[i] - r.timeArray[0]) << i;
+        EXPECT_DOUBLE_EQ(r.blobArray[i].time, r.timeArray[i] - r.timeArray[0]) << i;
 }
 
 TEST(TrackMovie, RunsToTheEndOfTheMovieWithoutAnOutPoint) {
-    FakeTracker tracker([](int, double) { return seen(kSeed); });
+    FakeTracker tracker([](int, double) { return seen({0.4, 0.8, 0.1, 0.05}); });
     const TrackResult r = trackMovie(input(0.9, 0), tracker, {});
     EXPECT_EQ(r.end, TrackResult::End::finished);
     // Out is 0.1 s before the end: the first frame at or past 1.2 s stops the run.
     ASSERT_FALSE(r.timeArray.empty());
     EXPECT_DOUBLE_EQ(r.timeArray.back(), 288 / 240.0);
     // An out point past the end: the run ends with the movie and still hands over what it has.
-    FakeTracker late([](int, double) { return seen(kSeed); });
+    FakeTracker late([](int, double) { return seen({0.4, 0.8, 0.1, 0.05}); });
     const TrackResult all = trackMovie(input(0.9, 9), late, {});
     EXPECT_EQ(all.end, TrackResult::End::finished);
     EXPECT_FALSE(all.blobArray.empty());
@@ -163,9 +168,9 @@ TEST(TrackMovie, EntriesAndTheMidFrame) {
     });
     const TrackResult r = trackMovie(input(0, 0.05), tracker, {&defaults, dir});
     ASSERT_GE(r.blobArray.size(), 3u);
-    const blobDict& e = r.blobArray[1];
+    const store::Dictionary e = toDictionary(r.blobArray[1]);
     for (const char* key : {"xm", "ym", "posX", "posY", "conf", "time"}) EXPECT_TRUE(e.at(key).is<std::string>()) << key;
-    const EntryValues v = entryValues(e);
+    const blobDict& v = r.blobArray[1];
     EXPECT_NEAR(v.xm, 512, 1e-9);
     EXPECT_NEAR(v.ym, 504, 1e-9);
     EXPECT_NEAR(v.posX, 256, 1e-9);
@@ -212,11 +217,8 @@ namespace {
 using videotest::Shape;
 using videotest::SpeedClip;
 
-// The screen's seed box round an object of `side` pixels centred at (cx, cy).
-NormalizedRect seedAround(double cx, double cy, double side) {
-    const double w = kFrameWidth, h = kFrameHeight;
-    return fromTrackerBox({(cx - side / 2) / w, 1 - (cy + side / 2) / h, side / w, side / h});
-}
+// The screen's rectangle round an object of `side` pixels centred at (cx, cy).
+FrameRect seedAround(double cx, double cy, double side) { return {cx - side / 2, cy - side / 2, side, side}; }
 
 struct CsrtRun {
     const char* name;
@@ -249,9 +251,9 @@ TEST_P(CsrtWholeRun, MeasuresTheKnownSpeed) {
     ASSERT_TRUE(calc.accepted()) << static_cast<int>(calc.refusal);
     const double pxPerSecond = std::abs(run.speed);
     std::printf("%s: %zu entries, %.2f px/s for %.0f, confidence %.2f\n", run.name, r.blobArray.size(),
-                calc.resultDict.at("midSpeed").toDouble(), pxPerSecond, calc.resultDict.at("confidence").toDouble());
-    EXPECT_NEAR(calc.resultDict.at("midSpeed").toDouble(), pxPerSecond, 0.02 * pxPerSecond);
-    EXPECT_NEAR(calc.resultDict.at("alpha0").toDouble(), 0, 2);
+                calc.resultDict.midSpeed, pxPerSecond, calc.resultDict.confidence);
+    EXPECT_NEAR(calc.resultDict.midSpeed, pxPerSecond, 0.02 * pxPerSecond);
+    EXPECT_NEAR(calc.resultDict.alpha0, 0, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, CsrtWholeRun,
@@ -277,7 +279,7 @@ TEST(CsrtRun, StopsWhereTheObjectLeavesTheFrame) {
     const TrackResult r = trackMovie(in, *tracker, {});
     ASSERT_EQ(r.end, TrackResult::End::finished) << r.error;
     ASSERT_FALSE(r.blobArray.empty());
-    const EntryValues last = entryValues(r.blobArray.back());
+    const blobDict& last = r.blobArray.back();
     std::printf("stopped at %.3f s, x %.1f, extent %.1f\n", r.timeArray.back(), last.xm, last.posX);
     EXPECT_LT(r.timeArray.back(), 0.75);
     EXPECT_GT(last.xm + last.posX / 2, kFrameWidth);  // the box itself crossed the edge

@@ -72,7 +72,7 @@ private:
 TrackRunInput trackerInput() {
     TrackRunInput in;
     in.movie = clip();
-    in.bBox = {0.4, 0.8, 0.1, 0.05};
+    in.bBox = {192, 360, 64, 72};
     in.outTime = 1.5;
     return in;
 }

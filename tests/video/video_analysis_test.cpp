@@ -143,12 +143,13 @@ TEST_P(VideoAnalysisModes, MeasuresTheCrossingsSpeed) {
     EXPECT_EQ(view().speedText, formatSpeed(r.speed).text);
     EXPECT_TRUE(view().resultButtons);
     if (c.mode == 2) {
-        EXPECT_TRUE(r.resultDict.empty());
+        EXPECT_FALSE(r.resultDict);
         EXPECT_TRUE(defaults.object(kMidPosKey).has_value());  // the points' middle for the size tool
         EXPECT_FALSE(view().resultsShown);                      // no track to show
     } else {
-        EXPECT_FLOAT_EQ(r.resultDict.at("speed").toFloat(), r.speed);
-        EXPECT_EQ(a.resultsHandover().resultDict, r.resultDict);
+        ASSERT_TRUE(r.resultDict);
+        EXPECT_FLOAT_EQ(r.resultDict->speed, r.speed);
+        EXPECT_EQ(a.resultsHandover().resultDict, *r.resultDict);
         EXPECT_EQ(a.resultsHandover().blobArray.size(), a.blobArray().size());
         EXPECT_TRUE(view().resultsShown);
         EXPECT_FALSE(view().track.dots.empty());
@@ -208,12 +209,12 @@ TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
     EXPECT_FALSE(view().track.dots.empty());
 
     // Twice the distance: the same track gives twice the speed, with no new run.
-    const float first = a.resultDict().at("speed").toFloat();
+    const float first = a.resultDict().speed;
     defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(20, 0, 0)));
     a.applySettings();
     EXPECT_FALSE(a.isTracking());
-    EXPECT_NEAR(a.resultDict().at("speed").toFloat(), 2 * first, 1e-3);
-    EXPECT_EQ(view().speedText, formatSpeed(a.resultDict().at("speed").toFloat()).text);
+    EXPECT_NEAR(a.resultDict().speed, 2 * first, 1e-3);
+    EXPECT_EQ(view().speedText, formatSpeed(a.resultDict().speed).text);
 
     // RESET: back at the in frame with the opened movie's buttons and rectangle.
     a.resetPoints();

@@ -33,7 +33,7 @@ TEST(CalcResult, EvenTrackGivesItsSpeedAndRecord) {
     EXPECT_EQ(r.speedUnit, " km/h");
     EXPECT_NEAR(r.speed, 28.125, 1e-4);
     EXPECT_EQ(formatSpeed(r.speed).decimals, 1);
-    const store::Dictionary& d = r.resultDict;
+    const store::Dictionary d = toDictionary(r.resultDict);
     EXPECT_EQ(d.size(), kResultDictKeys.size());
     for (const char* key : kResultDictKeys) EXPECT_TRUE(d.count(key)) << key;
     EXPECT_NEAR(d.at("midSpeed").toDouble(), 1000, 1e-6);
@@ -51,7 +51,7 @@ TEST(CalcResult, RefusesWhatGivesNoSpeed) {
         Refusal refusal;
     };
     BlobArray sameTime = track(6, 100, 1000, 0.01, flat);
-    sameTime[3]["time"] = sameTime[2]["time"];
+    sameTime[3].time = sameTime[2].time;
     // Fast for 0.08 s, then a long slow stretch: the fitted speed at half the time is far below the mean.
     BlobArray stalls = track(9, 100, 2000, 0.01, flat);
     stalls.push_back(blobFoundEntry(300, 360, 0.5, 20.0f));
@@ -69,8 +69,8 @@ TEST(CalcResult, WindowsSkipTheFramesWithoutAnObject) {
     // Every third frame found nothing: its (-1, -1) is no position to measure a speed from.
     const CalcOutcome r = calcResult(track(60, 100, 1000, 0.01, flat, 3), false, kTenMetres);
     ASSERT_TRUE(r.accepted()) << static_cast<int>(r.refusal);
-    EXPECT_NEAR(r.resultDict.at("midSpeed").toDouble(), 1000, 1e-6);
-    EXPECT_NEAR(r.resultDict.at("lastTime").toDouble(), 0.59, 1e-12);
+    EXPECT_NEAR(r.resultDict.midSpeed, 1000, 1e-6);
+    EXPECT_NEAR(r.resultDict.lastTime, 0.59, 1e-12);
 }
 
 TEST(CalcResult, PathAnglesAtTheEntryAndTheFarEdge) {
@@ -91,8 +91,8 @@ TEST(CalcResult, PathAnglesAtTheEntryAndTheFarEdge) {
     for (const Case& c : cases) {
         const CalcOutcome r = calcResult(c.entries, c.fromR, kTenMetres);
         ASSERT_TRUE(r.accepted()) << c.name;
-        EXPECT_NEAR(r.resultDict.at("alpha0").toDouble(), c.alpha0, 1e-6) << c.name;
-        EXPECT_NEAR(r.resultDict.at("alpha1").toDouble(), c.alpha1, 1e-6) << c.name;
+        EXPECT_NEAR(r.resultDict.alpha0, c.alpha0, 1e-6) << c.name;
+        EXPECT_NEAR(r.resultDict.alpha1, c.alpha1, 1e-6) << c.name;
     }
 }
 
@@ -102,7 +102,7 @@ TEST(CalcResult, ReadsTheObjectTrackersTexts) {
     const CalcOutcome r = calcResult(texts, std::nullopt, kTenMetres);
     ASSERT_TRUE(r.accepted());
     EXPECT_NEAR(r.speed, 28.125, 1e-4);
-    EXPECT_FLOAT_EQ(r.resultDict.at("confidence").toFloat(), 0.75f);
+    EXPECT_FLOAT_EQ(r.resultDict.confidence, 0.75f);
 }
 
 TEST(StartCalc, AlertsInTheirOrder) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "platform/store/atomic_file.h"
 #include "support/test_env.h"
@@ -78,18 +80,58 @@ TEST(SetSpeedV, DefaultsAndTheTrackersThreshold) {
 }
 
 TEST(BlobDict, NumbersAndTextsReadAlike) {
-    const EntryValues blob = entryValues(blobFoundEntry(512.25, 300.5, 0.125, 9.0f));
-    const EntryValues text = entryValues(trackerEntry(512.25, 300.5, 0.0f, 0.125, 9, 9));
+    const blobDict blob = blobDictFrom(toDictionary(blobFoundEntry(512.25, 300.5, 0.125, 9.0f)));
+    const blobDict text = blobDictFrom(toDictionary(trackerEntry(512.25, 300.5, 0.0f, 0.125, 9, 9)));
     EXPECT_EQ(blob.xm, text.xm);
     EXPECT_EQ(blob.ym, text.ym);
     EXPECT_EQ(blob.time, text.time);
     EXPECT_EQ(blob.posX, text.posX);
     EXPECT_EQ(blob.conf, text.conf);
-    const blobDict missing = blobMissingEntry(0.5, 100, 200);
-    EXPECT_FALSE(entryValues(missing).found());
+    const store::Dictionary missing = toDictionary(blobMissingEntry(0.5, 100, 200));
+    EXPECT_FALSE(blobDictFrom(missing).found());
     EXPECT_FALSE(missing.count("conf"));
     EXPECT_EQ(missing.at("area"), store::Value(0));
     EXPECT_EQ(missing.at("posX"), store::Value(100));
+}
+
+// Each writer's stored form: which keys, in which value form, and that the entry reads back whole.
+TEST(BlobDict, StoredFormOfEachWriterReadsBackWhole) {
+    enum Form { number, integer, real, text };
+    struct Case {
+        const char* name;
+        blobDict entry;
+        std::map<std::string, Form> forms;
+    };
+    const Case cases[] = {
+        {"blob tracker, found", blobFoundEntry(0.1 + 0.2, 359.75, 1 / 3.0, std::sqrt(7.0f)),
+         {{"xm", number}, {"ym", number}, {"conf", integer}, {"time", number}, {"posX", real}, {"posY", real}}},
+        {"blob tracker, nothing found", blobMissingEntry(0.0125, 1040, -30),
+         {{"xm", integer}, {"ym", integer}, {"area", integer}, {"time", number}, {"posX", integer}, {"posY", integer}}},
+        {"object tracker", trackerEntry(1279.9999999999998, 1 / 3.0, 0.7f, 0.1 + 0.2, 2.0 / 3 * 1280, 1e-7),
+         {{"xm", text}, {"ym", text}, {"conf", text}, {"time", text}, {"posX", text}, {"posY", text}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const store::Dictionary stored = toDictionary(c.entry);
+        ASSERT_EQ(stored.size(), c.forms.size());
+        for (const auto& [key, form] : c.forms) {
+            ASSERT_TRUE(stored.count(key)) << key;
+            const store::Value& v = stored.at(key);
+            switch (form) {
+                case number: EXPECT_TRUE(v.is<double>()) << key; break;
+                case integer: EXPECT_TRUE(v.is<int64_t>()) << key; break;
+                case real: EXPECT_TRUE(v.is<float>()) << key; break;
+                case text: EXPECT_TRUE(v.is<std::string>()) << key; break;
+            }
+        }
+        EXPECT_EQ(blobDictFrom(stored), c.entry);
+    }
+    // The texts are the shortest that read back as the same number.
+    const store::Dictionary texts = toDictionary(trackerEntry(512, 0.1 + 0.2, 0.7f, 0.5, 256, 72));
+    EXPECT_EQ(texts.at("xm"), store::Value("512"));
+    EXPECT_EQ(texts.at("ym"), store::Value("0.30000000000000004"));
+    EXPECT_EQ(texts.at("conf"), store::Value("0.7"));
+    EXPECT_EQ(texts.at("posY"), store::Value("72"));
 }
 
 TEST(MidFrame, ARunStartsWithoutTheLastRunsMidFrame) {

@@ -165,7 +165,8 @@ int runVideo(const VideoOptions& options) {
                 const auto& result = kept.result;
                 if (result && result->accepted) {
                     nlohmann::json line = nlohmann::json::object();
-                    for (const auto& [key, value] : result->resultDict) line[key] = toJson(value);
+                    if (result->resultDict)
+                        for (const auto& [key, value] : video::toDictionary(*result->resultDict)) line[key] = toJson(value);
                     line["speed"] = result->speed;
                     line["speedUnit"] = result->speedUnit;
                     line["distCorr"] = result->distCorr;

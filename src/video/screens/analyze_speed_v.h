@@ -78,7 +78,7 @@ public:
     bool isSaving() const { return session_.isSaving(); }
     const BlobArray& blobArray() const { return session_.blobArray(); }
     const TimeArray& timeArray() const { return session_.timeArray(); }
-    const store::Dictionary& resultDict() const { return session_.resultDict(); }
+    const VideoResult& resultDict() const { return session_.resultDict(); }
     const std::filesystem::path& videourl() const { return session_.videourl(); }
 
     void setResultObserver(std::function<void(const Result&)> observer) { observer_ = std::move(observer); }

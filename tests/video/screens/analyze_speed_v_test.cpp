@@ -336,7 +336,7 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     measure(screen, clip, 0.1, 0.8);
     ASSERT_TRUE(waitForResult());
     ASSERT_TRUE(results[0].accepted);
-    EXPECT_EQ(screen->resultDict().at("speedUnit").toString(), " m/s");
+    EXPECT_EQ(screen->resultDict().speedUnit, " m/s");
     EXPECT_FALSE(screen->blobArray().empty());
     EXPECT_TRUE(screen->resultBtn->isVisibleTo(screen));
     EXPECT_EQ(screen->resetBtn->text(), "RESET");
@@ -354,14 +354,14 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     settle();
     ASSERT_EQ(navigator()->top(), screen);
     // A new distance in the settings: the same track gives the new speed, with no new run.
-    const float first = screen->resultDict().at("speed").toFloat();
+    const float first = screen->resultDict().speed;
     defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(20, 0, 0)));
     screen->showSetup();
     settle();
     navigator()->pop();
     settle();
     EXPECT_FALSE(screen->isTracking());
-    EXPECT_NEAR(screen->resultDict().at("speed").toFloat(), 2 * first, 1e-3);
+    EXPECT_NEAR(screen->resultDict().speed, 2 * first, 1e-3);
     // A reset goes back to the in frame with no points.
     screen->resetPoints();
     EXPECT_FALSE(screen->points().hasIn);

@@ -66,6 +66,17 @@ TEST_P(ReplayVideo, MeasuresTheClipsKnownSpeed) {
     if (std::string(c.tracker) != "points") {
         EXPECT_TRUE(line.contains("midSpeed")) << line.dump();
     }
+    // The line is the result record: its thirteen keys, or only the speed, its unit and distCorr
+    // for the points.
+    const std::vector<std::string> keys =
+        std::string(c.tracker) == "points"
+            ? std::vector<std::string>{"distCorr", "speed", "speedUnit"}
+            : std::vector<std::string>{"acc",         "alpha0",     "alpha1", "confidence", "distCorr",
+                                       "lastTime",    "midSpeed",   "regErr", "speed",      "speedChange",
+                                       "speedLevel",  "speedSlope", "speedUnit"};
+    std::vector<std::string> written;
+    for (const auto& item : line.items()) written.push_back(item.key());
+    EXPECT_EQ(written, keys) << line.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, ReplayVideo,

@@ -32,12 +32,9 @@ ResultsVHandover measurement() {
         h.blobArray.push_back(blobFoundEntry(x, y, t, 40));
     }
     const double T = 59 / 120.0;
-    h.resultDict = {{"speed", store::Value(42.5f)},        {"speedUnit", store::Value(std::string(" km/h"))},
-                    {"acc", store::Value(-0.31f)},         {"speedChange", store::Value(-0.142f)},
-                    {"distCorr", store::Value(0.0062f)},   {"alpha0", store::Value(7.9)},
-                    {"alpha1", store::Value(-3.2)},        {"confidence", store::Value(0.87f)},
-                    {"lastTime", store::Value(T)},         {"speedSlope", store::Value(-600.0 * 0.9)},
-                    {"speedLevel", store::Value(1950.0)}};
+    h.resultDict = {.speed = 42.5f, .speedUnit = " km/h", .distCorr = 0.0062f, .acc = -0.31f,
+                    .speedChange = -0.142f, .confidence = 0.87f, .lastTime = T, .alpha0 = 7.9, .alpha1 = -3.2,
+                    .speedSlope = -600.0 * 0.9, .speedLevel = 1950.0};
     return h;
 }
 
