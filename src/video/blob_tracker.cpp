@@ -271,8 +271,8 @@ TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const
             return failedRun("readMovie", why.empty() ? "A frame of the movie cannot be read." : why);
         tracker.process(*frame, i);
     }
-    if (reader->status() == media::MovieReader::Status::failed && tracker.timeArray().empty())
-        return failedRun("readMovie", reader->error());
+    if (std::string why; reader->status(&why) == media::MovieReader::Status::failed && tracker.timeArray().empty())
+        return failedRun("readMovie", why);
     reader->cancel();
 
     result.blobArray = tracker.blobArray();

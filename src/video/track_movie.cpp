@@ -117,8 +117,8 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
         }
         if (drawTrack && count % (2 * step) == 0) drawTrack(2 * step, result.blobArray);
     }
-    if (reader->status() == media::MovieReader::Status::failed && result.blobArray.empty())
-        return failedRun("TrackMovie", reader->error());
+    if (std::string why; reader->status(&why) == media::MovieReader::Status::failed && result.blobArray.empty())
+        return failedRun("TrackMovie", why);
     return result;
 }
 

@@ -128,8 +128,8 @@ void MovieFileCamera::play() {
             deliver(image::Frame::retimed(*frame, time, frameMetadata()));
             played_.fetch_add(1);
         }
-        if (frames.status() == media::MovieReader::Status::failed) {
-            fail("movie " + path_ + " cannot be read: " + frames.error(), false);
+        if (std::string why; frames.status(&why) == media::MovieReader::Status::failed) {
+            fail("movie " + path_ + " cannot be read: " + why, false);
             return;
         }
         if (!first) {

@@ -51,10 +51,10 @@ image::FramePtr ReadAhead::next() {
     return frame;
 }
 
-media::MovieReader::Status ReadAhead::status() const {
-    return convertError_.empty() ? reader_->status() : media::MovieReader::Status::failed;
+media::MovieReader::Status ReadAhead::status(std::string* error) const {
+    if (convertError_.empty()) return reader_->status(error);
+    if (error != nullptr) *error = convertError_;
+    return media::MovieReader::Status::failed;
 }
-
-std::string ReadAhead::error() const { return convertError_.empty() ? reader_->error() : convertError_; }
 
 }  // namespace capture

@@ -22,10 +22,10 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next frame; nullptr at the end of reading, then status() and error() say why.
+    // The next frame; nullptr at the end of reading, then status() says why.
     image::FramePtr next();
-    media::MovieReader::Status status() const;
-    std::string error() const;
+    // How reading stands; when it failed, *error says why.
+    media::MovieReader::Status status(std::string* error = nullptr) const;
 
 private:
     void run();

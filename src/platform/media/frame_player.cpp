@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/error_out.h"
 #include "platform/media/video_decoder.h"
 
 namespace media {
@@ -107,10 +108,12 @@ std::unique_ptr<FramePlayer> FramePlayer::open(const std::string& path, std::str
     return std::unique_ptr<FramePlayer>(new FramePlayer(std::move(impl)));
 }
 
-bool FramePlayer::seek(double t) {
+bool FramePlayer::seek(double t, std::string* error) {
     const auto& ts = impl_->times;
     const int i = int(std::upper_bound(ts.begin(), ts.end(), t + 1e-9) - ts.begin()) - 1;
-    return impl_->show(std::max(i, 0));
+    if (impl_->show(std::max(i, 0))) return true;
+    core::setError(error, impl_->error);
+    return false;
 }
 
 bool FramePlayer::canStep(int n) const {
@@ -119,11 +122,13 @@ bool FramePlayer::canStep(int n) const {
     return true;
 }
 
-bool FramePlayer::step(int n) {
+bool FramePlayer::step(int n, std::string* error) {
     if (!canStep(n)) return false;
     const int last = int(impl_->ticks.size()) - 1;
     const long target = std::clamp<long>(long(impl_->index) + n, 0, last);
-    return impl_->show(int(target));
+    if (impl_->show(int(target))) return true;
+    core::setError(error, impl_->error);
+    return false;
 }
 
 double FramePlayer::currentTime() const { return impl_->image.time; }
@@ -134,7 +139,6 @@ int FramePlayer::width() const { return impl_->decoder->width(); }
 int FramePlayer::height() const { return impl_->decoder->height(); }
 double FramePlayer::frameRate() const { return impl_->decoder->frameRate(); }
 double FramePlayer::duration() const { return impl_->decoder->duration(); }
-std::string FramePlayer::error() const { return impl_->error; }
 long FramePlayer::decodedFrames() const { return impl_->decodedCount; }
 
 }  // namespace media

@@ -21,11 +21,12 @@ public:
     FramePlayer& operator=(const FramePlayer&) = delete;
 
     // Shows the last frame whose time is at or before t (the first frame for an earlier t).
-    // False, with the shown frame unchanged, when that frame cannot be decoded.
-    bool seek(double t);
+    // False, with the shown frame unchanged and the reason in *error, when that frame cannot be
+    // decoded.
+    bool seek(double t, std::string* error = nullptr);
     // Moves n frames (negative: back), stopping at the first and the last frame. False when it
-    // cannot move at all in that direction or the frame cannot be decoded.
-    bool step(int n);
+    // cannot move at all in that direction or the frame cannot be decoded (the reason in *error).
+    bool step(int n, std::string* error = nullptr);
     bool canStep(int n) const;
 
     double currentTime() const;  // presentation time of the shown frame
@@ -37,7 +38,6 @@ public:
     int height() const;
     double frameRate() const;  // nominal
     double duration() const;   // seconds
-    std::string error() const; // why the last seek or step failed
     // Frames decoded since opening, shown or not: what a seek or step cost.
     long decodedFrames() const;
 

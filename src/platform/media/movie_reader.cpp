@@ -170,14 +170,14 @@ std::unique_ptr<DecodedFrame> MovieReader::nextDecoded() {
 
 void MovieReader::cancel() { impl_->cancelRequested = true; }
 
-MovieReader::Status MovieReader::status() const {
+MovieReader::Status MovieReader::status(std::string* error) const {
     if (impl_->cancelRequested && impl_->status == Status::reading) return Status::cancelled;
-    return impl_->status;
-}
-
-std::string MovieReader::error() const {
-    std::lock_guard lock(impl_->errorMutex);
-    return impl_->errorText;
+    const Status status = impl_->status;
+    if (error != nullptr && status == Status::failed) {
+        std::lock_guard lock(impl_->errorMutex);
+        *error = impl_->errorText;
+    }
+    return status;
 }
 
 int MovieReader::width() const { return impl_->decoder->width(); }

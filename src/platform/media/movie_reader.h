@@ -50,8 +50,8 @@ public:
 
     // Stops reading: the next call of next...() delivers nothing and status() is cancelled.
     void cancel();
-    Status status() const;
-    std::string error() const;  // why reading failed; empty otherwise
+    // How reading stands; when it failed, *error says why.
+    Status status(std::string* error = nullptr) const;
 
     // Of the track being read.
     int width() const;

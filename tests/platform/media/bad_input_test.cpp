@@ -153,16 +153,17 @@ TEST_F(BadInput, MovieCutShortSaysItEndsEarlyAndWhere) {
         int frames = 0;
         double last = 0;
         while (auto f = reader->nextFrame()) ++frames, last = f->time();
-        EXPECT_EQ(reader->status(), c.ends);
+        std::string why;
+        EXPECT_EQ(reader->status(&why), c.ends);
         if (c.ends == MovieReader::Status::failed) {
             EXPECT_GT(frames, 10);
             EXPECT_LT(frames, 50);
-            EXPECT_NE(reader->error().find("ends early"), std::string::npos) << reader->error();
+            EXPECT_NE(why.find("ends early"), std::string::npos) << why;
             // Where: the time of the last frame it holds, and how long it says it is.
             char where[32];
             std::snprintf(where, sizeof where, "%.2f s", last);
-            EXPECT_NE(reader->error().find(where), std::string::npos) << reader->error();
-            EXPECT_NE(reader->error().find("2.00 s"), std::string::npos) << reader->error();
+            EXPECT_NE(why.find(where), std::string::npos) << why;
+            EXPECT_NE(why.find("2.00 s"), std::string::npos) << why;
         }
     }
 }

@@ -74,8 +74,9 @@ TEST_P(OddSize, TheReaderGivesEveryFrameWithItsTimeAndEveryChromaSample) {
         }
         ++n;
     }
-    EXPECT_EQ(reader->error(), "");
-    EXPECT_EQ(reader->status(), MovieReader::Status::completed);
+    std::string why;
+    EXPECT_EQ(reader->status(&why), MovieReader::Status::completed);
+    EXPECT_EQ(why, "");
     EXPECT_EQ(n, kFrames);
 
     auto pictures = MovieReader::open(path_, options, &error);

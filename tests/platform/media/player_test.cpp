@@ -53,7 +53,8 @@ TEST_F(Player, SeekShowsTheFrameThatCoversTheTime) {
     ASSERT_TRUE(even && variable);
     for (const Case& c : cases) {
         FramePlayer& p = c.movie == &even_ ? *even : *variable;
-        ASSERT_TRUE(p.seek(c.time)) << p.error();
+        std::string why;
+        ASSERT_TRUE(p.seek(c.time, &why)) << why;
         expectShown(p, c.index, "seek " + std::to_string(c.time));
     }
 }

@@ -40,8 +40,9 @@ Read readAll(const std::string& path, MovieReader::Options options = {}, bool bg
             r.indices.push_back(fixtures::indexOf(*f));
         }
     }
-    r.status = reader->status();
-    EXPECT_EQ(reader->error(), "");
+    std::string why;
+    r.status = reader->status(&why);
+    EXPECT_EQ(why, "");
     return r;
 }
 
