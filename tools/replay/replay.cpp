@@ -190,13 +190,13 @@ int run(const Options& options) {
         return 1;
     }
 
-    // The run's own records, apart from the user's.
     const auto folder = makeWorkFolder("replay");
     if (!folder) return 1;
-    const std::filesystem::path& work = *folder;
     int status = 0;
     {
-        store::UserDefaults defaults(work / "defaults.json");
+        Run run(*folder);
+        store::UserDefaults& defaults = run.defaults;
+        dispatch::ManualMainQueue& main = run.main;
         live::LiveSet set;
         set.objectType = options.mode;
         set.speedBtn = options.unit;
@@ -205,9 +205,6 @@ int run(const Options& options) {
         set.autoReset = options.autoReset;
         live::writeLiveSet(defaults, set);
         defaults.set(kit::kDistDictKey, kit::distDictText(plainNumber(options.distance), "0", 0));
-
-        dispatch::ManualMainQueue main(0);
-        dispatch::setMainQueue(&main);
 
         Lockstep lockstep(main);
         live::LiveSession::Services s;
@@ -220,7 +217,7 @@ int run(const Options& options) {
         s.deviceModel = settings::platform()->deviceModel();
         if (options.mode == 1) s.loadModel = [] { return vision::loadObjectDetector(vision::defaultObjectModelFiles()); };
         if (options.mode == 2) s.makeHumanDetector = [] { return vision::makeHumanDetector(); };
-        s.temporaryDir = work;
+        s.temporaryDir = run.folder();
         s.frameGate = [&lockstep](double t) { lockstep.frame(t); };
 
         PrintResults printer;
@@ -264,11 +261,7 @@ int run(const Options& options) {
             main.runDue();
         }
         session.tearDown();
-        main.runDue();
     }
-    dispatch::setMainQueue(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(work, ec);
     return status;
 }
 

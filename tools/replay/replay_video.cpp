@@ -124,19 +124,19 @@ int runVideo(const VideoOptions& options) {
     }
     const auto folder = makeWorkFolder("replay-video");
     if (!folder) return 1;
-    const std::filesystem::path& work = *folder;
     int status = 1;
     {
-        // The run's own records, apart from the user's: speeds in m/s.
-        store::UserDefaults defaults(work / "defaults.json");
+        Run run(*folder);
+        const std::filesystem::path& work = run.folder();
+        // Speeds in m/s.
+        store::UserDefaults& defaults = run.defaults;
         defaults.set(video::kSetSpeedVKey,
                      store::Value(video::setSpeedVRecord({0, options.tracker, video::confidenceFor(1)})));
         defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(float(options.distance), 0, 0)));
         defaults.set(video::kCurrFovKey, store::Value(float(2 * std::tan(options.hfov * M_PI / 360))));
 
-        // The runs end on this queue; it runs here, between the session's calls.
-        dispatch::ManualMainQueue main(0);
-        dispatch::setMainQueue(&main);
+        // The runs end on the run's main queue; it runs here, between the session's calls.
+        dispatch::ManualMainQueue& main = run.main;
         {
             video::VideoAnalysis::Services s;
             s.defaults = &defaults;
@@ -177,11 +177,7 @@ int runVideo(const VideoOptions& options) {
                 }
             }
         }
-        main.runDue();
-        dispatch::setMainQueue(nullptr);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(work, ec);
     return status;
 }
 

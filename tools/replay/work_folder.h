@@ -1,5 +1,7 @@
 #pragma once
-// The run's own folder in the private temporary folder, so a replay never touches the user's records.
+// A replay's run: its own folder in the private temporary folder (removed when the run ends), its
+// own records there, so a replay never touches the user's, and a manual main queue installed for
+// the run, which the command runs between the session's calls.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +10,10 @@
 #include <string>
 #include <system_error>
 
+#include "platform/dispatch/main_queue.h"
+#include "platform/dispatch/manual_main_queue.h"
 #include "platform/store/app_paths.h"
+#include "platform/store/user_defaults.h"
 
 namespace replay {
 
@@ -28,5 +33,34 @@ inline std::optional<std::filesystem::path> makeWorkFolder(const std::string& pr
     }
     return work;
 }
+
+class Run {
+public:
+    explicit Run(std::filesystem::path folder) : folder_{std::move(folder)}, defaults(folder_.path / "defaults.json") {
+        dispatch::setMainQueue(&main);
+    }
+    ~Run() {
+        main.runDue();
+        dispatch::setMainQueue(nullptr);
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_.path; }
+
+private:
+    // Removed last, after the records are closed.
+    struct Folder {
+        std::filesystem::path path;
+        ~Folder() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } folder_;
+
+public:
+    store::UserDefaults defaults;
+    dispatch::ManualMainQueue main{0};
+};
 
 }  // namespace replay
