@@ -6,43 +6,41 @@
 namespace meters {
 
 RemoteCamLink::RemoteCamLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Camera camera, double inviteTimeout)
-    : factory_(std::move(factory)), main_(main), camera_(std::move(camera)), inviteTimeout_(inviteTimeout) {}
+    : PeerLinkEnd(std::move(factory), main), camera_(std::move(camera)), inviteTimeout_(inviteTimeout) {}
 
 RemoteCamLink::~RemoteCamLink() {
     lifetime_.end();
     tearDownMultipeer();
 }
 
-void RemoteCamLink::post(std::function<void()> fn) { main_.post(lifetime_.wrap(std::move(fn))); }
-
 void RemoteCamLink::setUpPP() {
     std::lock_guard lock(mutex_);
     if (link_) return;
-    const uint64_t generation = ++generation_;
-    net::PeerEvents events;
-    events.found = [this, generation](const net::PeerId& peer) { onFound(generation, peer); };
-    events.lost = [this, generation](const net::PeerId&) { onLost(generation); };
-    events.browsingFailed = [](const std::string& error) { qlog::line("browsing did not start: " + error); };
-    events.stateChanged = [this, generation](const net::PeerId&, net::PeerState state) { onState(generation, state); };
-    events.received = [this, generation](const net::PeerId&, const std::string& text) {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != generation_) return;
-        }
-        handleMessage(text);
-    };
-    link_ = factory_(kRemoteCamName, std::move(events));
-    link_->startBrowsing();
+    openLinkLocked(kRemoteCamName, [this](uint64_t generation) {
+        net::PeerEvents events;
+        events.found = [this, generation](const net::PeerId& peer) { onFound(generation, peer); };
+        events.lost = [this, generation](const net::PeerId&) { onLost(generation); };
+        events.browsingFailed = [](const std::string& error) { qlog::line("browsing did not start: " + error); };
+        events.stateChanged = [this, generation](const net::PeerId&, net::PeerState state) {
+            onState(generation, state);
+        };
+        events.received = [this, generation](const net::PeerId&, const std::string& text) {
+            {
+                std::lock_guard lock(mutex_);
+                if (generation != generation_) return;
+            }
+            handleMessage(text);
+        };
+        return events;
+    }).startBrowsing();
 }
 
 void RemoteCamLink::tearDownMultipeer() {
     std::unique_ptr<net::PeerLink> link;
     {
         std::lock_guard lock(mutex_);
-        ++generation_;
-        link = std::move(link_);
+        link = takeLinkLocked();
     }
-    connected_ = false;
     link.reset();  // outside the lock: its thread may be waiting for it in a callback
 }
 
@@ -50,7 +48,7 @@ void RemoteCamLink::onFound(uint64_t generation, const net::PeerId& peer) {
     if (peer.displayName != kSpeedMName) return;
     {
         std::lock_guard lock(mutex_);
-        if (generation != generation_ || !link_) return;
+        if (!isCurrentLocked(generation)) return;
         link_->stopBrowsing();
         link_->invite(peer, inviteTimeout_);
     }
@@ -61,14 +59,14 @@ void RemoteCamLink::onFound(uint64_t generation, const net::PeerId& peer) {
 
 void RemoteCamLink::onLost(uint64_t generation) {
     std::lock_guard lock(mutex_);
-    if (generation == generation_ && link_) link_->startBrowsing();
+    if (isCurrentLocked(generation)) link_->startBrowsing();
 }
 
 void RemoteCamLink::onState(uint64_t generation, net::PeerState state) {
     if (state == net::PeerState::connecting) return;
     {
         std::lock_guard lock(mutex_);
-        if (generation != generation_ || !link_) return;
+        if (!isCurrentLocked(generation)) return;
         connected_ = state == net::PeerState::connected;
         if (!connected_) link_->startBrowsing();
     }

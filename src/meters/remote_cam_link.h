@@ -15,9 +15,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/dispatch/cancel.h"
-#include "platform/dispatch/main_queue.h"
-#include "platform/net/peer_link.h"
+#include "meters/peer_link_end.h"
 
 namespace meters {
 
@@ -25,7 +23,7 @@ inline constexpr char kFoundText[] = "Found Duroz I";
 inline constexpr char kNotInRangeText[] = "No Duroz I in range";
 inline constexpr char kConnectedText[] = "Connected";
 
-class RemoteCamLink {
+class RemoteCamLink final : public PeerLinkEnd {
 public:
     struct Camera {
         std::function<void(const std::string&)> showConnection;  // main queue
@@ -39,8 +37,6 @@ public:
 
     RemoteCamLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Camera camera, double inviteTimeout = 10.0);
     ~RemoteCamLink();
-    RemoteCamLink(const RemoteCamLink&) = delete;
-    RemoteCamLink& operator=(const RemoteCamLink&) = delete;
 
     void setUpPP();            // start browsing
     void tearDownMultipeer();  // end the link (any thread)
@@ -53,7 +49,6 @@ public:
     // The capture gave no still; the previous one stays.
     void stillFailed();
 
-    bool connected() const { return connected_.load(); }
     bool backImg() const { return backImg_.load(); }
     std::string dateString() const;
     std::string speedText() const;
@@ -62,20 +57,11 @@ private:
     void onFound(uint64_t generation, const net::PeerId& peer);
     void onState(uint64_t generation, net::PeerState state);
     void onLost(uint64_t generation);
-    void post(std::function<void()> fn);
     void takeStill();
     void save();
 
-    net::PeerLinkFactory factory_;
-    dispatch::MainQueue& main_;
     Camera camera_;
     double inviteTimeout_;
-    dispatch::Lifetime lifetime_;
-
-    mutable std::mutex mutex_;
-    std::unique_ptr<net::PeerLink> link_;
-    uint64_t generation_ = 0;
-    std::atomic<bool> connected_{false};
 
     // Picture state.
     std::atomic<bool> backImg_{false};

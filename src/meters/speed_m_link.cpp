@@ -6,7 +6,7 @@
 namespace meters {
 
 SpeedMLink::SpeedMLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Show show, double reconnectDelay)
-    : factory_(std::move(factory)), main_(main), show_(std::move(show)), reconnectDelay_(reconnectDelay) {}
+    : PeerLinkEnd(std::move(factory), main), show_(std::move(show)), reconnectDelay_(reconnectDelay) {}
 
 SpeedMLink::~SpeedMLink() {
     lifetime_.end();
@@ -19,23 +19,21 @@ bool SpeedMLink::linked() const {
     return link_ != nullptr;
 }
 
-void SpeedMLink::post(std::function<void()> fn) { main_.post(lifetime_.wrap(std::move(fn))); }
-
 void SpeedMLink::connectCam() {
     std::lock_guard lock(mutex_);
     if (link_ || connected_.load()) return;
     if (show_) show_(kCameraYellow, "Connecting");
-    const uint64_t generation = ++generation_;
-    net::PeerEvents events;
-    events.invitation = [this, generation](const net::PeerId& from, std::function<void(bool)> answer) {
-        onInvitation(generation, from, answer);
-    };
-    events.stateChanged = [this, generation](const net::PeerId& peer, net::PeerState state) {
-        onState(generation, peer, state);
-    };
     // The camera's messages are not read: the link only sends.
-    link_ = factory_(kSpeedMName, std::move(events));
-    link_->startAdvertising();
+    openLinkLocked(kSpeedMName, [this](uint64_t generation) {
+        net::PeerEvents events;
+        events.invitation = [this, generation](const net::PeerId& from, std::function<void(bool)> answer) {
+            onInvitation(generation, from, answer);
+        };
+        events.stateChanged = [this, generation](const net::PeerId& peer, net::PeerState state) {
+            onState(generation, peer, state);
+        };
+        return events;
+    }).startAdvertising();
 }
 
 void SpeedMLink::onInvitation(uint64_t generation, const net::PeerId& from, const std::function<void(bool)>& answer) {
@@ -52,7 +50,7 @@ void SpeedMLink::onState(uint64_t generation, const net::PeerId& peer, net::Peer
     if (state == net::PeerState::connected) {
         {
             std::lock_guard lock(mutex_);
-            if (generation != generation_ || !link_) return;
+            if (!isCurrentLocked(generation)) return;
             cameras_.insert(peer.uid);
             connected_ = true;
             link_->stopAdvertising();
@@ -84,10 +82,8 @@ void SpeedMLink::onState(uint64_t generation, const net::PeerId& peer, net::Peer
 
 std::unique_ptr<net::PeerLink> SpeedMLink::takeLink() {
     std::lock_guard lock(mutex_);
-    ++generation_;
-    connected_ = false;
     cameras_.clear();
-    return std::move(link_);
+    return takeLinkLocked();
 }
 
 void SpeedMLink::tearDownMultipeer() {

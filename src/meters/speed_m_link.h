@@ -14,9 +14,7 @@
 #include <set>
 #include <string>
 
-#include "platform/dispatch/cancel.h"
-#include "platform/dispatch/main_queue.h"
-#include "platform/net/peer_link.h"
+#include "meters/peer_link_end.h"
 
 namespace meters {
 
@@ -24,14 +22,12 @@ inline constexpr char kCameraYellow[] = "camera_yellow.png";
 inline constexpr char kCameraGreen[] = "camera_green.png";
 inline constexpr char kCameraRed[] = "camera_red.png";
 
-class SpeedMLink {
+class SpeedMLink final : public PeerLinkEnd {
 public:
     using Show = std::function<void(const std::string& icon, const std::string& text)>;
 
     SpeedMLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, Show show, double reconnectDelay = 5.0);
     ~SpeedMLink();
-    SpeedMLink(const SpeedMLink&) = delete;
-    SpeedMLink& operator=(const SpeedMLink&) = delete;
 
     // Starts advertising; nothing while advertising or connected.
     void connectCam();
@@ -40,27 +36,17 @@ public:
     // Sends the text reliably to every connected camera; dropped when none is.
     void sendMess(const std::string& text);
 
-    bool connected() const { return connected_.load(); }
     bool linked() const;  // advertising or connected
 
 private:
     void onInvitation(uint64_t generation, const net::PeerId& from, const std::function<void(bool)>& answer);
     void onState(uint64_t generation, const net::PeerId& peer, net::PeerState state);
     std::unique_ptr<net::PeerLink> takeLink();
-    void post(std::function<void()> fn);
 
-    net::PeerLinkFactory factory_;
-    dispatch::MainQueue& main_;
     Show show_;
     double reconnectDelay_;
-    dispatch::Lifetime lifetime_;
-
-    mutable std::mutex mutex_;
-    std::unique_ptr<net::PeerLink> link_;
-    uint64_t generation_ = 0;
-    std::set<std::string> cameras_;  // ids of the connected cameras
-    std::atomic<bool> connected_{false};
-    dispatch::Cancel reconnect_;  // main queue only
+    std::set<std::string> cameras_;  // ids of the connected cameras, under mutex_
+    dispatch::Cancel reconnect_;     // main queue only
 };
 
 }  // namespace meters
