@@ -11,17 +11,13 @@
 // link's thread, as the capture layer takes them on its own.
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "meters/peer_link_end.h"
+#include "meters/remote_cam_messages.h"
 
 namespace meters {
-
-inline constexpr char kFoundText[] = "Found Duroz I";
-inline constexpr char kNotInRangeText[] = "No Duroz I in range";
-inline constexpr char kConnectedText[] = "Connected";
 
 class RemoteCamLink final : public PeerLinkEnd {
 public:

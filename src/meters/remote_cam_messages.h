@@ -1,6 +1,6 @@
 #pragma once
 // The texts the meter sends its remote still camera, and how the camera reads them: fields
-// separated by "#", field 0 the verb.
+// separated by "#", field 0 the verb; the peers' names and what each end shows of the link.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +9,15 @@ namespace meters {
 
 inline constexpr char kSpeedMName[] = "SpeedM";        // the meter's peer name
 inline constexpr char kRemoteCamName[] = "RemoteCam";  // the remote camera's peer name
+
+// What the meter shows of its link: an icon each for connecting, connected and lost.
+inline constexpr char kCameraYellow[] = "camera_yellow.png";
+inline constexpr char kCameraGreen[] = "camera_green.png";
+inline constexpr char kCameraRed[] = "camera_red.png";
+// What the remote camera shows of its link.
+inline constexpr char kFoundText[] = "Found Duroz I";
+inline constexpr char kNotInRangeText[] = "No Duroz I in range";
+inline constexpr char kConnectedText[] = "Connected";
 // A message with more fields than any verb uses is not one of ours.
 inline constexpr size_t kMaxRemoteFields = 8;
 

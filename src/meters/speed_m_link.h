@@ -7,20 +7,14 @@
 // connectCam() runs on the main queue. tearDownMultipeer() and sendMess() are safe from any
 // thread and are serialised with each other. What the link shows (icon and text) is handed to
 // `show` on the main queue; nothing is shown once this object is gone.
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
 #include "meters/peer_link_end.h"
+#include "meters/remote_cam_messages.h"
 
 namespace meters {
-
-inline constexpr char kCameraYellow[] = "camera_yellow.png";
-inline constexpr char kCameraGreen[] = "camera_green.png";
-inline constexpr char kCameraRed[] = "camera_red.png";
 
 class SpeedMLink final : public PeerLinkEnd {
 public:

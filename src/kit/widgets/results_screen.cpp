@@ -18,6 +18,12 @@ ResultsScreen::ResultsScreen() {
     setPalette(p);
 }
 
+void ResultsScreen::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    if (!isLoaded() || size().isEmpty()) return;
+    resized(readIdiom());
+}
+
 QTextEdit* ResultsScreen::makeResultText() {
     auto* view = new QTextEdit(this);
     view->setReadOnly(true);

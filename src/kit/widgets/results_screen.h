@@ -6,6 +6,7 @@
 
 #include "platform/ui/screen.h"
 
+class QResizeEvent;
 class QTextEdit;
 
 namespace kit {
@@ -18,6 +19,11 @@ public:
     void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
 
 protected:
+    // A desktop window is resized at will: once loaded, each new size reads the idiom again and
+    // lays the page out anew through resized().
+    void resizeEvent(QResizeEvent* event) final;
+    virtual void resized(bool idiomChanged) = 0;
+
     // The result text's view: read-only, frameless, on the page's colours.
     QTextEdit* makeResultText();
     // Reads the idiom again: ipad_ is 1 on a pad-sized window, else 0. True when it changed.

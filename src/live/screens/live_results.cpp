@@ -71,12 +71,9 @@ void LiveResults::viewWillAppear() {
     if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
 }
 
-void LiveResults::resizeEvent(QResizeEvent* event) {
-    ui::Screen::resizeEvent(event);
-    if (!isLoaded() || size().isEmpty()) return;
-    // A desktop window is resized at will: the idiom, the text's sizes and the graph follow it, so
-    // the graph is never cut to a corner of the picture drawn for the first size.
-    const bool idiomChanged = readIdiom();
+void LiveResults::resized(bool idiomChanged) {
+    // The text's sizes and the graph follow the window, so the graph is never cut to a corner of
+    // the picture drawn for the first size.
     if (idiomChanged) {
         QFont logFont = logView->font();
         logFont.setPixelSize(12 + 4 * ipad_);

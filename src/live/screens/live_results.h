@@ -49,9 +49,9 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void resized(bool idiomChanged) override;
     void layoutViews();
     void buildResults();  // the styled result text and the graph: first layout pass, then as the window resizes
 

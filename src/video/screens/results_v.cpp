@@ -111,10 +111,7 @@ void resultsV::viewWillAppear() {
     navigator()->setNavigationBarHidden(false);
 }
 
-void resultsV::resizeEvent(QResizeEvent* event) {
-    ui::Screen::resizeEvent(event);
-    if (!isLoaded() || size().isEmpty()) return;
-    readIdiom();
+void resultsV::resized(bool) {
     layoutViews();
     drawGraph();
 }

@@ -50,9 +50,9 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void resized(bool idiomChanged) override;
     void layoutViews();
 
     kit::controllerKit kit_;
