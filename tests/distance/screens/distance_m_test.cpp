@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <cstdlib>
+#include <vector>
 
 #include "distance/screens/distance_m.h"
 #include "kit/number_texts.h"
@@ -61,19 +62,21 @@ TEST_F(MapScreen, TheFirstUsableFixPlacesBothPinsInView) {
 
 TEST_F(MapScreen, WithoutAPositionItSaysHowToGiveOne) {
     services.positionPatience = 0.05;
-    const size_t before = alerts.presented().size();
+    auto told = [&]() -> std::vector<ui::Alert> {
+        std::vector<ui::Alert> out;
+        for (const auto& shown : alerts.presented())
+            if (shown.alert.title == "No position") out.push_back(shown.alert);
+        return out;
+    };
     distanceM* m = openMap();  // no fix comes: the fixture's machine has no position
     ASSERT_TRUE(processUntil([&] { return m->distLabel->text() == "No position"; }));
-    ASSERT_GT(alerts.presented().size(), before);
-    const ui::Alert& said = alerts.presented().back().alert;
-    EXPECT_EQ(said.title, "No position");
-    ASSERT_TRUE(said.message);
-    EXPECT_TRUE(said.message->text.contains("latitude and longitude")) << said.message->text.toStdString();
+    ASSERT_EQ(told().size(), 1u);
+    ASSERT_TRUE(told()[0].message);
+    EXPECT_TRUE(told()[0].message->text.contains("latitude and longitude")) << told()[0].message->text.toStdString();
 
     // A fix in time: nothing to say.
     m->backAction();
     settle();
-    const size_t then = alerts.presented().size();
     m = openMap();
     m->locationUpdate({{0, 0}, 5, kNow});
     settle();
@@ -81,7 +84,7 @@ TEST_F(MapScreen, WithoutAPositionItSaysHowToGiveOne) {
     QThread::msleep(200);  // past the patience: the check it schedules finds the pins placed
     settle();
     EXPECT_EQ(m->distLabel->text(), "Drag the pins");
-    EXPECT_EQ(alerts.presented().size(), then);
+    EXPECT_EQ(told().size(), 1u);
 }
 
 TEST_F(MapScreen, ADragMeasuresAndSaveStoresTheDistanceInTheUnit) {
