@@ -17,6 +17,7 @@
 #include "platform/media/movie_fixtures.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
+#include "video/movie_view_angle.h"
 #include "video/setup_speed_v_form.h"
 
 namespace video {
@@ -265,6 +266,40 @@ TEST_F(VideoAnalysisTest, ANewDistanceCountsAlsoWithANewConfidence) {
             EXPECT_NEAR(a.resultDict().distCorr, 20.0f / 1280, 1e-7);
         }
     }
+}
+
+// A movie's view angle is the one kept with it, not the last camera's "currFOV"; the analysis says
+// it to the other screens through "currFOV", and SAVE copies it along. A movie that keeps none is
+// taken to have the camera's, says so, and its copy keeps none either.
+TEST_F(VideoAnalysisTest, TheMoviesViewAngleGoesWithItAndItsCopy) {
+    setMode(2);
+    const fs::path recorded = dir / "tmp" / kRecordingFile;
+    fs::copy_file(videotest::clipFile(crossing()), recorded);
+    ASSERT_TRUE(writeMovieViewAngle(recorded, 64));
+    defaults.set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(60, 1))));  // another camera's
+    VideoAnalysis& a = open(recorded);
+    EXPECT_DOUBLE_EQ(a.viewAngle(), 64);
+    EXPECT_TRUE(view().viewAngleKnown);
+    EXPECT_EQ(view().viewAngle, "64.0\u00b0");
+    EXPECT_FLOAT_EQ(defaults.floatValue(kCurrFovKey), static_cast<float>(kit::fovFactor(64, 1)));
+    a.saveVideo();
+    ASSERT_TRUE(runUntil([&] { return !a.isSaving(); }));
+    const fs::path folder = dir / "documents" / kSavedVideoFolder;
+    EXPECT_EQ(readMovieViewAngle(folder / "video01.mov"), 64.0);
+
+    const fs::path unknown = dir / "tmp" / "imported.mov";
+    fs::copy_file(videotest::clipFile(crossing()), unknown);
+    VideoAnalysis& b = open(unknown);
+    EXPECT_DOUBLE_EQ(b.viewAngle(), kit::viewAngleOf(1));
+    EXPECT_FALSE(view().viewAngleKnown);
+    b.saveVideo();
+    ASSERT_TRUE(runUntil([&] { return !b.isSaving(); }));
+    EXPECT_TRUE(fs::exists(folder / "video02.mov"));
+    EXPECT_FALSE(readMovieViewAngle(folder / "video02.mov"));
+    EXPECT_FALSE(b.setViewAngle(180));
+    EXPECT_TRUE(b.setViewAngle(50));
+    EXPECT_TRUE(view().viewAngleKnown);
+    EXPECT_EQ(readMovieViewAngle(unknown), 50.0);
 }
 
 // The points are set with the rectangle the user sees: sized (no drag), then dragged.
