@@ -58,7 +58,7 @@ namespace {
 constexpr const char* kViewAngleTitle = "View angle of the movie";
 constexpr const char* kViewAngleWhy =
     "Speeds are measured with the horizontal view angle of the camera that recorded this movie, across the "
-    "whole width of its picture (halved for a 2x zoom). Enter it in degrees.\n";
+    "whole width of its picture as recorded (a zoom narrows it). Enter it in degrees.\n";
 
 std::string cameraWords(double cameraAngle) {
     return "Filled in: " + viewAngleText(cameraAngle) +

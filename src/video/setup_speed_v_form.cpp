@@ -85,8 +85,8 @@ std::optional<SetupInfo> setupSpeedVInfo(int tag) {
     case 25:
         return SetupInfo{"View angle",
                          "The horizontal view angle of the camera that recorded the movie under analysis, across the "
-                         "whole width of its picture (halved for a 2x zoom). Speeds and distances are measured with "
-                         "it. A recording keeps the angle it was made with; an imported movie the one entered when it "
+                         "whole width of its picture as recorded (a zoom narrows it). Speeds and distances are "
+                         "measured with it. A recording keeps the angle it was made with; an imported movie the one entered when it "
                          "was imported. A new angle is kept with the movie."};
     default:
         return std::nullopt;
