@@ -24,11 +24,6 @@ void LiveCamera::report(const std::string& message) const {
     if (failures_) failures_(message);
 }
 
-double fovFactor(double viewAngleDegrees, double zoom) {
-    const double factor = 2 * std::tan(viewAngleDegrees * M_PI / 360);
-    return zoom > 0 ? factor / zoom : factor;
-}
-
 LiveCamera::LiveCamera()
     : video_(std::make_shared<capture::VideoFrameOutput>("liveFrames")),
       photoOutput_(std::make_shared<capture::PhotoOutput>()) {}

@@ -7,16 +7,13 @@
 #include <string>
 
 #include "kit/camera_exposure.h"
+#include "kit/view_angle.h"
 #include "platform/capture/discovery.h"
 #include "platform/capture/photo_output.h"
 #include "platform/capture/session.h"
 #include "platform/capture/video_output.h"
 
 namespace kit {
-
-// The field-of-view factor of a horizontal view angle (degrees) at a zoom: the frame width seen
-// per metre of distance.
-double fovFactor(double viewAngleDegrees, double zoom);
 
 class LiveCamera {
 public:

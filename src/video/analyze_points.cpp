@@ -67,9 +67,11 @@ bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bo
 
 SetupReaction setupReaction(const AppliedSetup& applied, const AppliedSetup& stored, bool objectRunMade) {
     if (stored.trackMode != applied.trackMode) return SetupReaction::resetPoints;
-    if (stored.confidence != applied.confidence)
-        return stored.trackMode == 0 && objectRunMade ? SetupReaction::rerunTracker : SetupReaction::none;
-    if (stored.distance != applied.distance) return SetupReaction::recompute;
+    // A new run computes with every new setting; without one, a confidence changes nothing and the
+    // other changes still need their new speed.
+    if (stored.confidence != applied.confidence && stored.trackMode == 0 && objectRunMade)
+        return SetupReaction::rerunTracker;
+    if (stored.distance != applied.distance || stored.currFov != applied.currFov) return SetupReaction::recompute;
     return SetupReaction::none;
 }
 

@@ -53,6 +53,7 @@ struct AppliedSetup {
     int trackMode = 0;
     float confidence = 0.4f;
     float distance = 0;
+    float currFov = 0;  // the movie's field-of-view factor
 };
 enum class SetupReaction { none, recompute, rerunTracker, resetPoints };
 // `objectRunMade`: an object-tracker run has been started from the current in point. A new

@@ -25,9 +25,10 @@ void speedGraph(const BlobArray& v, const VideoResult& resultDict, double T, int
     for (float u = 0; u <= T; u += 0.01f) {
         const double s = slope * u + level;
         out.line.push_back({u * W / T, (1 - s / V) * W});
-        out.path += s * 0.01;
         if (u + 0.01f == u) break;  // a time too long to step through
     }
+    // The fitted speed's integral over the tracked time, no step beyond it.
+    out.path = level * T + slope * T * T / 2;
 }
 
 void distanceGraph(const BlobArray& v, double T, int W, ResultsGraph& out) {

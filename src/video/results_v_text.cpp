@@ -12,6 +12,7 @@ namespace video {
 
 namespace {
 
+// Each figure is rounded once, here; the screen and the export show this rounding.
 std::string figure(const ResultLine& line) {
     return line.digits < 0 ? std::to_string(static_cast<long long>(line.value)) : text::writeFixed(line.value, line.digits);
 }
@@ -47,8 +48,9 @@ std::string resultsScreenText(const std::vector<ResultLine>& lines) {
     std::string out;
     for (const ResultLine& line : lines) {
         if (!out.empty()) out += '\n';
+        // The rounded figure in the user's locale: formatting it again changes no digit.
         const std::string value =
-            line.digits < 0 ? figure(line) : kit::deciMal(static_cast<float>(line.value), line.digits);
+            line.digits < 0 ? figure(line) : kit::deciMal(text::readFloat(figure(line)).value_or(0), line.digits);
         out += std::string(line.label) + " \t" + value + line.unit;
     }
     return out;

@@ -13,6 +13,7 @@
 #include "platform/media/movie_probe.h"
 #include "platform/media/movie_writer.h"
 #include "platform/text/date_text.h"
+#include "video/movie_view_angle.h"
 #include "video/video_records.h"
 
 namespace video {
@@ -34,6 +35,7 @@ std::vector<SavedVideo> listSavedVideos(const fs::path& folder) {
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path path = it->path();
+        if (isViewAngleRecord(path)) continue;
         std::error_code sizeError;
         const auto bytes = fs::file_size(path, sizeError);
         if (sizeError || bytes == 0) continue;
@@ -55,10 +57,11 @@ std::string savedVideoText(const SavedVideo& video) {
 
 void deleteSavedVideo(const SavedVideo& video) {
     std::error_code ignored;
-    fs::remove(video.url, ignored);
+    if (fs::remove(video.url, ignored)) removeMovieViewAngle(video.url);
 }
 
-std::optional<fs::path> importMovie(const fs::path& source, const fs::path& documents, std::string* error) {
+std::optional<fs::path> importMovie(const fs::path& source, const fs::path& documents,
+                                    std::optional<double> viewAngle, std::string* error) {
     std::string why;
     const auto probe = media::MovieProbe::read(source.string(), &why);
     if (!probe) {
@@ -102,6 +105,13 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
     fs::remove(partial, ec);
     if (!linked) {
         core::setError(error, "cannot save \"" + target->filename().string() + "\": " + std::strerror(linkError));
+        return std::nullopt;
+    }
+    // The copy is kept only with its view angle: measured without it, it would read wrong.
+    if (!viewAngle) viewAngle = readMovieViewAngle(source);
+    if (viewAngle && !writeMovieViewAngle(*target, *viewAngle, &why)) {
+        fs::remove(*target, ec);
+        core::setError(error, "cannot keep the view angle of \"" + target->filename().string() + "\": " + why);
         return std::nullopt;
     }
     return target;

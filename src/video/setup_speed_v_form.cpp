@@ -6,6 +6,7 @@
 #include "platform/text/leading_number.h"
 #include "platform/text/locale.h"
 #include "platform/text/plain_number.h"
+#include "video/movie_view_angle.h"
 
 namespace video {
 
@@ -34,6 +35,21 @@ float typedDistance(std::string_view typed, float loaded) {
     if (!number) return 0;
     const float value = static_cast<float>(*number);
     return value < 0 || !std::isfinite(value) ? loaded : value;
+}
+
+std::string viewAngleFieldText(double degrees) {
+    if (!isUsableViewAngle(degrees)) return {};
+    std::string text = text::writeFixed(degrees, 1);
+    if (text::usesDecimalComma()) std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+std::optional<double> typedViewAngle(std::string_view typed) {
+    std::string text(typed);
+    std::replace(text.begin(), text.end(), ',', '.');
+    const auto number = text::leadingNumber(text);
+    if (!number || !isUsableViewAngle(*number)) return std::nullopt;
+    return *number;
 }
 
 int setupRowHeight(int rowTag, int trackingMode) {
@@ -66,6 +82,12 @@ std::optional<SetupInfo> setupSpeedVInfo(int tag) {
                          "increases the risk that it will track the wrong object.\nFor each step the tracker reports "
                          "with what certainty (between 0 and 1) it has found the object. If the confidence drops "
                          "below the set min value the tracking is stopped."};
+    case 25:
+        return SetupInfo{"View angle",
+                         "The horizontal view angle of the camera that recorded the movie under analysis, across the "
+                         "whole width of its picture as recorded (a zoom narrows it). Speeds and distances are "
+                         "measured with it. A recording keeps the angle it was made with; an imported movie the one entered when it "
+                         "was imported. A new angle is kept with the movie."};
     default:
         return std::nullopt;
     }

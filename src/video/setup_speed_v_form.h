@@ -27,6 +27,12 @@ std::string distanceFieldText(double distance);
 // (0 when it starts with none). A negative distance is refused: `loaded` is kept.
 float typedDistance(std::string_view text, float loaded);
 
+// The movie's view angle as its field shows it: degrees with 1 decimal in the locale's mark; empty
+// for none. What the field stores: its text with "," read as ".", by the number it starts with;
+// none for a text that gives no angle between 0 and 180 degrees.
+std::string viewAngleFieldText(double degrees);
+std::optional<double> typedViewAngle(std::string_view text);
+
 // The row tagged 1 is the object tracker's; it is hidden (height 0) with the other trackers.
 inline constexpr int kVisionRowTag = 1;
 int setupRowHeight(int rowTag, int trackingMode);

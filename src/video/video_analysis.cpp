@@ -5,10 +5,12 @@
 
 #include "kit/number_texts.h"
 #include "kit/dist_dict.h"
+#include "kit/view_angle.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/media/frame_player.h"
 #include "platform/store/user_defaults.h"
+#include "video/movie_view_angle.h"
 #include "video/saved_videos.h"
 
 namespace video {
@@ -26,6 +28,7 @@ constexpr const char* kNotValidIn =
     "Scroll the video to the frame where the object first has entered the screen. Drag the cross hair to the middle "
     "of the object (roughly)";
 constexpr const char* kSaveFailedTitle = "Video failed to save";
+constexpr const char* kViewAngleNotKeptTitle = "The view angle is not kept with the movie";
 
 }  // namespace
 
@@ -67,9 +70,12 @@ bool VideoAnalysis::open() {
         defaults.set(kit::kDistDictKey, store::Value(store::Dictionary{{"distance", store::Value(0)},
                                                                         {"distanceR", store::Value(0)},
                                                                         {"unit", store::Value(1)}}));
+    // The movie is measured with its own view angle; "currFOV" says it to the other screens.
+    const std::optional<double> kept = givenViewAngle_ ? givenViewAngle_ : readMovieViewAngle(videourl_);
+    adoptViewAngle(kept ? *kept : services_.cameraViewAngle, kept.has_value());
     const SetSpeedV set = readSetSpeedV(defaults.object(kSetSpeedVKey));
-    settings_ = calcSettingsFrom(defaults);
-    applied_ = {set.trackingMode, set.confidence, settings_.distance};
+    settings_ = calcSettings();
+    applied_ = {set.trackingMode, set.confidence, settings_.distance, settings_.currFov};
 
     const bool saved = isSavedVideo(videourl_, services_.documents);
     changeView([saved](AnalysisView& v) {
@@ -110,12 +116,45 @@ bool VideoAnalysis::openMovie(std::string& why) {
 
 void VideoAnalysis::applySettings() {
     if (!player_) return;
+    // The settings screen changes the movie's view angle through "currFOV".
+    const float storedFov = services_.defaults->floatValue(kCurrFovKey);
+    if (storedFov > 0 && storedFov != movieFov()) keepViewAngle(kit::viewAngleOf(storedFov));
     const SetSpeedV set = readSetSpeedV(services_.defaults->object(kSetSpeedVKey));
-    const CalcSettings fresh = calcSettingsFrom(*services_.defaults);
-    const AppliedSetup stored{set.trackingMode, set.confidence, fresh.distance};
+    const CalcSettings fresh = calcSettings();
+    const AppliedSetup stored{set.trackingMode, set.confidence, fresh.distance, fresh.currFov};
     const SetupReaction reaction = setupReaction(applied_, stored, objectRunMade_);
     settings_ = fresh;
     fromSetUp(reaction, stored);
+}
+
+bool VideoAnalysis::setViewAngle(double degrees) {
+    if (!isUsableViewAngle(degrees)) return false;
+    keepViewAngle(degrees);
+    applySettings();
+    return true;
+}
+
+void VideoAnalysis::keepViewAngle(double degrees) {
+    std::string error;
+    if (!writeMovieViewAngle(videourl_, degrees, &error)) alert(kViewAngleNotKeptTitle, error, false, true);
+    adoptViewAngle(degrees, true);
+}
+
+void VideoAnalysis::adoptViewAngle(double degrees, bool known) {
+    viewAngle_ = degrees;
+    if (degrees > 0) services_.defaults->set(kCurrFovKey, store::Value(movieFov()));
+    changeView([&](AnalysisView& v) {
+        v.viewAngle = viewAngleText(degrees);
+        v.viewAngleKnown = known;
+    });
+}
+
+float VideoAnalysis::movieFov() const { return static_cast<float>(kit::fovFactor(viewAngle_, 1)); }
+
+CalcSettings VideoAnalysis::calcSettings() const {
+    CalcSettings s = calcSettingsFrom(*services_.defaults);
+    s.currFov = movieFov();
+    return s;
 }
 
 void VideoAnalysis::fromSetUp(SetupReaction reaction, const AppliedSetup& stored) {
@@ -124,17 +163,7 @@ void VideoAnalysis::fromSetUp(SetupReaction reaction, const AppliedSetup& stored
         case SetupReaction::none:
             break;
         case SetupReaction::recompute:
-            if (applied_.trackMode == 2 && points_.hasOut) {
-                pointsResult();
-            } else if (!blobArray_.empty()) {
-                const CalcOutcome calc = calcResult(
-                    blobArray_, applied_.trackMode == 1 ? std::optional<bool>(fromR_) : std::nullopt, settings_);
-                if (calc.noDistance) alert(kNoDistanceHead, kNoDistanceMessage, false, false);
-                if (calc.accepted()) {
-                    resultDict_ = calc.resultDict;
-                    changeView([&](AnalysisView& v) { showSpeed(v, calc.speed, calc.speedUnit); });
-                }
-            }
+            recompute();
             break;
         case SetupReaction::rerunTracker:
             seekTo(points_.inTime);
@@ -143,6 +172,21 @@ void VideoAnalysis::fromSetUp(SetupReaction reaction, const AppliedSetup& stored
         case SetupReaction::resetPoints:
             resetPoints();
             break;
+    }
+}
+
+// A new speed from the same track or points.
+void VideoAnalysis::recompute() {
+    if (applied_.trackMode == 2 && points_.hasOut) {
+        pointsResult();
+    } else if (!blobArray_.empty() && !isTracking()) {
+        const CalcOutcome calc =
+            calcResult(blobArray_, applied_.trackMode == 1 ? std::optional<bool>(fromR_) : std::nullopt, settings_);
+        if (calc.noDistance) alert(kNoDistanceHead, kNoDistanceMessage, false, false);
+        if (calc.accepted()) {
+            resultDict_ = calc.resultDict;
+            changeView([&](AnalysisView& v) { showSpeed(v, calc.speed, calc.speedUnit); });
+        }
     }
 }
 
@@ -376,7 +420,7 @@ void VideoAnalysis::startCalc(TrackResult run) {
     timeArray_ = run.timeArray;
     if (applied_.trackMode == 1) fromR_ = run.fromR;
     changeView([](AnalysisView& v) { v.resetTitle = "RESET"; });
-    settings_ = calcSettingsFrom(*services_.defaults);
+    settings_ = calcSettings();
     const StartCalcOutcome o = video::startCalc(run, applied_.trackMode, settings_);
     AnalysisResult result;
     for (const Alert& a : o.alerts) {
@@ -427,9 +471,11 @@ void VideoAnalysis::saveVideo() {
         });
         if (!ok) alert(kSaveFailedTitle, error, false, true);
     });
-    saveQueue_->async([source = videourl_, documents = services_.documents, done]() mutable {
+    // The copy keeps the angle the movie is measured with, unless it is only the camera's guess.
+    const std::optional<double> viewAngle = view_.viewAngleKnown ? std::optional<double>(viewAngle_) : std::nullopt;
+    saveQueue_->async([source = videourl_, documents = services_.documents, viewAngle, done]() mutable {
         std::string error;
-        const bool ok = importMovie(source, documents, &error).has_value();
+        const bool ok = importMovie(source, documents, viewAngle, &error).has_value();
         dispatch::mainQueue().post([done, ok, error]() mutable { done(ok, error); });
     });
 }

@@ -55,6 +55,8 @@ struct AnalysisView {
     std::string speedUnit;
     bool saved = false;                       // SAVED
     bool saving = false;
+    std::string viewAngle;                    // the movie's, "64.0°"
+    bool viewAngleKnown = false;              // the movie's own; else the camera's is assumed
     TrackDrawing track;                       // over the picture
     bool operator==(const AnalysisView&) const = default;
 };
@@ -96,6 +98,8 @@ public:
         std::optional<std::filesystem::path> temporaryDir;  // "midimg.jpg"; none: not written
         std::filesystem::path documents;                    // the saved-video folder is inside
         TrackingRun::TrackerFactory makeTracker;            // unset: the CSRT object tracker
+        // Degrees: the view angle of a movie that keeps none, the configured camera's.
+        double cameraViewAngle = 0;
     };
 
     // The runs end on the program's main queue, which has to be installed by now.
@@ -105,14 +109,24 @@ public:
     VideoAnalysis& operator=(const VideoAnalysis&) = delete;
 
     void setObserver(VideoAnalysisObserver* observer) { observer_ = observer; }
-    void setMovie(const std::filesystem::path& videourl) { videourl_ = videourl; }
+    // The movie, and its view angle (degrees) when the caller knows it; else the one stored with
+    // the movie, else the camera's.
+    void setMovie(const std::filesystem::path& videourl, std::optional<double> viewAngle = std::nullopt) {
+        videourl_ = videourl;
+        givenViewAngle_ = viewAngle;
+    }
 
     // Stores the default records where there are none, reads the settings and opens the movie in
     // its middle. False (and the observer hears why) for a movie that cannot be stepped through.
     bool open();
     // Reads the settings again (back from SET UP) and answers what changed: a new speed from the
-    // same track, a new object-tracker run, or new points.
+    // same track, a new object-tracker run, or new points. A new "currFOV" is a new view angle of
+    // the movie.
     void applySettings();
+    // The user's view angle of the movie (degrees): stored with it, and the speed measured again
+    // from the same track. False for an angle outside 0 to 180 degrees.
+    bool setViewAngle(double degrees);
+    double viewAngle() const { return viewAngle_; }
     // The run stops (the screen is left).
     void cancelRun();
 
@@ -153,6 +167,11 @@ private:
 
     bool openMovie(std::string& why);
     void fromSetUp(SetupReaction reaction, const AppliedSetup& stored);
+    void recompute();
+    void keepViewAngle(double degrees);
+    void adoptViewAngle(double degrees, bool known);
+    float movieFov() const;
+    CalcSettings calcSettings() const;
     void visionTracker();
     void orginalTracker();
     void startObjectRun();
@@ -172,6 +191,8 @@ private:
     VideoAnalysisObserver* observer_ = nullptr;
     AnalysisView view_;
     std::filesystem::path videourl_;
+    std::optional<double> givenViewAngle_;
+    double viewAngle_ = 0;  // degrees
     std::unique_ptr<media::FramePlayer> player_;
     std::unique_ptr<TrackingRun> run_;
     std::unique_ptr<dispatch::SerialQueue> saveQueue_;

@@ -129,6 +129,11 @@ TEST(SetupReactionTest, OnlyWhatChangedAndMattersActs) {
     // In the other modes a new confidence changes nothing.
     EXPECT_EQ(setupReaction({1, 0.4f, 10}, {1, 0.8f, 10}, true), SetupReaction::none);
     EXPECT_EQ(setupReaction({2, 0.4f, 10}, {2, 0.8f, 10}, true), SetupReaction::none);
+    // A confidence and a distance changed in one visit: where no run is made again, the distance
+    // still gives its new speed.
+    for (const int mode : {1, 2})
+        EXPECT_EQ(setupReaction({mode, 0.4f, 10}, {mode, 0.8f, 20}, true), SetupReaction::recompute) << mode;
+    EXPECT_EQ(setupReaction({0, 0.4f, 10}, {0, 0.8f, 20}, false), SetupReaction::recompute);
 }
 
 }  // namespace

@@ -90,6 +90,37 @@ TEST(ResultsVText, TrackedPathFollowsTheGraph) {
                                         "Track confidence \t0.8"}));
 }
 
+// The screen and the export's header give one figure for each line: the same value rounded once
+// (a tracked path just below 8.85 m read "8.9" on the screen and "8.8" in the export).
+TEST(ResultsVText, TheScreenAndTheExportRoundAlike) {
+    text::setCurrentLocale("en_US");
+    const std::vector<ResultLine> cases = {
+        {"Tracked path", 8.84999999, 1, " m"}, {"Tracked path", 0.04999999, 1, " m"},
+        {"Acceleration", 1.234999999, 2, " g"}, {"Tracked time", 0.29999999, 3, " s"},
+        {"Path angle start", -2.45, 1, "\u00b0"}, {"Track confidence", 0.75, 1, ""}};
+    for (const ResultLine& line : cases) {
+        const std::string screen = resultsScreenText({line});
+        const std::string exported = lines(trackingExport({line}, {}, 1.0f, {10, 1}, exportFormat(std::nullopt)))[0];
+        const std::string shown = screen.substr(screen.find('\t') + 1);
+        EXPECT_EQ(exported.substr(exported.find(',') + 1), shown) << line.value;
+    }
+}
+
+// With the speed graph the tracked path is the fitted speed's integral over the tracked time, as
+// long as the track the export lists (it took 0.01 s beyond the end: 3 % at 0.3 s).
+TEST(ResultsVText, TheFittedPathEndsWithTheTrack) {
+    text::setCurrentLocale("en_US");
+    const BlobArray entries = track(19);  // 0.3 s at 240 px/s: 72 px
+    const ResultsGraph g = resultsGraph(entries, result(), GraphChoice::speed, 400);
+    EXPECT_NEAR(g.path, 72, 1e-9);
+    VideoResult r = result();
+    r.distCorr = 80.0f / 1280;  // 80 m away, a field-of-view factor of 1
+    const std::vector<ResultLine> text = resultLines(r, 19, 0.3, g.path, {80, 1});
+    const std::vector<std::string> rows = lines(trackingExport(text, entries, 1.0f, {80, 1}, exportFormat(std::nullopt)));
+    EXPECT_EQ(rows[5], "Tracked path ,4.5 m");
+    EXPECT_EQ(rows.back().substr(rows.back().rfind(',') + 1), "4.50");
+}
+
 TEST(ResultsVExport, FeetTable) {
     BlobArray entries{blobFoundEntry(640, 720, 0.0, 30), blobFoundEntry(1280, 720, 0.02, 30),
                       blobMissingEntry(0.03, 4, 5), blobFoundEntry(1280, 464, 0.04, 30)};

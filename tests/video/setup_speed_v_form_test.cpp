@@ -46,7 +46,8 @@ TEST(SetupSpeedVFormTest, VisionRowOnlyWithVision) {
     EXPECT_EQ(setupRowHeight(0, 2), 60);
     EXPECT_TRUE(setupSpeedVInfo(23));
     EXPECT_EQ(setupSpeedVInfo(21)->title, "Distance");
-    EXPECT_FALSE(setupSpeedVInfo(25));
+    EXPECT_EQ(setupSpeedVInfo(25)->title, "View angle");
+    EXPECT_FALSE(setupSpeedVInfo(26));
 }
 
 }  // namespace

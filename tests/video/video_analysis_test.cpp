@@ -12,10 +12,12 @@
 #include "clip_cache.h"
 #include "kit/number_texts.h"
 #include "kit/dist_dict.h"
+#include "kit/view_angle.h"
 #include "platform/dispatch/manual_main_queue.h"
 #include "platform/media/movie_fixtures.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
+#include "video/movie_view_angle.h"
 #include "video/setup_speed_v_form.h"
 
 namespace video {
@@ -75,6 +77,7 @@ protected:
         s.defaults = &defaults;
         s.temporaryDir = dir / "tmp";
         s.documents = dir / "documents";
+        s.cameraViewAngle = kit::viewAngleOf(1);  // the clips keep none
         session = std::make_unique<VideoAnalysis>(s);
         session->setObserver(&seen);
         session->setMovie(movie);
@@ -86,6 +89,16 @@ protected:
     static FrameRect on(const videotest::SpeedClip& clip, double t) {
         const double side = clip.size + 12;
         return {clip.xAt(t) - side / 2, clip.y - side / 2, side, side};
+    }
+
+    // Marks the in point at `in` and the out point at `out` with the rectangle on the object.
+    static void measure(VideoAnalysis& a, const videotest::SpeedClip& clip, double in, double out) {
+        a.seekTo(in);
+        a.dragTrackRect(on(clip, in));
+        a.setPoint();
+        a.seekTo(out);
+        a.dragTrackRect(on(clip, out));
+        a.setPoint();
     }
 
     // Runs the main queue until `done`, bounded in real time.
@@ -126,12 +139,7 @@ TEST_P(VideoAnalysisModes, MeasuresTheCrossingsSpeed) {
     const videotest::SpeedClip clip = crossing(c.shape, c.size);
     VideoAnalysis& a = open(videotest::clipFile(clip));
     ASSERT_TRUE(a.isLoaded());
-    a.seekTo(0.1);
-    a.dragTrackRect(on(clip, 0.1));
-    a.setPoint();
-    a.seekTo(0.8);
-    a.dragTrackRect(on(clip, 0.8));
-    a.setPoint();
+    measure(a, clip, 0.1, 0.8);
     ASSERT_TRUE(waitForResult());
     ASSERT_EQ(seen.results.size(), 1u);
     const AnalysisResult& r = seen.results[0];
@@ -230,6 +238,68 @@ TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
     EXPECT_EQ(view().speedText, kit::deciMal(0, 1));
     EXPECT_FALSE(view().speedFigures);
     EXPECT_EQ(seen.results.size(), 1u);
+}
+
+// A confidence and a distance changed in one visit to the settings: in the modes without the
+// object tracker nothing runs again, and the shown speed and the result follow the new distance.
+TEST_F(VideoAnalysisTest, ANewDistanceCountsAlsoWithANewConfidence) {
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        setMode(mode);
+        defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(10, 0, 0)));
+        seen = {};
+        const videotest::SpeedClip clip = crossing();
+        VideoAnalysis& a = open(videotest::clipFile(clip));
+        measure(a, clip, 0.1, 0.8);
+        ASSERT_TRUE(waitForResult());
+        ASSERT_TRUE(seen.results[0].accepted);
+        const float first = seen.results[0].speed;
+        EXPECT_NEAR(first, 7.5, 0.15);
+
+        setMode(mode, 3);
+        defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(20, 0, 0)));
+        a.applySettings();
+        EXPECT_FALSE(a.isTracking());
+        EXPECT_EQ(view().speedText, formatSpeed(2 * first).text);
+        if (mode == 1) {
+            EXPECT_NEAR(a.resultDict().speed, 2 * first, 1e-3);
+            EXPECT_NEAR(a.resultDict().distCorr, 20.0f / 1280, 1e-7);
+        }
+    }
+}
+
+// A movie's view angle is the one kept with it, not the last camera's "currFOV"; the analysis says
+// it to the other screens through "currFOV", and SAVE copies it along. A movie that keeps none is
+// taken to have the camera's, says so, and its copy keeps none either.
+TEST_F(VideoAnalysisTest, TheMoviesViewAngleGoesWithItAndItsCopy) {
+    setMode(2);
+    const fs::path recorded = dir / "tmp" / kRecordingFile;
+    fs::copy_file(videotest::clipFile(crossing()), recorded);
+    ASSERT_TRUE(writeMovieViewAngle(recorded, 64));
+    defaults.set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(60, 1))));  // another camera's
+    VideoAnalysis& a = open(recorded);
+    EXPECT_DOUBLE_EQ(a.viewAngle(), 64);
+    EXPECT_TRUE(view().viewAngleKnown);
+    EXPECT_EQ(view().viewAngle, "64.0\u00b0");
+    EXPECT_FLOAT_EQ(defaults.floatValue(kCurrFovKey), static_cast<float>(kit::fovFactor(64, 1)));
+    a.saveVideo();
+    ASSERT_TRUE(runUntil([&] { return !a.isSaving(); }));
+    const fs::path folder = dir / "documents" / kSavedVideoFolder;
+    EXPECT_EQ(readMovieViewAngle(folder / "video01.mov"), 64.0);
+
+    const fs::path unknown = dir / "tmp" / "imported.mov";
+    fs::copy_file(videotest::clipFile(crossing()), unknown);
+    VideoAnalysis& b = open(unknown);
+    EXPECT_DOUBLE_EQ(b.viewAngle(), kit::viewAngleOf(1));
+    EXPECT_FALSE(view().viewAngleKnown);
+    b.saveVideo();
+    ASSERT_TRUE(runUntil([&] { return !b.isSaving(); }));
+    EXPECT_TRUE(fs::exists(folder / "video02.mov"));
+    EXPECT_FALSE(readMovieViewAngle(folder / "video02.mov"));
+    EXPECT_FALSE(b.setViewAngle(180));
+    EXPECT_TRUE(b.setViewAngle(50));
+    EXPECT_TRUE(view().viewAngleKnown);
+    EXPECT_EQ(readMovieViewAngle(unknown), 50.0);
 }
 
 // The points are set with the rectangle the user sees: sized (no drag), then dragged.

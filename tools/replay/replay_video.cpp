@@ -133,7 +133,6 @@ int runVideo(const VideoOptions& options) {
         defaults.set(video::kSetSpeedVKey,
                      store::Value(video::setSpeedVRecord({0, options.tracker, video::confidenceFor(1)})));
         defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(float(options.distance), 0, 0)));
-        defaults.set(video::kCurrFovKey, store::Value(float(2 * std::tan(options.hfov * M_PI / 360))));
 
         // The runs end on the run's main queue; it runs here, between the session's calls.
         dispatch::ManualMainQueue& main = run.main;
@@ -145,7 +144,7 @@ int runVideo(const VideoOptions& options) {
             KeepResult kept;
             video::VideoAnalysis session(s);
             session.setObserver(&kept);
-            session.setMovie(options.movie);
+            session.setMovie(options.movie, options.hfov);  // the movie's view angle, as the command gives it
             if (!session.open()) {
                 std::fprintf(stderr, "quorvex-replay: the movie cannot be analysed\n");
             } else {

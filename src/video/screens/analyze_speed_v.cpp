@@ -12,9 +12,11 @@
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_services.h"
 #include "platform/image/qimage_bridge.h"
+#include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/navigator.h"
 #include "video/screens/movie_view.h"
+#include "video/screens/view_angle_dialog.h"
 
 namespace video {
 
@@ -31,6 +33,7 @@ analyzeSpeedV::Services programServices() {
 
 analyzeSpeedV::Services withProgramDefaults(analyzeSpeedV::Services s) {
     if (s.defaults == nullptr) s.defaults = &kit::programDefaults();
+    if (!(s.cameraViewAngle > 0)) s.cameraViewAngle = settings::platform()->fieldOfView(settings::CameraRole::wide);
     return s;
 }
 
@@ -96,8 +99,12 @@ void analyzeSpeedV::buildView() {
     auto* right = new QHBoxLayout;
     newVideoBtn = button("Back", [this] { newVideo(); });
     setupBtn = button("SET UP", [this] { showSetup(); });
+    viewAngleBtn = button("", [this] { askViewAngle(); });
+    viewAngleBtn->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; font-weight: normal;"
+                                               " text-decoration: underline; }"));
     left->addWidget(newVideoBtn);
     left->addWidget(setupBtn);
+    left->addWidget(viewAngleBtn);
     left->addStretch();
     bottom->addLayout(left, 1);
 
@@ -169,6 +176,11 @@ void analyzeSpeedV::newVideo() {
 
 void analyzeSpeedV::showSetup() { showScene("setupSpeedV"); }
 
+void analyzeSpeedV::askViewAngle() {
+    ViewAngleDialog::ask(this, analysedViewAngleQuestion(session_.viewAngle(), session_.view().viewAngleKnown),
+                         [this](double degrees) { session_.setViewAngle(degrees); });
+}
+
 void analyzeSpeedV::showResults() {
     if (navigator() == nullptr || !navigator()->registry().isRegistered("resultsV")) return;
     performTransition("showResultsV", session_.resultsHandover());
@@ -212,6 +224,11 @@ void analyzeSpeedV::viewChanged(const AnalysisView& v) {
     speedUnitLabel->setText(q(v.speedUnit));
     speedLabel->setVisible(v.speedShown);
     speedUnitLabel->setVisible(v.speedShown);
+    viewAngleBtn->setText(QStringLiteral("View angle ") + q(v.viewAngle) +
+                          (v.viewAngleKnown ? QString() : QStringLiteral(" (camera's)")));
+    viewAngleBtn->setToolTip(v.viewAngleKnown ? QStringLiteral("The movie's view angle: change it")
+                                              : QStringLiteral("The movie keeps no view angle: the one set for this "
+                                                               "computer's camera is used. Set the movie's"));
     saveVideoBtn->setEnabled(!v.saved && !v.saving);
     saveVideoBtn->setText(v.saved ? QStringLiteral("SAVED") : QStringLiteral("SAVE"));
 }

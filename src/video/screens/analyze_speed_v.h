@@ -50,6 +50,7 @@ public:
     void newVideo();              // back
     void showResults();           // RESULTS: "showResultsV"
     void showSetup();             // SET UP
+    void askViewAngle();          // the view-angle button: the movie's angle, to change
     void backAction() override { newVideo(); }
 
     // The movie shows the frame that covers `t`, as the slider does.
@@ -61,7 +62,7 @@ public:
     QPointer<MovieView> videoView;
     QPointer<QSlider> videoSlider;
     QPointer<QPushButton> stepBackBtn, stepForwardBtn;
-    QPointer<QPushButton> processBtn, resetBtn, resultBtn, saveVideoBtn, setupBtn, newVideoBtn;
+    QPointer<QPushButton> processBtn, resetBtn, resultBtn, saveVideoBtn, setupBtn, newVideoBtn, viewAngleBtn;
     QPointer<QLabel> speedLabel, speedUnitLabel;
     QPointer<QWidget> trackStack, resultStack;
 
@@ -80,6 +81,7 @@ public:
     const TimeArray& timeArray() const { return session_.timeArray(); }
     const VideoResult& resultDict() const { return session_.resultDict(); }
     const std::filesystem::path& videourl() const { return session_.videourl(); }
+    double viewAngle() const { return session_.viewAngle(); }
 
     void setResultObserver(std::function<void(const Result&)> observer) { observer_ = std::move(observer); }
 

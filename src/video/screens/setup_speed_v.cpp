@@ -11,6 +11,7 @@
 #include "kit/widgets/settings_row.h"
 #include "kit/widgets/program_services.h"
 #include "kit/dist_dict.h"
+#include "kit/view_angle.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -64,6 +65,16 @@ void setupSpeedV::viewDidLoad() {
     distLayout->addWidget(unitBar);
     addRow(table, QStringLiteral("Distance"), distBox, 21);
     connect(distField, &QLineEdit::returnPressed, distField, [field = distField] { field->clearFocus(); });
+
+    auto* angleBox = new QWidget;
+    auto* angleLayout = new QHBoxLayout(angleBox);
+    angleLayout->setContentsMargins(0, 0, 0, 0);
+    viewAngleField = new QLineEdit(angleBox);
+    viewAngleField->setPlaceholderText(QStringLiteral("degrees"));
+    angleLayout->addWidget(viewAngleField, 1);
+    angleLayout->addWidget(new QLabel(QStringLiteral("\u00b0 across the picture"), angleBox));
+    addRow(table, QStringLiteral("View angle of the movie"), angleBox, 25);
+    connect(viewAngleField, &QLineEdit::returnPressed, viewAngleField, [field = viewAngleField] { field->clearFocus(); });
 
     measureBtn = new QPushButton(QStringLiteral("Measure size"));
     connect(measureBtn, &QPushButton::clicked, this, [this] { showScene("measureDistV"); });
@@ -121,6 +132,10 @@ void setupSpeedV::viewWillAppear() {
     loadedDistance_ = static_cast<float>(distance);
     distField->setText(QString::fromStdString(distanceFieldText(distance)));
     unitBar->setSelectedSegmentIndex(fields && fields->feet ? 1 : 0);
+    // "currFOV" holds the view angle of the movie under analysis.
+    loadedViewAngle_ = QString::fromStdString(
+        viewAngleFieldText(kit::viewAngleOf(kit::programDefaults().floatValue(kCurrFovKey))));
+    viewAngleField->setText(loadedViewAngle_);
 }
 
 int setupSpeedV::heightForRow(int rowTag) const { return setupRowHeight(rowTag, trackingModeBtn->selectedSegmentIndex()); }
@@ -154,6 +169,10 @@ void setupSpeedV::goBack() {
     defaults.set(kSetSpeedVKey, store::Value(setSpeedVRecord(s)));
     const float distance = typedDistance(distField->text().toStdString(), loadedDistance_);
     defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(distance, 0, unitBar->selectedSegmentIndex())));
+    // Only a changed angle is stored: the field's rounding never moves the movie's.
+    if (viewAngleField->text() != loadedViewAngle_)
+        if (const auto angle = typedViewAngle(viewAngleField->text().toStdString()))
+            defaults.set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(*angle, 1))));
     defaults.set(kSetupExportKey,
                  store::Value(setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
                                                  encloseBtn->selectedSegmentIndex(),

@@ -27,7 +27,7 @@ public:
     // Outlets.
     QPointer<ui::SegmentedControl> speedBar, unitBar, trackingModeBtn, confidenceBtn;
     QPointer<ui::SegmentedControl> decimalBtn, separatorBtn, encloseBtn, extensionBtn;
-    QPointer<QLineEdit> distField;
+    QPointer<QLineEdit> distField, viewAngleField;
     QPointer<QPushButton> measureBtn;
 
     // Stores the three records and pops the screen.
@@ -49,6 +49,7 @@ private:
 
     kit::controllerKit kit_;
     float loadedDistance_ = 0;
+    QString loadedViewAngle_;
     struct Row {
         QPointer<QWidget> widget;
         int tag = 0;

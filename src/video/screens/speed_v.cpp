@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kit/camera_access_kit.h"
+#include "kit/view_angle.h"
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_cameras.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/navigator.h"
 #include "video/capture_choice.h"
 #include "video/movie_handover.h"
+#include "video/movie_view_angle.h"
 #include "video/screens/camera_view.h"
 #include "video/video_records.h"
 
@@ -284,6 +286,7 @@ void speedV::startCam() {
         videourl_ = *services_.temporaryDir / kRecordingFile;
         std::error_code ignored;
         std::filesystem::remove(videourl_, ignored);
+        removeMovieViewAngle(videourl_);
         restartCapture();
         auto finished = lifetime_.wrap(
             [this](const std::string& path, const std::string& error) { recordingFinished(path, error); });
@@ -323,7 +326,11 @@ void speedV::recordingFinished(const std::string& path, const std::string& error
 
 void speedV::analyzeMovie() {
     const bool zoomed = zoomBtn->selectedSegmentIndex() == 1;
-    services_.defaults->set(kCurrFovKey, store::Value(recordingFov(setupFactor_, zoomed)));
+    const float fov = recordingFov(setupFactor_, zoomed);
+    services_.defaults->set(kCurrFovKey, store::Value(fov));
+    // The recording keeps the view angle it was made with, whatever camera is present later.
+    std::string error;
+    if (!writeMovieViewAngle(videourl_, kit::viewAngleOf(fov), &error)) qlog::line("recording view angle: " + error);
     if (performTransition("analyzeMovie", MovieHandover{videourl_}) == nullptr) restartCapture();
 }
 

@@ -9,9 +9,12 @@
 #include <QVBoxLayout>
 
 #include "kit/widgets/translation_sheet.h"
+#include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/navigator.h"
 #include "video/movie_handover.h"
+#include "video/movie_view_angle.h"
+#include "video/screens/view_angle_dialog.h"
 #include "video/video_records.h"
 
 namespace video {
@@ -35,6 +38,8 @@ videoListV::videoListV() : videoListV(Services{store::AppPaths::documentsDir(), 
 
 videoListV::videoListV(Services services) : services_(std::move(services)) {
     if (!services_.chooseMovie) services_.chooseMovie = movieFromDialog;
+    if (!(services_.cameraViewAngle > 0))
+        services_.cameraViewAngle = settings::platform()->fieldOfView(settings::CameraRole::wide);
     setWindowTitle(QStringLiteral("Saved videos"));
 }
 
@@ -147,8 +152,14 @@ void videoListV::deleteRow(int row) {
 void videoListV::importMovie() {
     const auto source = services_.chooseMovie(this);
     if (!source) return;
+    // The movie is measured with the view angle of the camera that made it: asked for now.
+    const ViewAngleQuestion question = importViewAngleQuestion(readMovieViewAngle(*source), services_.cameraViewAngle);
+    ViewAngleDialog::ask(this, question, [this, source = *source](double degrees) { importWithViewAngle(source, degrees); });
+}
+
+void videoListV::importWithViewAngle(const std::filesystem::path& source, double degrees) {
     std::string error;
-    if (!video::importMovie(*source, services_.documents, &error)) {
+    if (!video::importMovie(source, services_.documents, degrees, &error)) {
         QString sentence = QString::fromStdString(error);
         if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
         kit::showTranslatableAlert(this, QStringLiteral("Import failed"), sentence, false);

@@ -23,6 +23,9 @@ public:
         std::filesystem::path documents;  // the saved-video folder is inside
         // Asks the user for a movie to import; none when cancelled. The default is a file dialog.
         std::function<std::optional<std::filesystem::path>(QWidget* parent)> chooseMovie;
+        // Degrees: what the view-angle question of an import is filled in with. 0: the
+        // configured camera's.
+        double cameraViewAngle = 0;
     };
 
     videoListV();
@@ -41,7 +44,7 @@ public:
     void editList();                       // EDIT / DONE
     void selectRow(int row);               // opens the analysis of that video
     void deleteRow(int row);               // in delete mode
-    void importMovie();                    // IMPORT
+    void importMovie();                    // IMPORT: the movie, then its view angle
     QString rowText(int row) const;
     bool isDeleteButtonShown(int row) const;
 
@@ -52,6 +55,7 @@ protected:
 private:
     void loadList();
     void reloadTable();
+    void importWithViewAngle(const std::filesystem::path& source, double degrees);
 
     Services services_;
     std::vector<SavedVideo> videoArray_;

@@ -1,3 +1,5 @@
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -9,8 +11,15 @@
 #include "../clip_cache.h"
 #include "kit/widgets/qt_wait.h"
 #include "kit/dist_dict.h"
+#include "kit/view_angle.h"
 #include "platform/media/movie_fixtures.h"
+#include "platform/settings/platform_settings.h"
+#include "support/qt_events.h"
+#include "video/movie_view_angle.h"
 #include "video/screens/analyze_speed_v.h"
+#include "video/screens/setup_speed_v.h"
+#include "video/screens/video_list_v.h"
+#include "video/screens/view_angle_dialog.h"
 #include "video/screens/movie_view.h"
 #include "video/screens/results_v.h"
 #include "video/setup_speed_v_form.h"
@@ -54,6 +63,7 @@ protected:
         s.temporaryDir = dir / "tmp";
         s.documents = dir / "documents";
         s.makeTracker = std::move(makeTracker);
+        s.cameraViewAngle = kit::viewAngleOf(1);  // the clips keep none
         auto* screen = new analyzeSpeedV(s);
         screen->setHandover({movie});
         screen->setResultObserver([this](const analyzeSpeedV::Result& r) { results.push_back(r); });
@@ -368,6 +378,95 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     EXPECT_TRUE(screen->blobArray().empty());
     EXPECT_EQ(screen->processBtn->text(), "SET IN POINT");
     EXPECT_NEAR(screen->currentTime(), 0.1 - 1 / 240.0, 1e-9);
+}
+
+// A movie is measured with its own view angle, not the one of whatever camera was present last:
+// with no camera the recording screen leaves the demo clip's 60 degrees in "currFOV", the computer's
+// camera is set to 64 degrees, and a 240 fps movie of 3000 px/s filmed at 10 m with 64 degrees
+// (29.29 m/s) is imported, measured, and given another angle in the settings and on the screen.
+TEST_F(AnalyzeSpeedVTest, AMovieIsMeasuredWithItsOwnViewAngle) {
+    setenv("QUORVEX_FOV_WIDE", "64", 1);
+    settings::reloadPlatform();
+    defaults->set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(60, 1))));
+    setMode(0);
+    videotest::SpeedClip clip;
+    clip.rate = 240;
+    clip.seconds = 0.5;
+    clip.speed = 3000;
+    clip.startX = 100;
+    clip.size = 48;
+    clip.shape = videotest::Shape::box;
+    const double truth = 3000 * 10 * kit::fovFactor(64, 1) / 1280;  // m/s
+
+    // The import asks, filled in with the camera's angle; the copy keeps it.
+    auto* list = push(new videoListV({dir / "documents", [&](QWidget*) {
+                                          return std::optional<fs::path>(videotest::clipFile(clip));
+                                      }}));
+    list->importMovie();
+    settle();
+    auto* question = list->findChild<ViewAngleDialog*>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_DOUBLE_EQ(question->angleField()->value(), 64);
+    question->accept();
+    settle();
+    ASSERT_EQ(list->videoArray().size(), 1u);
+    const fs::path movie = list->videoArray()[0].url;
+    navigator()->pop();
+    settle();
+    testenv::deleteLaterNow();
+
+    // Another camera later changes nothing for this movie.
+    setenv("QUORVEX_FOV_WIDE", "50", 1);
+    settings::reloadPlatform();
+    analyzeSpeedV::Services s;
+    s.defaults = defaults.get();
+    s.temporaryDir = dir / "tmp";
+    s.documents = dir / "documents";
+    auto* screen = new analyzeSpeedV(s);
+    screen->setHandover({movie});
+    screen->setResultObserver([this](const analyzeSpeedV::Result& r) { results.push_back(r); });
+    push(screen);
+    EXPECT_DOUBLE_EQ(screen->viewAngle(), 64);
+    EXPECT_EQ(screen->viewAngleBtn->text(), "View angle 64.0\u00b0");
+    EXPECT_FLOAT_EQ(defaults->floatValue(kCurrFovKey), static_cast<float>(kit::fovFactor(64, 1)));
+    measure(screen, clip, 0.05, 0.25);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(results[0].accepted);
+    const float first = screen->resultDict().speed;
+    std::printf("with the movie's 64 degrees: %.2f m/s for %.2f\n", first, truth);
+    EXPECT_NEAR(first, truth, 0.02 * truth);
+
+    // The settings show the movie's angle; a new one there is the movie's from then on.
+    screen->showSetup();
+    settle();
+    auto* setup = top<setupSpeedV>();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->viewAngleField->text(), "64.0");
+    grab("setupSpeedV_view_angle.png");
+    setup->viewAngleField->setText("60");
+    setup->goBack();
+    settle();
+    ASSERT_EQ(top<analyzeSpeedV>(), screen);
+    EXPECT_NEAR(screen->viewAngle(), 60, 1e-4);
+    EXPECT_NEAR(readMovieViewAngle(movie).value_or(0), 60, 1e-4);
+    EXPECT_FALSE(screen->isTracking());
+    EXPECT_NEAR(screen->resultDict().speed, first * kit::fovFactor(60, 1) / kit::fovFactor(64, 1), 1e-3);
+
+    // And back on the screen itself.
+    screen->askViewAngle();
+    settle();
+    question = screen->findChild<ViewAngleDialog*>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_DOUBLE_EQ(question->angleField()->value(), 60);
+    question->angleField()->setValue(64);
+    question->accept();
+    settle();
+    testenv::deleteLaterNow();
+    EXPECT_FLOAT_EQ(screen->resultDict().speed, first);
+    EXPECT_EQ(readMovieViewAngle(movie), 64.0);
+    grab("analyzeSpeedV_view_angle.png");
+    unsetenv("QUORVEX_FOV_WIDE");
+    settings::reloadPlatform();
 }
 
 }  // namespace

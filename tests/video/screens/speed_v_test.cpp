@@ -7,6 +7,8 @@
 #include "fakes/capture/synthetic_camera.h"
 #include "platform/media/movie_reader.h"
 #include "platform/ui/controls/segmented_control.h"
+#include "kit/view_angle.h"
+#include "video/movie_view_angle.h"
 #include "video/screens/camera_view.h"
 #include "video/screens/speed_v.h"
 #include "video/screens/tour_speed_v.h"
@@ -178,6 +180,10 @@ TEST_F(SpeedVTest, ZoomedRecordingsStoreHalfTheFactor) {
         record(screen, 3);
         ASSERT_NE(top<videotest::StandInAnalysis>(), nullptr);
         EXPECT_FLOAT_EQ(defaults->floatValue(kCurrFovKey), stored) << zoom;
+        // The recording keeps the angle of its frame, whatever camera is present when it is measured.
+        const auto kept = readMovieViewAngle(top<videotest::StandInAnalysis>()->handover.videourl);
+        ASSERT_TRUE(kept) << zoom;
+        EXPECT_FLOAT_EQ(static_cast<float>(kit::fovFactor(*kept, 1)), stored) << zoom;
         top<videotest::StandInAnalysis>()->popSelf();
         settle();
     }

@@ -1,3 +1,4 @@
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -8,8 +9,11 @@
 #include "platform/media/movie_writer.h"
 #include "platform/text/locale.h"
 #include "video/saved_videos.h"
+#include "video/movie_view_angle.h"
 #include "video/screens/video_list_v.h"
+#include "video/screens/view_angle_dialog.h"
 #include "video/video_records.h"
+#include "support/qt_events.h"
 #include "video_screen_fixture.h"
 
 namespace video {
@@ -59,7 +63,22 @@ protected:
     }
     ~VideoListVTest() override { text::setCurrentTimeZone(""); }
     videoListV* open() {
-        return push(new videoListV({dir / "documents", [this](QWidget*) { return chosen; }}));
+        return push(new videoListV({dir / "documents", [this](QWidget*) { return chosen; }, 64}));
+    }
+    // IMPORT, and the view-angle question it asks answered with `degrees` (none: cancelled).
+    static void importAnswering(videoListV* list, std::optional<double> degrees = 64) {
+        list->importMovie();
+        settle();
+        auto* question = list->findChild<ViewAngleDialog*>();
+        if (question == nullptr) return;
+        if (degrees) {
+            question->angleField()->setValue(*degrees);
+            question->accept();
+        } else {
+            question->reject();
+        }
+        settle();
+        testenv::deleteLaterNow();
     }
     fs::path folder;
     std::optional<fs::path> chosen;
@@ -123,8 +142,7 @@ TEST_F(VideoListVTest, ImportCopiesTheMovieIntoTheList) {
     writeMovie(outside, kDay + 3600);
     chosen = outside;
     videoListV* list = open();
-    list->importMovie();
-    settle();
+    importAnswering(list);
     ASSERT_EQ(list->videoArray().size(), 2u);
     EXPECT_EQ(list->videoArray()[0].url, folder / "video02.mov");
     EXPECT_TRUE(fs::exists(outside)) << "copied, not moved";
@@ -134,18 +152,62 @@ TEST_F(VideoListVTest, ImportCopiesTheMovieIntoTheList) {
     // What is no movie is refused with a reason, and nothing is added.
     std::ofstream(dir / "notes.mov") << "not a movie";
     chosen = dir / "notes.mov";
-    list->importMovie();
-    settle();
+    const auto files = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    importAnswering(list);
     ASSERT_EQ(alerts.presented().size(), 1u);
     EXPECT_EQ(alerts.presented().front().alert.title, "Import failed");
     EXPECT_EQ(list->videoArray().size(), 2u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), files);
 
     // Cancelling the dialog does nothing.
     chosen.reset();
+    importAnswering(list);
+    EXPECT_EQ(alerts.presented().size(), 1u);
+}
+
+// An import asks for the movie's view angle, filled in with the configured camera's and saying so;
+// the copy keeps the answer, a cancelled question imports nothing, and a deleted movie takes its
+// angle along.
+TEST_F(VideoListVTest, ImportAsksForTheMoviesViewAngleAndKeepsIt) {
+    const fs::path outside = dir / "race.mov";
+    writeMovie(outside, kDay);
+    chosen = outside;
+    videoListV* list = open();
+
     list->importMovie();
     settle();
-    EXPECT_EQ(alerts.presented().size(), 1u);
+    auto* question = list->findChild<ViewAngleDialog*>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_DOUBLE_EQ(question->angleField()->value(), 64);
+    const std::string words = question->messageLabel()->text().toStdString();
+    EXPECT_NE(words.find("64.0\u00b0, the view angle set for this computer's camera"), std::string::npos) << words;
+    if (const char* out = std::getenv("SCREENSHOT_DIR"); out != nullptr && *out != '\0')
+        question->grab().save(QString::fromStdString((fs::path(out) / "video_list_v_import_angle.png").string()));
+    question->reject();
+    settle();
+    testenv::deleteLaterNow();
+    EXPECT_TRUE(list->videoArray().empty()) << "cancelled: nothing imported";
+
+    importAnswering(list, 70.5);
+    ASSERT_EQ(list->videoArray().size(), 1u);  // the record beside it is not listed
+    const fs::path copy = list->videoArray()[0].url;
+    EXPECT_EQ(readMovieViewAngle(copy), 70.5);
+    EXPECT_FALSE(readMovieViewAngle(outside)) << "the source is left as it was";
+
+    // A movie that keeps its angle offers it.
+    chosen = copy;
+    list->importMovie();
+    settle();
+    question = list->findChild<ViewAngleDialog*>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_DOUBLE_EQ(question->angleField()->value(), 70.5);
+    question->reject();
+    settle();
+    testenv::deleteLaterNow();
+
+    list->editList();
+    list->deleteRow(0);
+    EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(VideoListVTest, ImportedMovieWithoutADateIsListedByItsFileTime) {
@@ -158,8 +220,7 @@ TEST_F(VideoListVTest, ImportedMovieWithoutADateIsListedByItsFileTime) {
     const auto before = fs::file_size(outside);
     chosen = outside;
     videoListV* list = open();
-    list->importMovie();
-    settle();
+    importAnswering(list);
     EXPECT_TRUE(alerts.presented().empty());
     ASSERT_EQ(list->videoArray().size(), 1u);
     EXPECT_DOUBLE_EQ(list->videoArray()[0].fileDate, kDay + 7200);
