@@ -14,20 +14,20 @@ class ResultsScreen : public ui::Screen {
 public:
     ResultsScreen();
 
-    // The folder the export goes to; the program's private temporary folder unless set.
-    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
+    // The folder the export goes to; the Quorvex folder in the documents folder unless set.
+    void setExportFolder(std::filesystem::path dir) { exportFolder_ = std::move(dir); }
 
 protected:
     // The result text's view: read-only, frameless, on the page's colours.
     QTextEdit* makeResultText();
     // Reads the idiom again: ipad_ is 1 on a pad-sized window, else 0. True when it changed.
     bool readIdiom();
-    std::optional<std::filesystem::path> exportFolder() const;
+    std::filesystem::path exportFolder() const;
 
     int ipad_ = 0;
 
 private:
-    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
+    std::optional<std::filesystem::path> exportFolder_;
 };
 
 }  // namespace kit
