@@ -27,6 +27,8 @@
 #include "video/capture_choice.h"
 #include "video/movie_handover.h"
 #include "video/screens/camera_view.h"
+#include "video/recording_keep.h"
+#include "video/saved_videos.h"
 #include "video/video_records.h"
 
 namespace video {
@@ -43,6 +45,7 @@ speedV::Services programServices() {
     s.discoverCameras = kit::programCameras;
     s.defaults = &kit::programDefaults();
     s.temporaryDir = store::AppPaths::temporaryDir();
+    s.documents = store::AppPaths::documentsDir();
     return s;
 }
 
@@ -150,6 +153,7 @@ void speedV::viewDidAppear() {
         return;
     }
     restartCapture();
+    if (!unsettled_.empty()) askToKeepRecording();
 }
 
 void speedV::viewDidDisappear() {
@@ -324,7 +328,44 @@ void speedV::recordingFinished(const std::string& path, const std::string& error
 void speedV::analyzeMovie() {
     const bool zoomed = zoomBtn->selectedSegmentIndex() == 1;
     services_.defaults->set(kCurrFovKey, store::Value(recordingFov(setupFactor_, zoomed)));
+    savedBefore_ = savedVideoNames(services_.documents);
     if (performTransition("analyzeMovie", MovieHandover{videourl_}) == nullptr) restartCapture();
+    else unsettled_ = videourl_;
+}
+
+// The next recording replaces this one, so it is kept only when the user says so; saved during
+// the analysis it is kept already.
+void speedV::askToKeepRecording() {
+    const std::filesystem::path recording = std::exchange(unsettled_, {});
+    std::error_code ec;
+    if (savedSince(savedBefore_, services_.documents) || !std::filesystem::is_regular_file(recording, ec)) return;
+    const QString message = QStringLiteral("The recording is not among the saved videos. Keep it there, or discard it?");
+    ui::Alert alert{QStringLiteral("Keep the recording?"),
+                    ui::StyledText{message, kit::blackAlertTextStyle(), {}},
+                    {{QStringLiteral("Keep"), ui::ActionStyle::standard, [this, recording] { keepRecording(recording); }},
+                     {QStringLiteral("Discard"), ui::ActionStyle::destructive, [recording] {
+                          std::error_code ignored;
+                          std::filesystem::remove(recording, ignored);
+                      }}}};
+    ui::alerts().present(this, std::move(alert));
+}
+
+void speedV::keepRecording(const std::filesystem::path& recording) {
+    std::string error;
+    const auto aside = setAsideRecording(recording, &error);
+    if (!aside) {
+        showProblem(QStringLiteral("Video failed to save"), error);
+        return;
+    }
+    if (!keepQueue_) keepQueue_ = std::make_unique<dispatch::SerialQueue>("Video Saving Queue");
+    auto failed = lifetime_.wrap([this](const std::string& why) { showProblem(QStringLiteral("Video failed to save"), why); });
+    keepQueue_->async([aside = *aside, documents = services_.documents, failed]() mutable {
+        std::string why;
+        const bool saved = importMovie(aside, documents, &why).has_value();
+        std::error_code ignored;
+        std::filesystem::remove(aside, ignored);
+        if (!saved) dispatch::mainQueue().post([failed, why]() mutable { failed(why); });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
