@@ -55,6 +55,12 @@ TEST_F(LiveResultsTest, GraphAndLogAsTheyLook) {
     const int y = static_cast<int>(std::lround((L * (1 - 0.08) + h) * graph.devicePixelRatio()));
     EXPECT_GT(qAlpha(graph.pixel(1, y)), 0);
     EXPECT_EQ(qAlpha(graph.pixel(1, 5)), 0);
+    // The axes' values: the tracked time in the bottom right corner, where no point lies.
+    const double dpr = graph.devicePixelRatio();
+    int drawn = 0;
+    for (int py = int((L - 12) * dpr); py < int((L + h) * dpr); ++py)
+        for (int px = int((L - 60) * dpr); px < int((L + h) * dpr); ++px) drawn += qAlpha(graph.pixel(px, py)) > 0;
+    EXPECT_GT(drawn, 20) << "the time axis's value";
     grab("live_results.png");
 }
 
