@@ -277,11 +277,12 @@ void LiveSetup::goBack() {
     writeLiveSet(defaults, setUp_);
     // An untouched distance stays as stored, to its last digit: the field shows it rounded.
     const DistanceRow typed = typedDistances();
-    if (typed == loadedDistances_ && !typed.distance.empty()) {
-    } else if (const auto row = distanceRowToStore(typed, loadedDistances_)) {
-        defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row->distance, row->distanceR, row->unit)));
-    } else {
-        defaults.remove(kit::kDistDictKey);
+    const bool untouched = typed == loadedDistances_ && !typed.distance.empty();
+    if (!untouched) {
+        if (const auto row = distanceRowToStore(typed, loadedDistances_))
+            defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row->distance, row->distanceR, row->unit)));
+        else
+            defaults.remove(kit::kDistDictKey);
     }
     popSelf();
 }

@@ -359,12 +359,16 @@ void speedV::keepRecording(const std::filesystem::path& recording) {
     }
     if (!keepQueue_) keepQueue_ = std::make_unique<dispatch::SerialQueue>("Video Saving Queue");
     auto failed = lifetime_.wrap([this](const std::string& why) { showProblem(QStringLiteral("Video failed to save"), why); });
+    // A copy that fails leaves the recording where it was set aside, and says where that is.
     keepQueue_->async([aside = *aside, documents = services_.documents, failed]() mutable {
         std::string why;
-        const bool saved = importMovie(aside, documents, &why).has_value();
-        std::error_code ignored;
-        std::filesystem::remove(aside, ignored);
-        if (!saved) dispatch::mainQueue().post([failed, why]() mutable { failed(why); });
+        if (importMovie(aside, documents, &why)) {
+            std::error_code ignored;
+            std::filesystem::remove(aside, ignored);
+            return;
+        }
+        why += "; the recording stays at " + aside.string();
+        dispatch::mainQueue().post([failed, why]() mutable { failed(why); });
     });
 }
 

@@ -147,15 +147,19 @@ TEST_F(SpeedVTest, RecordsTheDemoCameraWithItsCaptureTimes) {
 // Back from the analysis, a recording that was not saved there is kept or discarded as the user
 // says, never dropped without a word; one saved in the analysis is not asked about.
 TEST_F(SpeedVTest, BackFromTheAnalysisAsksWhetherToKeepTheRecording) {
-    enum class Then { keep, discard, savedInAnalysis };
+    enum class Then { keep, keepFails, discard, savedInAnalysis };
     const struct {
         const char* name;
         Then then;
         size_t savedAfter;
-    } cases[] = {{"keep", Then::keep, 1}, {"discard", Then::discard, 0}, {"saved in the analysis", Then::savedInAnalysis, 1}};
+    } cases[] = {{"keep", Then::keep, 1},
+                 {"keep, but the folder cannot be made", Then::keepFails, 0},
+                 {"discard", Then::discard, 0},
+                 {"saved in the analysis", Then::savedInAnalysis, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dir / "docs");
+        if (c.then == Then::keepFails) std::ofstream(dir / "docs") << "a file where the folder should be";
         speedV* screen = open({synthetic()});
         record(screen, 3);
         auto* analysis = top<videotest::StandInAnalysis>();
@@ -175,8 +179,18 @@ TEST_F(SpeedVTest, BackFromTheAnalysisAsksWhetherToKeepTheRecording) {
         } else {
             ASSERT_NE(alerts.showing(), nullptr);
             EXPECT_EQ(alerts.showing()->title, "Keep the recording?");
-            ASSERT_TRUE(alerts.tap(c.then == Then::keep ? "Keep" : "Discard"));
+            ASSERT_TRUE(alerts.tap(c.then == Then::discard ? "Discard" : "Keep"));
             EXPECT_FALSE(fs::exists(recording)) << "the next recording cannot overwrite a kept one";
+        }
+        if (c.then == Then::keepFails) {
+            ASSERT_TRUE(processUntil([&] { return alerts.showing() != nullptr; }));
+            EXPECT_EQ(alerts.showing()->title, "Video failed to save");
+            EXPECT_TRUE(fs::exists(dir / "tmp" / "kept-1.mov")) << "a copy that fails loses nothing";
+            ASSERT_TRUE(alerts.showing()->message);
+            EXPECT_TRUE(alerts.showing()->message->text.contains("kept-1.mov"));
+            alerts.tap("Close");
+            fs::remove(dir / "tmp" / "kept-1.mov");
+            fs::remove(dir / "docs");
         }
         ASSERT_TRUE(processUntil([&] { return listSavedVideos(dir / "docs" / kSavedVideoFolder).size() == c.savedAfter; }));
         screen->popSelf();
