@@ -7,18 +7,19 @@
 
 namespace kit {
 
+// Said for a desktop: the camera is a device file, and this user may open it or not.
 const CameraAlert kCameraSetupFailed{
     "Camera setup failed",
-    "Can not access the camera. Restart the app by sliding it upwards from task bar. \nIf the problem continues "
-    "try a cold restart of your device (hold the home and sleep keys until you see the white apple)"};
+    "Can not access the camera. Quit Quorvex and start it again. \nIf the problem continues, restart the "
+    "computer"};
 const CameraAlert kCameraAccessDenied{
     "Camera access denied",
-    "Quorvex is not allowed to use the camera. \nGo to the Settings app, scroll down to 'Privacy' (icon with a "
-    "hand) and turn on Quorvex in 'Camera'"};
+    "Quorvex is not allowed to use the camera. \nGive your user access to the camera device (on most systems: "
+    "membership of the 'video' group), then log in again"};
 const CameraAlert kCameraDeniedJustNow{
     "You have denied the access",
-    "Quorvex can not be used without access to the camera. \nGo to the Settings app, scroll down to 'Privacy' "
-    "(icon with a hand) and turn on Quorvex in 'Camera'"};
+    "Quorvex can not be used without access to the camera. \nGive your user access to the camera device (on most "
+    "systems: membership of the 'video' group), then log in again"};
 
 cameraAccessKit::cameraAccessKit(capture::CameraAccess& authorization, dispatch::MainQueue& mainQueue,
                                  std::function<bool()> setupAVsession,

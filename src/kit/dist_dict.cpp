@@ -131,8 +131,11 @@ std::string distDictFieldText(const std::optional<store::Value>& stored, const c
     auto it = dict->find(key);
     if (it == dict->end()) return {};
     if (auto text = it->second.get<std::string>()) return *text;
-    if (auto f = it->second.get<float>()) return std::isfinite(*f) ? text::writeNumber(*f) : "0";
-    return text::writeNumber(storedNumber(it->second).value_or(0.0));
+    double value = 0;
+    if (auto f = it->second.get<float>()) value = *f;
+    else value = storedNumber(it->second).value_or(0.0);
+    if (!std::isfinite(value)) return "0";
+    return text::writeFixed(value, value <= 99.9 ? 1 : 0);
 }
 
 }  // namespace kit

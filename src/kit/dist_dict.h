@@ -50,8 +50,9 @@ double textLayoutMetresPerUnit(int unitIndex);
 // The unit segment of a stored record (0 metres, 1 feet); 0 without a record.
 int distDictUnitIndex(const std::optional<store::Value>& stored);
 
-// A decimal text for the settings screen's distance field: a text value as stored, a number as
-// the shortest "." text that reads back as the same number. Empty when the key is missing.
+// A decimal text for the settings screen's distance field: a text value as stored, a number as the
+// distance tools show it (one decimal up to 99.9, none above) with a "." mark: 20.002493 reads
+// "20.0". Empty when the key is missing.
 std::string distDictFieldText(const std::optional<store::Value>& stored, const char* key);
 
 }  // namespace kit

@@ -40,7 +40,7 @@ bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFr
     if (!found.problems.empty()) report(discoveryProblem(found, baseCam_ != nullptr));
     if (!baseCam_) {
         wideCam_ = teleCam_ = nullptr;
-        qlog::line("Hittar inte kameran");
+        qlog::line("camera: no back camera found");
         return false;
     }
     std::string error;
@@ -78,7 +78,7 @@ double LiveCamera::selectLens(int cameraLens) {
         wanted = wideCam_;
     }
     if (!wanted) {
-        if (currentCamera_) qlog::line("Hittar inte kameran");
+        if (currentCamera_) qlog::line("camera: no camera for lens " + std::to_string(cameraLens));
         return camFov_;
     }
     if (wanted != currentCamera_) {

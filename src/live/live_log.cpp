@@ -1,18 +1,27 @@
 #include "live/live_log.h"
 #include "live/results_csv.h"
 
+#include "kit/distance_range.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/date_text.h"
+#include "platform/text/plain_number.h"
 
 namespace live {
 
 store::Dictionary toDictionary(const LiveLogEntry& e) {
-    return {{"day", e.day},     {"hour", e.hour},   {"speed", e.speed},
-            {"speedUnit", e.speedUnit}, {"image", e.image}, {"tracking", e.tracking}};
+    store::Dictionary d{{"day", e.day},     {"hour", e.hour},   {"speed", e.speed},
+                        {"speedUnit", e.speedUnit}, {"image", e.image}, {"tracking", e.tracking}};
+    if (!e.distance.empty()) d.emplace("distance", e.distance);
+    return d;
+}
+
+std::string logDistanceText(double metres) {
+    return kit::isUsableDistance(metres) ? text::writeFixed(metres, 2) + " m" : std::string();
 }
 
 LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const std::string& speedUnit,
-                              const std::string& imageName, const std::string& trackingText) {
+                              const std::string& imageName, const std::string& trackingText,
+                              double distanceMetres) {
     LiveLogEntry e;
     e.day = text::formatDate(now, text::DateStyle::mediumStyle, text::DateStyle::none);
     e.hour = text::formatDate(now, text::DateStyle::none, text::DateStyle::mediumStyle);
@@ -20,6 +29,7 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
     e.speedUnit = speedUnit;
     e.image = imageName;
     e.tracking = trackingText;
+    e.distance = logDistanceText(distanceMetres);
     return e;
 }
 

@@ -21,13 +21,19 @@ struct LiveLogEntry {
     std::string speedUnit;
     std::string image;      // the snapshot's file name in the album, or empty
     std::string tracking;   // the tracking text
+    std::string distance;   // the distance measured at, "20.00 m"; empty in entries of older writers
 };
 
 store::Dictionary toDictionary(const LiveLogEntry& entry);
 
-// The entry for now (day and hour from one reading of the wall clock, seconds since 1970).
+// The entry for now (day and hour from one reading of the wall clock, seconds since 1970), with
+// the distance in metres it was measured at (none, an empty text, when it is no usable distance).
 LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const std::string& speedUnit,
-                              const std::string& imageName, const std::string& trackingText);
+                              const std::string& imageName, const std::string& trackingText,
+                              double distanceMetres = 0);
+
+// The log's distance text: metres with two decimals and a "." mark, "20.00 m"; empty for none.
+std::string logDistanceText(double metres);
 
 // Appends the entry. Every element already stored stays as it is, a damaged one included (the
 // readers pass over what they cannot read); a stored value that is not an array is replaced by a

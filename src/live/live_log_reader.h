@@ -1,6 +1,6 @@
 #pragma once
 // Reading the Live Speed log, "liveLog": a list of text-to-text maps, oldest first, with the keys
-// "day", "hour", "speed", "speedUnit", "image", "tracking" (and "distance" from older writers).
+// "day", "hour", "speed", "speedUnit", "image", "tracking" and "distance" (missing in older entries).
 // A record keeps which keys an entry has: a missing speed is exported without enclosure marks.
 #include <map>
 #include <optional>

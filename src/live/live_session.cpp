@@ -254,7 +254,7 @@ void LiveSession::speak(const std::string& text, float rate) {
     if (services_.speaker) services_.speaker->speak(text, rate);
 }
 
-bool LiveSession::saveSnapshot(const std::string& speedText, const std::string& trackingText) {
+bool LiveSession::saveSnapshot(const std::string& speedText, const std::string& trackingText, double distance) {
     const image::FramePtr frame = finishedSlot_ ? finishedSlot_->frame() : nullptr;
     auto fail = [](const std::string& why) {
         qlog::line("snapshot: " + why);
@@ -276,7 +276,7 @@ bool LiveSession::saveSnapshot(const std::string& speedText, const std::string& 
     // has the picture; the album's answer names the picture in that entry, on the main queue, even
     // when the session has ended by then. Only the alert needs the session.
     store::UserDefaults* defaults = services_.defaults;
-    const LiveLogEntry entry = makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, "", trackingText);
+    const LiveLogEntry entry = makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, "", trackingText, distance);
     appendLiveLog(*defaults, entry);
     auto alert = lifetime_.wrap([this](const std::string& message) {
         showTranslatableAlert("Failed to save image", message, true);
@@ -294,9 +294,9 @@ bool LiveSession::saveSnapshot(const std::string& speedText, const std::string& 
 }
 
 void LiveSession::logResult(const std::string& speedText, const std::string& imageName,
-                            const std::string& trackingText) {
+                            const std::string& trackingText, double distance) {
     appendLiveLog(*services_.defaults,
-                  makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, imageName, trackingText));
+                  makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, imageName, trackingText, distance));
 }
 
 // ---------------------------------------------------------------------------------------------

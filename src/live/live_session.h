@@ -144,9 +144,9 @@ private:
     void showTranslatableAlert(const std::string& title, const std::string& message, bool translate) override;
     void showSpeed(const std::string& speedText, int decimals) override;
     void speak(const std::string& text, float rate) override;
-    bool saveSnapshot(const std::string& speedText, const std::string& trackingText) override;
-    void logResult(const std::string& speedText, const std::string& imageName,
-                   const std::string& trackingText) override;
+    bool saveSnapshot(const std::string& speedText, const std::string& trackingText, double distance) override;
+    void logResult(const std::string& speedText, const std::string& imageName, const std::string& trackingText,
+                   double distance) override;
 
     void setupCamera();
     void cameraFailed(const std::string& message);

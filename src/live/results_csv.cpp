@@ -63,7 +63,7 @@ std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const kit::Csv
         out += kit::csvField(hour, f, false) + sep;
         out += numberField(e, "speed", f, true) + sep;
         out += kit::csvField(entryText(e, "speedUnit"), f, false) + sep;
-        out += kit::csvField(entryText(e, "distance"), f, false) + sep;
+        out += kit::csvField(kit::withDecimalMark(entryText(e, "distance"), f.decimal), f, false) + sep;
         out += kit::csvField(entryText(e, "image"), f, false) + sep;
         out += numberField(e, "tracking", f, false) + "\n";
     }

@@ -10,8 +10,8 @@ namespace live {
 
 // The header "Date, Hour, Speed, Unit, Distance, Image, Tracking" and one row per entry, oldest
 // first, each line ended by a line feed. In the hour every "," becomes a blank; with the decimal
-// "," every "." of speed and tracking becomes ","; the enclosure wraps speed and tracking when the
-// entry has them. A field holding the separator, a double quote or a line break is quoted, its
+// "," every "." of speed, distance and tracking becomes ","; the enclosure wraps speed and
+// tracking when the entry has them. A field holding the separator, a double quote or a line break is quoted, its
 // quotes doubled, so every row keeps its seven fields.
 std::string resultsCsv(const std::vector<LiveLogRecord>& entries, const kit::CsvFormat& format);
 

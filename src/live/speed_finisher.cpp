@@ -14,7 +14,8 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     SpeedInput in;
     static_cast<FinishContext&>(in) = context;
     in.track = &track;
-    if (!kit::isUsableDistance(trackDistance(in))) {
+    const double distance = trackDistance(in);
+    if (!kit::isUsableDistance(distance)) {
         if (ended) sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
         return false;
     }
@@ -41,9 +42,9 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     if (!ended) return true;
     const LiveSet& s = context.setUp;
     if (track.midSnap && result->speed > s.snapSpeed && s.snapShot &&
-        sink.saveSnapshot(result->speedText, result->trackingText))
+        sink.saveSnapshot(result->speedText, result->trackingText, distance))
         return true;
-    sink.logResult(result->speedText, "", result->trackingText);
+    sink.logResult(result->speedText, "", result->trackingText, distance);
     return true;
 }
 

@@ -21,10 +21,10 @@ public:
     virtual void showSpeed(const std::string& speedText, int decimals) = 0;
     virtual void speak(const std::string& text, float rate) = 0;
     // True when the snapshot was handed to the photo library ("saved"): the log entry is then
-    // written by its completion.
-    virtual bool saveSnapshot(const std::string& speedText, const std::string& trackingText) = 0;
+    // written by its completion. `distance`: the metres the speed was measured at, for the log.
+    virtual bool saveSnapshot(const std::string& speedText, const std::string& trackingText, double distance) = 0;
     virtual void logResult(const std::string& speedText, const std::string& imageName,
-                           const std::string& trackingText) = 0;
+                           const std::string& trackingText, double distance) = 0;
 };
 
 inline constexpr const char* kNoResultsText = "No results to present.";

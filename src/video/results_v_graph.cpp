@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "kit/number_texts.h"
+#include "video/results_v_text.h"
+
 namespace video {
 
 namespace {
@@ -15,6 +18,7 @@ void speedGraph(const BlobArray& v, const VideoResult& resultDict, double T, int
     const double level = resultDict.speedLevel, slope = resultDict.speedSlope;
     // Full scale: twice the fitted speed at mid-time.
     const float V = 2 * (static_cast<float>(slope) * static_cast<float>(T) / 2 + static_cast<float>(level));
+    out.fullScale = V;
     const size_t n = v.size(), P = n / 50 + 1;
     for (size_t i = 0; i + P < n; ++i) {
         const double speed = between(v[i], v[i + P]) / (v[i + P].time - v[i].time);
@@ -33,6 +37,7 @@ void speedGraph(const BlobArray& v, const VideoResult& resultDict, double T, int
 
 void distanceGraph(const BlobArray& v, double T, int W, ResultsGraph& out) {
     const double D = between(v.front(), v.back());
+    out.fullScale = D;
     for (size_t i = 0; i + 1 < v.size(); ++i) {
         out.path += between(v[i], v[i + 1]);
         const PointF p{v[i].time * W / T, (1 - out.path / D) * W};
@@ -57,8 +62,28 @@ ResultsGraph resultsGraph(const BlobArray& entries, const VideoResult& resultDic
     const double T = trackedTime(entries);
     if (v.size() < 2 || !(T > 0) || !std::isfinite(T) || W <= 0) return out;
     out.drawn = true;
+    out.timeSpan = T;
     if (choice == GraphChoice::speed) speedGraph(v, resultDict, T, W, out);
     else distanceGraph(v, T, W, out);
+    return out;
+}
+
+GraphAxisValues graphAxisValues(const ResultsGraph& graph, const VideoResult& resultDict, GraphChoice choice,
+                                const ResultsUnit& unit) {
+    GraphAxisValues out;
+    if (!graph.drawn) return out;
+    auto number = [](double value) { return kit::formatNumber(std::fabs(value) < 10 ? 2 : 1, value); };
+    out.time = number(graph.timeSpan) + " s";
+    double top = 0;
+    std::string label;
+    if (choice == GraphChoice::distance) {
+        top = graph.fullScale * resultDict.distCorr / unit.metresPerUnit;
+        label = std::string(" ") + unit.label();
+    } else if (resultDict.midSpeed > 0) {
+        top = graph.fullScale * resultDict.speed / resultDict.midSpeed;
+        label = resultDict.speedUnit;
+    }
+    if (std::isfinite(top) && top > 0) out.top = number(top) + label;
     return out;
 }
 

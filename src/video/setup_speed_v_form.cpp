@@ -61,18 +61,18 @@ std::optional<SetupInfo> setupSpeedVInfo(int tag) {
     switch (tag) {
     case 21:
         return SetupInfo{"Distance",
-                         "The distance from the iPhone/iPad to the object at the midpoint of the tracked path.\n"
+                         "The distance from the camera to the object at the midpoint of the tracked path.\n"
                          "Measure with a tape ruler or one of the Quorvex distance tools. Or use the size of the "
                          "object (button below)."};
     case 22:
         return SetupInfo{"Measure size",
-                         "Enter the object size in cm (inch). Or pick an object from the Size Database. Use two "
-                         "fingers (anywhere in the view) to Drag, Pinch and Rotate so the lines encompass the object "
-                         "as closely as possible.\nIf there is motion blur, measure cross (perpendicular to) the "
+                         "Enter the object size in cm (inch). Or pick an object from the Size Database. Use the "
+                         "mouse (anywhere in the view) to drag, the wheel to size and Shift + wheel to rotate so the "
+                         "lines encompass the object as closely as possible.\nIf there is motion blur, measure cross (perpendicular to) the "
                          "motion direction."};
     case 23:
         return SetupInfo{"Tracking mode",
-                         "'Vision' is a general tracker based on Apples Vision library and is suitable for most "
+                         "'Vision' is a general tracker based on the OpenCV tracking library and is suitable for most "
                          "cases. \n'Original' is the previous standard tracker in Radod E. It can still be useful for "
                          "small, fast objects that moves a lot between each video frame.\n'None' can be used when no "
                          "tracking is possible. The calculation will then only be based on the in and out point."};

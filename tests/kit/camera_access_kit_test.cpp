@@ -75,15 +75,18 @@ TEST(CameraAccessKit, AlertTextsAreExact) {
     g.kit->accessCamera();
     ASSERT_EQ(g.messages.size(), 1u);
     EXPECT_EQ(g.messages[0],
-              "Quorvex is not allowed to use the camera. \nGo to the Settings app, scroll down to 'Privacy' (icon "
-              "with a hand) and turn on Quorvex in 'Camera'");
+              "Quorvex is not allowed to use the camera. \nGive your user access to the camera device (on most "
+              "systems: membership of the 'video' group), then log in again");
     EXPECT_EQ(std::string(kCameraDeniedJustNow.message),
-              "Quorvex can not be used without access to the camera. \nGo to the Settings app, scroll down to "
-              "'Privacy' (icon with a hand) and turn on Quorvex in 'Camera'");
+              "Quorvex can not be used without access to the camera. \nGive your user access to the camera device "
+              "(on most systems: membership of the 'video' group), then log in again");
     EXPECT_EQ(std::string(kCameraSetupFailed.message),
-              "Can not access the camera. Restart the app by sliding it upwards from task bar. \nIf the problem "
-              "continues try a cold restart of your device (hold the home and sleep keys until you see the white "
-              "apple)");
+              "Can not access the camera. Quit Quorvex and start it again. \nIf the problem continues, restart the "
+              "computer");
+    // Words for a desktop: none of the phone's.
+    for (const CameraAlert* alert : {&kCameraSetupFailed, &kCameraAccessDenied, &kCameraDeniedJustNow})
+        for (const char* phone : {"Settings app", "sliding", "home and sleep", "apple", "icon with a hand"})
+            EXPECT_EQ(std::string(alert->message).find(phone), std::string::npos) << phone;
 }
 
 TEST(CameraAccessKit, AnswerForAScreenThatIsGoneIsDropped) {

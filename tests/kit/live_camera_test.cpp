@@ -90,7 +90,7 @@ TEST(LiveCameraTest, WithoutABaseCameraThereIsNoPictureAndNothingFails) {
     kit::LiveCamera camera;
     qlog::Capture log;
     EXPECT_FALSE(camera.setup(found, [](const image::FramePtr&) {}, {}));
-    EXPECT_TRUE(log.contains("Hittar inte kameran"));
+    EXPECT_TRUE(log.contains("camera: no back camera found"));
     EXPECT_FALSE(camera.hasCamera());
     EXPECT_DOUBLE_EQ(camera.setFrameRate(30), 0);
     EXPECT_DOUBLE_EQ(camera.selectLens(2), 1.4);

@@ -19,16 +19,18 @@ protected:
     store::UserDefaults defaults{testenv::freshDir("log") / "defaults.json"};
 };
 
-TEST_F(LiveLogTest, EntriesAreAppendedOldestFirstWithExactlyTheSixTexts) {
-    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "0.0"));
-    appendLiveLog(defaults, makeLiveLogEntry(1.7e9 + 60, "12.25", "m/s", "IMG_0001.jpg", "1.2 / 0.70"));
+TEST_F(LiveLogTest, EntriesAreAppendedOldestFirstWithTheSixTextsAndTheDistance) {
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "0.0", 20.002493));
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9 + 60, "12.25", "m/s", "IMG_0001.jpg", "1.2 / 0.70", 19.826));
     const auto log = defaults.array(kLiveLogKey);
     ASSERT_TRUE(log);
     ASSERT_EQ(log->size(), 2u);
     const auto* first = (*log)[0].get<store::Dictionary>();
     const auto* second = (*log)[1].get<store::Dictionary>();
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->size(), 6u);
+    EXPECT_EQ(first->size(), 7u);
+    EXPECT_EQ(*first->at("distance").get<std::string>(), "20.00 m");
+    EXPECT_EQ(*second->at("distance").get<std::string>(), "19.83 m");
     EXPECT_EQ(*first->at("speed").get<std::string>(), "50.4");
     EXPECT_EQ(*first->at("speedUnit").get<std::string>(), "km/h");
     EXPECT_EQ(*first->at("image").get<std::string>(), "");
@@ -47,6 +49,18 @@ TEST_F(LiveLogTest, SpeedsAreLoggedWithoutGrouping) {
     } cases[] = {{"1,234", "1234"}, {"1.234", "1234"}, {"1 234", "1234"}, {"12,345", "12345"}, {"50.4", "50.4"},
                  {"50,4", "50,4"}, {"999", "999"}};
     for (const auto& k : cases) EXPECT_EQ(makeLiveLogEntry(1.7e9, k.shown, "km/h", "", "").speed, k.logged) << k.shown;
+}
+
+// Only a distance a speed can be measured at is written; without one the entry has no "distance",
+// as entries of older writers have none.
+TEST_F(LiveLogTest, TheDistanceIsMetresWithTwoDecimalsOrNone) {
+    const std::pair<double, const char*> cases[] = {{20, "20.00 m"}, {0.5, "0.50 m"}, {9999.996, "10000.00 m"},
+                                                    {0, ""},         {-3, ""},        {1e6, ""}};
+    for (const auto& [metres, text] : cases) {
+        const auto entry = makeLiveLogEntry(1.7e9, "1.0", "m/s", "", "", metres);
+        EXPECT_EQ(entry.distance, text) << metres;
+        EXPECT_EQ(live::toDictionary(entry).count("distance"), *text ? 1u : 0u) << metres;
+    }
 }
 
 TEST_F(LiveLogTest, DamagedElementsStayAndAnotherTypeStartsANewLog) {

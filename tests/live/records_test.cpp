@@ -237,13 +237,14 @@ TEST(DistDictTest, WritersKeepTheirLayouts) {
     EXPECT_EQ(*n["unit"].get<float>(), 1.0f - 0.695f);
     EXPECT_EQ(*n["distance"].get<float>(), 12.5f);
 
-    // The settings screen shows a number-layout distance as a text that reads back the same.
-    for (float f : {12.5f, 0.1f, 3.3333333f, 100.0f}) {
-        std::optional<Value> stored = Value(kit::distDictNumber(f, 0, 0));
-        auto text = kit::distDictFieldText(stored, "distance");
-        auto back = text::readDouble(text);
-        ASSERT_TRUE(back) << text;
-        EXPECT_EQ(static_cast<float>(*back), f) << text;
+    // The settings screen shows a number-layout distance as the distance tools show it.
+    const std::pair<Value, const char*> cases[] = {
+        {Value(20.002493f), "20.0"}, {Value(12.5f), "12.5"}, {Value(0.1f), "0.1"},  {Value(3.3333333f), "3.3"},
+        {Value(99.84f), "99.8"},     {Value(99.94f), "100"}, {Value(152.4), "152"}, {Value(int64_t{40}), "40.0"},
+    };
+    for (const auto& [number, shown] : cases) {
+        std::optional<Value> stored = Value(Dictionary{{"distance", number}, {"distanceR", Value(0.0f)}, {"unit", Value(1.0f)}});
+        EXPECT_EQ(kit::distDictFieldText(stored, "distance"), shown);
     }
     std::optional<Value> textStored = textRecord("12.5 m", "0", "0");
     EXPECT_EQ(kit::distDictFieldText(textStored, "distance"), "12.5 m");

@@ -236,13 +236,16 @@ public:
     }
     void showSpeed(const std::string& s, int d) override { calls.push_back("show " + s + " " + std::to_string(d)); }
     void speak(const std::string& s, float) override { calls.push_back("speak " + s); }
-    bool saveSnapshot(const std::string& s, const std::string&) override {
+    bool saveSnapshot(const std::string& s, const std::string&, double distance) override {
         calls.push_back("snapshot " + s);
+        distances.push_back(distance);
         return snapshotSaved;
     }
-    void logResult(const std::string& s, const std::string& image, const std::string&) override {
+    void logResult(const std::string& s, const std::string& image, const std::string&, double distance) override {
         calls.push_back("log " + s + " [" + image + "]");
+        distances.push_back(distance);
     }
+    std::vector<double> distances;  // what each snapshot or log call was told it was measured at
     std::vector<std::string> calls;
     std::string lastMessage;
     bool snapshotSaved = true;
@@ -325,6 +328,35 @@ TEST_F(FinisherTest, SnapshotOnlyAboveTheThreshold) {
         std::vector<std::string> expected = {"title START", "hide", "show 50.4 1"};
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(sink.calls, expected) << c.snapSpeed;
+    }
+}
+
+// The log keeps the distance the speed was measured at: the right-to-left one for an object from
+// the right when there is one.
+TEST_F(FinisherTest, TheLogAndTheSnapshotAreToldTheDistanceOfTheDirection) {
+    FinishedTrack fromRight = track(kTimes, {0.9, 0.8, 0.7, 0.6, 0.5}, trackingMode::object, true);
+    const struct {
+        const char* name;
+        const FinishedTrack* track;
+        double distanceR;
+        bool snapshot;
+        double logged;
+    } cases[] = {
+        {"left, no right distance", &good, 0, false, 10},
+        {"left, a right distance", &good, 8, false, 10},
+        {"right, a right distance", &fromRight, 8, false, 8},
+        {"right, no right distance", &fromRight, 0, false, 10},
+        {"snapshot, right", &fromRight, 8, true, 8},
+    };
+    for (const auto& c : cases) {
+        FinishContext ctx = context();
+        ctx.distanceR = c.distanceR;
+        ctx.setUp.snapShot = c.snapshot;
+        FinishedTrack t = *c.track;
+        t.midSnap = true;
+        sink.distances.clear();
+        ASSERT_TRUE(finisher.finishTracking(true, t, ctx, sink, start)) << c.name;
+        EXPECT_EQ(sink.distances, std::vector<double>{c.logged}) << c.name;
     }
 }
 

@@ -27,7 +27,7 @@ void setUp() {
         if (std::strncmp(*e, "QUORVEX_", 8) == 0) overrides.emplace_back(*e, std::strchr(*e, '=') - *e);
     for (const auto& name : overrides) unsetenv(name.c_str());
 
-    for (const char* dir : {"config", "data", "state", "runtime", "pictures", "home"})
+    for (const char* dir : {"config", "data", "state", "runtime", "pictures", "documents", "home"})
         std::filesystem::create_directories(sandbox / dir);
     // As the runtime folder must be: Qt warns about any other mode.
     std::filesystem::permissions(sandbox / "runtime", std::filesystem::perms::owner_all);
@@ -38,6 +38,7 @@ void setUp() {
     setenv("XDG_CACHE_HOME", (sandbox / "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (sandbox / "runtime").c_str(), 1);
     setenv("XDG_PICTURES_DIR", (sandbox / "pictures").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (sandbox / "documents").c_str(), 1);
     qlog::setFile(sandbox / "state" / "test.log");
 }
 

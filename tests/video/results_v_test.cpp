@@ -70,6 +70,35 @@ TEST(ResultsVGraph, DistanceSumsTheTrackWithoutTheNothingFoundEntries) {
     EXPECT_EQ(resultsGraph(track(1), result(), GraphChoice::speed, 400).path, 0);
 }
 
+// The axes say what their ends stand for, in the results' units.
+TEST(ResultsVGraph, TheAxesCarryTheirValues) {
+    text::setCurrentLocale("en_US");
+    VideoResult r = result();
+    r.midSpeed = 240;
+    const struct {
+        const char* name;
+        GraphChoice choice;
+        ResultsUnit unit;
+        double midSpeed;
+        const char* time;
+        const char* top;
+    } cases[] = {
+        {"distance, metres", GraphChoice::distance, {10, 1}, 240, "1.00 s", "2.40 m"},
+        {"distance, feet", GraphChoice::distance, {10, 0.305}, 240, "1.00 s", "7.87 ft"},
+        {"speed: twice the mid speed", GraphChoice::speed, {10, 1}, 240, "1.00 s", "24.7 km/h"},
+        {"speed without a mid speed", GraphChoice::speed, {10, 1}, 0, "1.00 s", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.midSpeed = c.midSpeed;
+        const ResultsGraph g = resultsGraph(track(61), r, c.choice, 400);
+        const GraphAxisValues values = graphAxisValues(g, r, c.choice, c.unit);
+        EXPECT_EQ(values.time, c.time);
+        EXPECT_EQ(values.top, c.top);
+    }
+    EXPECT_EQ(graphAxisValues(resultsGraph(track(1), r, GraphChoice::speed, 400), r, GraphChoice::speed, {10, 1}).time, "");
+}
+
 TEST(ResultsVText, TrackedPathFollowsTheGraph) {
     text::setCurrentLocale("en_US");
     // Zig-zagging 10 px up and down around the fitted 240 px/s: the summed track is longer.

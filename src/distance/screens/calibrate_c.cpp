@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
 
 namespace distance {
@@ -29,9 +28,7 @@ void calibrateC::viewDidLoad() {
     layout->addLayout(top);
 
     calibrationText = new QLabel(
-        QStringLiteral("Place the device flat on a horizontal surface, screen up, and tap the screen."), this);
-    if (ui::idiom() == ui::Idiom::pad)
-        calibrationText->setText(QStringLiteral("Place the iPad flat on a horisontal surface and tap the screen."));
+        QStringLiteral("Place the device flat on a horizontal surface, screen up, and click below."), this);
     calibrationText->setWordWrap(true);
     calibrationText->setAlignment(Qt::AlignCenter);
     QFont f = calibrationText->font();
@@ -48,7 +45,7 @@ void calibrateC::viewDidLoad() {
     calProgress->hide();
     layout->addWidget(calProgress);
 
-    calibrationBtn = new QPushButton(QStringLiteral("Tap here to calibrate"), this);
+    calibrationBtn = new QPushButton(QStringLiteral("Click here to calibrate"), this);
     calibrationBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     calibrationBtn->setStyleSheet(QStringLiteral(
         "QPushButton { border: 2px dashed palette(mid); border-radius: 14px; font-size: 20px; }"
@@ -57,8 +54,8 @@ void calibrateC::viewDidLoad() {
     layout->addWidget(calibrationBtn, 1);
 
     calwarningText = new QLabel(
-        QStringLiteral("Two steps: tap, wait until the bar is full, turn the device half a turn on the surface and tap "
-                       "again. Keep it still while the bar fills."),
+        QStringLiteral("Two steps: click, wait until the bar is full, turn the device half a turn on the surface and "
+                       "click again. Keep it still while the bar fills."),
         this);
     calwarningText->setWordWrap(true);
     calwarningText->setAlignment(Qt::AlignCenter);

@@ -23,6 +23,7 @@ QRectF CameraPreview::pictureRect() const {
     const double aspect = picture_.isNull() ? 16.0 / 9 : double(picture_.width()) / picture_.height();
     double w = width(), h = w / aspect;
     if (fit_ == Fit::fill && h < height()) h = height(), w = h * aspect;
+    if (fit_ == Fit::inside && h > height()) h = height(), w = h * aspect;
     return {(width() - w) / 2, (height() - h) / 2, w, h};
 }
 

@@ -11,7 +11,8 @@ class CameraPreview final : public QWidget {
     Q_OBJECT
 public:
     explicit CameraPreview(QWidget* parent = nullptr);
-    enum class Fit { width, fill };
+    // width: as wide as the view; fill: covering the view; inside: the whole picture, as large as fits.
+    enum class Fit { width, fill, inside };
     void setFit(Fit fit);
     void setPicture(QImage picture);
     const QImage& picture() const { return picture_; }

@@ -27,8 +27,8 @@ namespace {
 constexpr double kSampleInterval = 0.05;  // seconds: 20 samples a second
 constexpr const char* kClinometerHintTitle = "Measure distance";
 constexpr const char* kClinometerHintText =
-    "- Enter your own height. \n- Pick a point on the ground. \n- Hold the iPhone in front of you and align the top of "
-    "the iPhone with the point. \n- Tilt the iPhone so the white line in the display covers the point. \n\nSee the "
+    "- Enter your own height. \n- Pick a point on the ground. \n- Hold the device in front of you and align the top of "
+    "the device with the point. \n- Tilt the device so the white line in the display covers the point. \n\nSee the "
     "'Guide' for more info.";
 
 }  // namespace
@@ -152,7 +152,7 @@ void distanceC::handleMotion(const services::MotionSample& sample) {
         if (calibrateVC && calibrateVC->navigator() != nullptr) {
             calibrateVC->calProgress->hide();
             calibrateVC->calibrationBtn->setEnabled(true);
-            if (step == 1) calibrateVC->calibrationText->setText(QStringLiteral("Turn the device 180° and tap the screen"));
+            if (step == 1) calibrateVC->calibrationText->setText(QStringLiteral("Turn the device 180° and click again"));
             if (step == 2) calibrateVC->calibrationText->setText(QStringLiteral("Calibration finished"));
         }
         break;

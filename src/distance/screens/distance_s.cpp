@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 #include <cmath>
 
 #include "distance/distance_record.h"
@@ -85,8 +86,11 @@ void distanceS::viewDidLoad() {
     unit = storedUnitIndex(defaults);
     shojd = storedLength(defaults, "shojd");
 
+    // The picture lies whole between the bars: none of it is hidden under them.
     cameraView = new CameraPreview(this);
+    cameraView->setFit(CameraPreview::Fit::inside);
     measureImg = new CameraPreview(this);
+    measureImg->setFit(CameraPreview::Fit::inside);
     measureImg->hide();
     arrows_ = new ArrowLayer(this);
 
@@ -171,11 +175,13 @@ void distanceS::resizeEvent(QResizeEvent* event) {
 
 void distanceS::layoutBars() {
     if (cameraView == nullptr) return;
-    cameraView->setGeometry(rect());
-    measureImg->setGeometry(rect());
-    arrows_->setGeometry(rect());
     const bool pad = ui::idiom() == ui::Idiom::pad;
-    topView_->setGeometry(0, 0, width(), kTopBarHeight + (pad ? 10 : 0));
+    const int topHeight = kTopBarHeight + (pad ? 10 : 0);
+    const QRect between(0, topHeight, width(), std::max(0, height() - topHeight - kButtonBarHeight));
+    cameraView->setGeometry(between);
+    measureImg->setGeometry(between);
+    arrows_->setGeometry(rect());
+    topView_->setGeometry(0, 0, width(), topHeight);
     buttonsView_->setGeometry(0, height() - kButtonBarHeight, width(), kButtonBarHeight);
     // The arrows start around the centre of the screen as it is first shown.
     if (!placed_ && isVisible()) {
@@ -196,7 +202,9 @@ void distanceS::zooma() {
     const double zoom = frozen ? stillZoom : inForce;
     linjeVy = QRect(int(x1) + kArrowWidth / 2, int(y1) + 16, int(x2 - x1), 8);
     arrows_->update();
-    const int w = cameraView->width();
+    // The arrows' separation against the width of the picture they stand on.
+    const CameraPreview* shown = measureImg->isVisibleTo(this) ? measureImg : cameraView;
+    const int w = int(std::lround(shown->pictureRect().width()));
     distance = stadiaDistance(shojd, zoom, x1, x2, w, camFov);
     // Arrows that meet or cross measure nothing: no distance is shown or saved, not the last one.
     distText->setText(distance ? QString::fromStdString(distanceText(*distance, unit)) : QStringLiteral("-"));

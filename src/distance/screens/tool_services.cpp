@@ -2,8 +2,6 @@
 
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/program_services.h"
-#include "platform/capture/authorization.h"
-#include "platform/capture/camera_settings.h"
 #include "platform/services/motion_source.h"
 #include "platform/services/qt_position_source.h"
 #include "platform/settings/platform_settings.h"
@@ -15,10 +13,9 @@ namespace {
 const ToolServices* installed = nullptr;
 
 const ToolServices& programs() {
-    static capture::DeviceCameraAccess access(capture::cameraSettings(*settings::platform(), kit::demoClipPath()));
     static const ToolServices s{
         kit::programCameras,
-        &access,
+        &kit::programCameraAccess(),
         [] { return services::makeMotionSource(*settings::platform()); },
         [] { return services::makePositionSource(*settings::platform(), kit::wallClockNow); },
         kit::wallClockNow,

@@ -30,6 +30,11 @@ void webView::viewDidLoad() {
     layout->setSpacing(0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 4, 8, 4);
+    pageBackBtn_ = new QPushButton(QStringLiteral("Back"), this);
+    pageBackBtn_->setToolTip(QStringLiteral("The previous page"));
+    pageBackBtn_->hide();
+    connect(pageBackBtn_, &QPushButton::clicked, this, &webView::goBack);
+    bar->addWidget(pageBackBtn_);
     bar->addStretch();
     translateBtn_ = new QPushButton(QStringLiteral("Translate"), this);
     connect(translateBtn_, &QPushButton::clicked, this, &webView::translate);
@@ -52,6 +57,7 @@ void webView::viewDidLoad() {
     connect(infoWeb_, &ui::PageView::loadFinished, this, [this](bool ok) {
         const QString title = infoWeb_->documentTitle();
         if (ok && !title.isEmpty()) setWindowTitle(title);
+        pageBackBtn_->setVisible(infoWeb_->canGoBack());
     });
     layout->addWidget(infoWeb_, 1);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The guide page viewer: one guide page from the program's resources in a page view, a Translate
 // button that shows the product site's machine-translated copy (after a one-time notice), and a
-// back action that steps back through the view's history before it leaves the screen.
+// "Back" button, shown while the view has a page to go back to, that steps back through its
+// history. The bar's back button ("< Guides") always returns to the list.
 #include <QString>
 #include <optional>
 
@@ -27,10 +28,11 @@ public:
     const QString& link() const { return link_; }
     ui::PageView* infoWeb() const { return infoWeb_; }
     QPushButton* translateButton() const { return translateBtn_; }
+    QPushButton* pageBackButton() const { return pageBackBtn_; }
 
-    void goBack();
+    void goBack();  // one page back in the view's history, else out of the screen
     void translate();
-    void backAction() override { goBack(); }
+    void backAction() override { popSelf(); }
 
 protected:
     void viewDidLoad() override;
@@ -44,6 +46,7 @@ private:
     std::optional<QString> loaded_;  // the link whose page was loaded; each link loads once
     ui::PageView* infoWeb_ = nullptr;
     QPushButton* translateBtn_ = nullptr;
+    QPushButton* pageBackBtn_ = nullptr;
 };
 
 }  // namespace help

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "platform/capture/zoom.h"
 #include "platform/image/frame.h"
 
 namespace kit {
@@ -48,6 +49,21 @@ QRectF PreviewView::pictureRect() const {
     return {(width() - w) / 2, (height() - h) / 2, w, h};
 }
 
+void PreviewView::setSourceSize(int width, int height) {
+    if (width == sourceWidth_ && height == sourceHeight_) return;
+    sourceWidth_ = width;
+    sourceHeight_ = height;
+    placeZones();
+}
+
+QRectF PreviewView::contentRect() const {
+    const QRectF f = pictureRect();
+    if (sourceWidth_ <= 0 || sourceHeight_ <= 0) return f;
+    const capture::ZoomGeometry g = capture::zoomGeometry(sourceWidth_, sourceHeight_, 1);
+    const double scale = f.width() / image::Frame::kWidth;
+    return {f.left() + g.destX * scale, f.top() + g.destY * scale, g.destWidth * scale, g.destHeight * scale};
+}
+
 void PreviewView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
@@ -60,7 +76,7 @@ void PreviewView::paintEvent(QPaintEvent*) {
 void PreviewView::resizeEvent(QResizeEvent*) { placeZones(); }
 
 void PreviewView::placeZones() {
-    const QRectF f = pictureRect();
+    const QRectF f = contentRect();
     const double w = zoneWidth_ * f.width(), h = zoneHeight_ * f.height();
     const double y = f.top() + (f.height() - h) / 2;
     left_->setGeometry(QRectF(f.left(), y, w, h).toRect());

@@ -32,6 +32,12 @@ public:
     void setZoneSize(double width, double height);
     // Where the frame is drawn inside the view.
     QRectF pictureRect() const;
+    // The camera mode's size. A mode of another shape than the frame (4:3) arrives with black bars
+    // in it, and the entry zones go inside the camera's own picture, not over the bars. Without
+    // one (0 x 0) the whole frame is the picture.
+    void setSourceSize(int width, int height);
+    // Where the camera's own picture is drawn: pictureRect() without the bars.
+    QRectF contentRect() const;
 
     ZoneMarker* leftZone() const { return left_; }
     ZoneMarker* rightZone() const { return right_; }
@@ -46,6 +52,7 @@ private:
 
     QImage picture_;
     double zoneWidth_ = 0.5, zoneHeight_ = 0.8;
+    int sourceWidth_ = 0, sourceHeight_ = 0;
     ZoneMarker* left_;
     ZoneMarker* right_;
     ZoneMarker* track_;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/capture/authorization.h"
 #include "platform/capture/camera_settings.h"
 #include "platform/settings/platform_settings.h"
 
@@ -20,6 +21,11 @@ std::string demoClipPath() {
 
 capture::DiscoveredCameras programCameras() {
     return capture::discoverCameras(capture::cameraSettings(*settings::platform(), demoClipPath()));
+}
+
+capture::CameraAccess& programCameraAccess() {
+    static capture::DeviceCameraAccess access(capture::cameraSettings(*settings::platform(), demoClipPath()));
+    return access;
 }
 
 }  // namespace kit

@@ -12,26 +12,25 @@
 namespace kit {
 
 std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std::string& text, const std::string& name,
-                                                      std::optional<std::filesystem::path> temporaryDir) {
-    std::error_code ec;
-    if (!temporaryDir || !std::filesystem::is_directory(*temporaryDir, ec)) {
-        popAlert(screen, QStringLiteral("No temp directory"), std::nullopt);
-        return std::nullopt;
-    }
+                                                      const std::filesystem::path& folder) {
     // The name is the program's own ("Quorvex_results" and an extension from a fixed table), so
-    // the file always lands in the temporary folder itself.
-    const std::filesystem::path file = *temporaryDir / name;
+    // the file always lands in the folder itself.
+    const std::filesystem::path file = folder / name;
     const QString url = QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
     qlog::line("results export: " + url.toStdString());
     if (text.empty() || name.empty()) {
         popAlert(screen, QStringLiteral("Nothing to Export"), QStringLiteral("There is no saved speed log."));
         return std::nullopt;
     }
-    if (store::WriteResult written = store::writeFileAtomically(file, text, 0600); !written) {
-        popAlert(screen, QStringLiteral("Could not create the file"),
-                    QString::fromStdString(written.error) + QStringLiteral(" url: ") + url);
+    auto cannotWrite = [&](const std::string& why) {
+        popAlert(screen, QStringLiteral("Could not create the file"), QString::fromStdString(why) + QStringLiteral(" url: ") + url);
         return std::nullopt;
-    }
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return cannotWrite("cannot make the folder " + folder.string() + ": " + ec.message());
+    if (store::WriteResult written = store::writeFileAtomically(file, text, 0600); !written)
+        return cannotWrite(written.error);
     if (!shareFile(screen, file)) return std::nullopt;
     return file;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Writing a results file into the private temporary folder and offering it through the share
-// sheet, with the alert that says what went wrong. Shared by the results screens.
+// Writing a results file where the user keeps documents and offering it through the share sheet
+// (which says where the file is), with the alert that says what went wrong. Shared by the results
+// screens.
 #include <QString>
 #include <filesystem>
 #include <optional>
@@ -10,12 +11,11 @@ class QWidget;
 
 namespace kit {
 
-// Writes `text` to `name` in the temporary folder, replacing any file of that name, and shares it
-// titled "Quorvex Results". Every failure ends in an alert; answers the file shared, if any.
-// `temporaryDir` is the program's private temporary folder; none (or a folder that is gone) ends
-// in "No temp directory".
+// Writes `text` to `name` in `folder` (made when missing), replacing any file of that name, and
+// shares it titled "Quorvex Results". Every failure ends in an alert naming the file; answers the
+// file shared, if any. The folder outlives the session: the temporary folder is emptied at logout.
 std::optional<std::filesystem::path> writeResultsFile(QWidget* screen, const std::string& text, const std::string& name,
-                                                      std::optional<std::filesystem::path> temporaryDir);
+                                                      const std::filesystem::path& folder);
 
 // Offers an existing file through the share sheet; "No file to share" when it is gone.
 bool shareFile(QWidget* screen, const std::filesystem::path& file);

@@ -38,8 +38,8 @@ bool ResultsScreen::readIdiom() {
     return changed;
 }
 
-std::optional<std::filesystem::path> ResultsScreen::exportFolder() const {
-    return temporaryDir_ ? *temporaryDir_ : store::AppPaths::temporaryDir();
+std::filesystem::path ResultsScreen::exportFolder() const {
+    return exportFolder_ ? *exportFolder_ : store::AppPaths::exportsDir();
 }
 
 }  // namespace kit

@@ -15,8 +15,8 @@ class ResultsScreen : public ui::Screen {
 public:
     ResultsScreen();
 
-    // The folder the export goes to; the program's private temporary folder unless set.
-    void setTemporaryDir(std::optional<std::filesystem::path> dir) { temporaryDir_ = std::move(dir); }
+    // The folder the export goes to; the Quorvex folder in the documents folder unless set.
+    void setExportFolder(std::filesystem::path dir) { exportFolder_ = std::move(dir); }
 
 protected:
     // A desktop window is resized at will: once loaded, each new size reads the idiom again and
@@ -28,12 +28,12 @@ protected:
     QTextEdit* makeResultText();
     // Reads the idiom again: ipad_ is 1 on a pad-sized window, else 0. True when it changed.
     bool readIdiom();
-    std::optional<std::filesystem::path> exportFolder() const;
+    std::filesystem::path exportFolder() const;
 
     int ipad_ = 0;
 
 private:
-    std::optional<std::optional<std::filesystem::path>> temporaryDir_;
+    std::optional<std::filesystem::path> exportFolder_;
 };
 
 }  // namespace kit

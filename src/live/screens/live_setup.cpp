@@ -275,10 +275,15 @@ void LiveSetup::goBack() {
 
     store::UserDefaults& defaults = kit::programDefaults();
     writeLiveSet(defaults, setUp_);
-    if (const auto row = distanceRowToStore(typedDistances(), loadedDistances_))
-        defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row->distance, row->distanceR, row->unit)));
-    else
-        defaults.remove(kit::kDistDictKey);
+    // An untouched distance stays as stored, to its last digit: the field shows it rounded.
+    const DistanceRow typed = typedDistances();
+    const bool untouched = typed == loadedDistances_ && !typed.distance.empty();
+    if (!untouched) {
+        if (const auto row = distanceRowToStore(typed, loadedDistances_))
+            defaults.set(kit::kDistDictKey, store::Value(kit::distDictText(row->distance, row->distanceR, row->unit)));
+        else
+            defaults.remove(kit::kDistDictKey);
+    }
     popSelf();
 }
 

@@ -13,6 +13,7 @@
 #include "kit/widgets/preview_view.h"
 #include "kit/widgets/snapshot.h"
 #include "live/speed_figures.h"
+#include "platform/capture/camera.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/services/photo_library.h"
@@ -194,6 +195,10 @@ void LiveSpeed::frameSearched(const image::FramePtr& frame) {
 
 void LiveSpeed::viewChanged(const LiveView& view) {
     startBtn_->setText(QString::fromStdString(view.startTitle));
+    if (const auto camera = session_.camera().currentCamera()) {
+        const capture::Format mode = camera->activeFormat();
+        cameraView_->setSourceSize(mode.width, mode.height);  // the zones stay off a 4:3 mode's bars
+    }
     cameraView_->leftZone()->setVisible(view.zonesShown);
     cameraView_->rightZone()->setVisible(view.zonesShown);
     cameraView_->leftZone()->setHighlighted(view.leftLit);

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <cmath>
 
+#include "kit/number_texts.h"
+
 namespace live {
 
 QImage drawSpeedGraph(const std::vector<ResultsPoint>& points, const Regression& fit, QSize size, int ipad,
@@ -40,6 +42,19 @@ QImage drawSpeedGraph(const std::vector<ResultsPoint>& points, const Regression&
         painter.setPen(QPen(QColor::fromRgbF(0.968f, 0.672f, 0.065f), h / 2));
         painter.drawLine(QPointF(0, y0), QPointF(L, yN));
     }
+
+    // The values, small and grey under the marks' colour; kept off the left edge, where the
+    // fitted line starts.
+    QFont font = painter.font();
+    font.setPixelSize(10 + 3 * ipad);
+    painter.setFont(font);
+    painter.setPen(QColor(200, 200, 205, 200));
+    const QRectF inner(4 * h, h, L - 3 * h, L);  // the plot's square
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("x 1"));
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("x 0.5"));
+    painter.drawText(inner, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("0 s"));
+    painter.drawText(inner, Qt::AlignRight | Qt::AlignBottom,
+                     QString::fromStdString(kit::formatNumber(2, tN - t0) + " s"));
     return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The results graph: each tracked point as an X, position against time in an L x L square inset
-// by the marker's half-size h, and the fitted line across it.
+// by the marker's half-size h, and the fitted line across it; the axes' values at the edges: the
+// tracked time at the bottom right, the position (0 to 1 of the picture's width) at the left.
 #include <QImage>
 #include <QSize>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "kit/album.h"
+#include "kit/widgets/camera_gate.h"
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/preview_view.h"
@@ -34,6 +35,7 @@ remoteCam::Services programServices() {
     static services::FolderPhotoLibrary photos(store::AppPaths::picturesDir());
     remoteCam::Services s;
     s.discoverCameras = kit::programCameras;
+    s.cameraAccess = &kit::programCameraAccess();
     s.defaults = &store::UserDefaults::standard();
     s.photos = &photos;
     s.peers = net::socketPeerLinkFactory(net::PeerLinkConfig::fromPlatform());
@@ -104,8 +106,9 @@ void remoteCam::viewDidLoad() {
     c.saveSnap = [this](const std::string& speed, const std::string& date) { saveSnap(speed, date); };
     link_ = std::make_unique<RemoteCamLink>(services_.peers, dispatch::mainQueue(), std::move(c));
 
-    if (!setupAVsession()) {
-        kit::popAlert(this, QStringLiteral("Camera"), QStringLiteral("The camera could not be set up"));
+    if (services_.cameraAccess != nullptr) {
+        gate_ = kit::makeCameraAccessKit(this, *services_.cameraAccess, [this] { return setupAVsession(); });
+        gate_->accessCamera();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kit/widgets/preview_feed.h"
+#include "kit/camera_access_kit.h"
 #include "kit/live_camera.h"
 #include "meters/remote_cam_link.h"
 #include "platform/dispatch/cancel.h"
@@ -41,6 +42,7 @@ class remoteCam final : public ui::Screen {
 public:
     struct Services {
         std::function<capture::DiscoveredCameras()> discoverCameras;
+        capture::CameraAccess* cameraAccess = nullptr;  // none: no camera is used
         store::UserDefaults* defaults = nullptr;
         services::PhotoLibrary* photos = nullptr;
         net::PeerLinkFactory peers;
@@ -82,6 +84,7 @@ private:
     kit::PreviewFeed preview_;
     std::unique_ptr<kit::LiveCamera> camera_;
     std::unique_ptr<RemoteCamLink> link_;
+    std::unique_ptr<kit::cameraAccessKit> gate_;
     dispatch::Lifetime lifetime_;
 };
 

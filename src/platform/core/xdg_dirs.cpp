@@ -35,6 +35,7 @@ std::filesystem::path dataDir() { return orDefault("XDG_DATA_HOME", ".local/shar
 std::filesystem::path stateDir() { return orDefault("XDG_STATE_HOME", ".local/state") / "quorvex"; }
 std::filesystem::path cacheDir() { return orDefault("XDG_CACHE_HOME", ".cache") / "quorvex"; }
 std::filesystem::path picturesDir() { return orDefault("XDG_PICTURES_DIR", "Pictures"); }
+std::filesystem::path documentsDir() { return orDefault("XDG_DOCUMENTS_DIR", "Documents"); }
 
 std::filesystem::path runtimeBase() {
     auto dir = fromEnv("XDG_RUNTIME_DIR");

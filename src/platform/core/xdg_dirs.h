@@ -12,7 +12,8 @@ std::filesystem::path dataDir();      // $XDG_DATA_HOME/quorvex
 std::filesystem::path stateDir();     // $XDG_STATE_HOME/quorvex
 std::filesystem::path cacheDir();     // $XDG_CACHE_HOME/quorvex (what can be fetched again)
 std::filesystem::path runtimeBase();  // $XDG_RUNTIME_DIR, else the system temp folder
-std::filesystem::path picturesDir();  // $XDG_PICTURES_DIR, else ~/Pictures
+std::filesystem::path picturesDir();   // $XDG_PICTURES_DIR, else ~/Pictures
+std::filesystem::path documentsDir();  // $XDG_DOCUMENTS_DIR, else ~/Documents
 // This user's own runtime folder: $XDG_RUNTIME_DIR/quorvex, else "quorvex-<uid>" in the system temp
 // folder (shared with other users, so the name alone proves nothing: see makePrivateDir).
 std::filesystem::path userRuntimeDir();

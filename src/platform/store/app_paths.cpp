@@ -73,4 +73,6 @@ std::filesystem::path AppPaths::documentsDir() {
 
 std::filesystem::path AppPaths::picturesDir() { return xdg::picturesDir(); }
 
+std::filesystem::path AppPaths::exportsDir() { return xdg::documentsDir() / "Quorvex"; }
+
 }  // namespace store

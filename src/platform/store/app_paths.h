@@ -18,6 +18,11 @@ struct AppPaths {
     // $XDG_PICTURES_DIR (else ~/Pictures); the photo album keeps its own folder inside.
     static std::filesystem::path picturesDir();
 
+    // "Quorvex" in the user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents): where the
+    // exported results go, kept across logouts. Not made here: the writer makes it and says why
+    // when it cannot.
+    static std::filesystem::path exportsDir();
+
     // The check behind temporaryDir(), for any base folder.
     static std::optional<std::filesystem::path> privateDirIn(const std::filesystem::path& base);
 };

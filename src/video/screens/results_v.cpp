@@ -36,8 +36,8 @@ QImage transparentImage(QSize size, double dpr) {
 }
 
 // The axes of the graph square (side W, at (kAxisRoom, 0) in a picture W + kAxisRoom wide and
-// high), with arrow heads and the quantities' names.
-QImage drawAxis(int W, GraphChoice choice, double dpr) {
+// high), with arrow heads, the quantities' names and the values at their ends.
+QImage drawAxis(int W, GraphChoice choice, const GraphAxisValues& values, double dpr) {
     const int side = W + kAxisRoom;
     QImage image = transparentImage(QSize(side, side), dpr);
     QPainter p(&image);
@@ -53,12 +53,20 @@ QImage drawAxis(int W, GraphChoice choice, double dpr) {
     QFont font = p.font();
     font.setPixelSize(13);
     p.setFont(font);
-    p.drawText(QRectF(kAxisRoom, W + 4, W - 12, kAxisRoom - 4), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("Time"));
-    p.translate(0, W);
+    // Along each axis: 0 at the origin, the name in the middle, the value at the far end.
+    auto axisTexts = [&p, W](const QString& name, const std::string& end) {
+        const QRectF strip(kAxisRoom, 0, W - 12, kAxisRoom - 4);
+        if (!end.empty()) p.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("0"));
+        p.drawText(strip, Qt::AlignHCenter | Qt::AlignVCenter, name);
+        p.drawText(strip, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(end));
+    };
+    p.save();
+    p.translate(0, W + 4);
+    axisTexts(QStringLiteral("Time"), values.time);
+    p.restore();
+    p.translate(0, W + kAxisRoom);
     p.rotate(-90);
-    p.drawText(QRectF(0, 0, W - 12, kAxisRoom - 4), Qt::AlignRight | Qt::AlignVCenter,
-               choice == GraphChoice::speed ? QStringLiteral("Speed") : QStringLiteral("Distance"));
+    axisTexts(choice == GraphChoice::speed ? QStringLiteral("Speed") : QStringLiteral("Distance"), values.top);
     return image;
 }
 
@@ -140,14 +148,17 @@ void resultsV::drawGraph() {
     const GraphChoice choice = graphBtn->selectedSegmentIndex() == 0 ? GraphChoice::distance : GraphChoice::speed;
     const int W = speedGraph->width();
     const double dpr = devicePixelRatioF();
-    if (W > 0) graphAxis->setPixmap(QPixmap::fromImage(drawAxis(W, choice, dpr)));
-
+    const ResultsUnit unit = resultsUnitFrom(kit::programDefaults());
     graph_ = resultsGraph(handover_.blobArray, handover_.resultDict, choice, W);
+    if (W > 0)
+        graphAxis->setPixmap(QPixmap::fromImage(
+            drawAxis(W, choice, graphAxisValues(graph_, handover_.resultDict, choice, unit), dpr)));
+
     // Without a graph the picture stays as it was.
     if (graph_.drawn) speedGraph->setPixmap(QPixmap::fromImage(drawMarks(graph_, speedGraph->size(), ipad_, dpr)));
 
     lines_ = resultLines(handover_.resultDict, foundEntries(handover_.blobArray).size(),
-                         trackedTime(handover_.blobArray), graph_.path, resultsUnitFrom(kit::programDefaults()));
+                         trackedTime(handover_.blobArray), graph_.path, unit);
     shareText_ = resultsScreenText(lines_);
 
     QTextDocument* doc = resultsText->document();

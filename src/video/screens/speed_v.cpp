@@ -29,6 +29,8 @@
 #include "video/movie_handover.h"
 #include "video/movie_view_angle.h"
 #include "video/screens/camera_view.h"
+#include "video/recording_keep.h"
+#include "video/saved_videos.h"
 #include "video/video_records.h"
 
 namespace video {
@@ -45,6 +47,7 @@ speedV::Services programServices() {
     s.discoverCameras = kit::programCameras;
     s.defaults = &kit::programDefaults();
     s.temporaryDir = store::AppPaths::temporaryDir();
+    s.documents = store::AppPaths::documentsDir();
     return s;
 }
 
@@ -152,6 +155,7 @@ void speedV::viewDidAppear() {
         return;
     }
     restartCapture();
+    if (!unsettled_.empty()) askToKeepRecording();
 }
 
 void speedV::viewDidDisappear() {
@@ -331,7 +335,50 @@ void speedV::analyzeMovie() {
     // The recording keeps the view angle it was made with, whatever camera is present later.
     std::string error;
     if (!writeMovieViewAngle(videourl_, kit::viewAngleOf(fov), &error)) qlog::line("recording view angle: " + error);
+    savedBefore_ = savedVideoNames(services_.documents);
     if (performTransition("analyzeMovie", MovieHandover{videourl_}) == nullptr) restartCapture();
+    else unsettled_ = videourl_;
+}
+
+// The next recording replaces this one, so it is kept only when the user says so; saved during
+// the analysis it is kept already.
+void speedV::askToKeepRecording() {
+    const std::filesystem::path recording = std::exchange(unsettled_, {});
+    std::error_code ec;
+    if (savedSince(savedBefore_, services_.documents) || !std::filesystem::is_regular_file(recording, ec)) return;
+    const QString message = QStringLiteral("The recording is not among the saved videos. Keep it there, or discard it?");
+    ui::Alert alert{QStringLiteral("Keep the recording?"),
+                    ui::StyledText{message, kit::blackAlertTextStyle(), {}},
+                    {{QStringLiteral("Keep"), ui::ActionStyle::standard, [this, recording] { keepRecording(recording); }},
+                     {QStringLiteral("Discard"), ui::ActionStyle::destructive, [recording] {
+                          std::error_code ignored;
+                          std::filesystem::remove(recording, ignored);
+                      }}}};
+    ui::alerts().present(this, std::move(alert));
+}
+
+void speedV::keepRecording(const std::filesystem::path& recording) {
+    std::string error;
+    const auto aside = setAsideRecording(recording, &error);
+    if (!aside) {
+        showProblem(QStringLiteral("Video failed to save"), error);
+        return;
+    }
+    if (!keepQueue_) keepQueue_ = std::make_unique<dispatch::SerialQueue>("Video Saving Queue");
+    auto failed = lifetime_.wrap([this](const std::string& why) { showProblem(QStringLiteral("Video failed to save"), why); });
+    // A copy that fails leaves the recording where it was set aside, and says where that is.
+    keepQueue_->async([aside = *aside, documents = services_.documents, failed]() mutable {
+        std::string why;
+        // The copy takes the view angle stored with the recording.
+        if (importMovie(aside, documents, std::nullopt, &why)) {
+            std::error_code ignored;
+            std::filesystem::remove(aside, ignored);
+            removeMovieViewAngle(aside);
+            return;
+        }
+        why += "; the recording stays at " + aside.string();
+        dispatch::mainQueue().post([failed, why]() mutable { failed(why); });
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,13 +1,15 @@
 #pragma once
 // The video mode's recording screen: the back camera at 1280 x 720 and its highest frame rate,
 // short exposures, START RECORDING / STOP RECORDING into "output.mov" in the temporary folder, a
-// zoom control, and on the end of each recording the way to the analysis of that movie. The
-// first visit shows the tour before the capture starts.
+// zoom control, and on the end of each recording the way to the analysis of that movie. Back from
+// an analysis that did not save the recording, it asks whether to keep it. The first visit shows
+// the tour before the capture starts.
 #include <QPointer>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "kit/widgets/preview_feed.h"
@@ -16,6 +18,7 @@
 #include "platform/capture/session.h"
 #include "platform/capture/video_output.h"
 #include "platform/dispatch/cancel.h"
+#include "platform/dispatch/serial_queue.h"
 #include "platform/ui/screen.h"
 #include "video/video_exposure.h"
 
@@ -43,6 +46,7 @@ public:
         std::function<capture::DiscoveredCameras()> discoverCameras;
         store::UserDefaults* defaults = nullptr;
         std::optional<std::filesystem::path> temporaryDir;
+        std::filesystem::path documents;  // the saved-video folder is inside
         // Runs on the frame queue with each frame's time (tests follow the capture through it).
         std::function<void(double frameTime)> frameGate;
         bool preview = true;
@@ -92,6 +96,8 @@ private:
     void showProblem(const QString& title, const std::string& message);
     void onFrame(const image::FramePtr& frame);
     void tearDown();
+    void askToKeepRecording();
+    void keepRecording(const std::filesystem::path& recording);
 
     Services services_;
     std::shared_ptr<capture::Camera> backCamera_, teleCamera_, currentCamera_;
@@ -105,6 +111,10 @@ private:
     bool tornDown_ = false;
     std::filesystem::path videourl_;
     float setupFactor_ = 0;
+    // A recording handed to the analysis and not yet kept or discarded, and the saved videos then.
+    std::filesystem::path unsettled_;
+    std::set<std::string> savedBefore_;
+    std::unique_ptr<dispatch::SerialQueue> keepQueue_;  // copies kept recordings
 
     kit::PreviewFeed preview_;
     dispatch::Lifetime lifetime_;

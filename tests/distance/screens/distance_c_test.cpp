@@ -106,7 +106,7 @@ TEST_F(ClinometerScreen, CalibrationStepsAndAClosedPanel) {
     EXPECT_EQ(panel->calProgress->value(), 500);
     for (int i = 0; i < 25; ++i) c->handleMotion({0.02f, -0.01f, -1.03f});
     EXPECT_TRUE(panel->calibrationBtn->isEnabled());
-    EXPECT_EQ(panel->calibrationText->text(), "Turn the device 180° and tap the screen");
+    EXPECT_EQ(panel->calibrationText->text(), "Turn the device 180° and click again");
     EXPECT_FALSE(defaults->contains("x_acc"));
 
     // Closed in the middle of step 2: the step still finishes and is stored, the panel untouched.

@@ -28,9 +28,11 @@ protected:
         EXPECT_NE(s, nullptr);
         return s;
     }
-    // The distance the arrows give at a zoom, by the screen's own geometry.
+    // The distance the arrows give at a zoom, by the screen's own geometry: the separation against
+    // the width of the picture they stand on.
     static float expected(const distanceS* s, double zoom) {
-        return float(s->shojd * zoom / ((double(s->pil2.x() - s->pil1.x()) / s->cameraView->width()) * kCamFov));
+        const double W = std::lround(s->cameraView->pictureRect().width());
+        return float(s->shojd * zoom / ((double(s->pil2.x() - s->pil1.x()) / W) * kCamFov));
     }
     static void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
@@ -47,6 +49,24 @@ class StadimetricWithoutCamera : public StadimetricScreen {
 protected:
     StadimetricWithoutCamera() : StadimetricScreen(false) {}
 };
+
+// The bars cover none of the picture: it lies whole between them, and the distance is measured
+// against the width it is drawn at.
+TEST_F(StadimetricScreen, ThePictureLiesBetweenTheBars) {
+    distanceS* s = openTool();
+    ASSERT_TRUE(processUntil([&] { return !s->cameraView->picture().isNull(); }));
+    const QRectF picture = s->cameraView->pictureRect().translated(s->cameraView->pos());
+    ASSERT_EQ(s->inHeight->parentWidget()->parentWidget(), s);
+    ASSERT_EQ(s->saveBtn->parentWidget()->parentWidget(), s);
+    const QRect top = s->inHeight->parentWidget()->geometry();
+    const QRect bottom = s->saveBtn->parentWidget()->geometry();
+    EXPECT_GE(picture.top(), top.bottom()) << "under the top bar";
+    EXPECT_LE(picture.bottom(), bottom.top() + 1) << "under the button bar";
+    EXPECT_NEAR(picture.width() / picture.height(), 16.0 / 9, 0.01) << "the whole picture";
+    ASSERT_TRUE(s->distance);
+    EXPECT_FLOAT_EQ(*s->distance, expected(s, 1));
+    grab("distance_s_bars.png");
+}
 
 TEST_F(StadimetricScreen, TheArrowsGiveTheDistanceAndSaveStoresIt) {
     distanceS* s = openTool();

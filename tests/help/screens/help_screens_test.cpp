@@ -272,5 +272,27 @@ TEST_F(HelpScreensTest, TranslateShowsTheNoticeOnceAndBackReturnsToTheGuide) {
     EXPECT_TRUE(processUntil([&] { return navigator.top() != page; }));
 }
 
+// "< Guides" leads to the list from a translated page too; the page's own Back steps back a page.
+TEST_F(HelpScreensTest, TheBarsBackLeadsToTheListAndThePagesBackOnePage) {
+    TestHttpServer server([](const Received&) {
+        return Reply{.body = "<p>Seite auf Deutsch</p>", .contentType = "text/html"};
+    });
+    configure(server.base());
+    webView* page = openPage("guide_speedM");
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->pageBackButton()->isVisibleTo(page)) << "no page to go back to";
+    page->translateButton()->click();
+    ASSERT_TRUE(processUntil([&] { return page->infoWeb()->toPlainText().contains("Seite auf Deutsch"); }));
+    EXPECT_TRUE(page->pageBackButton()->isVisibleTo(page));
+    page->pageBackButton()->click();
+    ASSERT_TRUE(processUntil([&] { return !page->infoWeb()->toPlainText().contains("Seite auf Deutsch"); }));
+    EXPECT_EQ(navigator.top(), page);
+
+    page->translateButton()->click();
+    ASSERT_TRUE(processUntil([&] { return page->infoWeb()->toPlainText().contains("Seite auf Deutsch"); }));
+    page->backAction();
+    EXPECT_TRUE(processUntil([&] { return navigator.top() != page; })) << "one step back to the list";
+}
+
 }  // namespace
 }  // namespace help

@@ -55,6 +55,12 @@ TEST_F(LiveResultsTest, GraphAndLogAsTheyLook) {
     const int y = static_cast<int>(std::lround((L * (1 - 0.08) + h) * graph.devicePixelRatio()));
     EXPECT_GT(qAlpha(graph.pixel(1, y)), 0);
     EXPECT_EQ(qAlpha(graph.pixel(1, 5)), 0);
+    // The axes' values: the tracked time in the bottom right corner, where no point lies.
+    const double dpr = graph.devicePixelRatio();
+    int drawn = 0;
+    for (int py = int((L - 12) * dpr); py < int((L + h) * dpr); ++py)
+        for (int px = int((L - 60) * dpr); px < int((L + h) * dpr); ++px) drawn += qAlpha(graph.pixel(px, py)) > 0;
+    EXPECT_GT(drawn, 20) << "the time axis's value";
     grab("live_results.png");
 }
 
@@ -67,7 +73,9 @@ TEST_F(LiveResultsTest, FewerThanFourPointsDrawNoGraph) {
     EXPECT_FALSE(r->resultsTextView->toPlainText().isEmpty());
 }
 
-TEST_F(LiveResultsTest, ExportsInTheLocaleFormatIntoThePrivateFolder) {
+// The export is kept where the user keeps documents, not in the temporary folder that is emptied
+// at logout.
+TEST_F(LiveResultsTest, ExportsInTheLocaleFormatIntoTheDocumentsFolder) {
     text::setCurrentLocale("de_DE");
     storeLog({logEntry("17.12.2026", "10:15:30", "12.5", "0.4 / 0.70")});
     LiveResults* r = open();
@@ -75,7 +83,7 @@ TEST_F(LiveResultsTest, ExportsInTheLocaleFormatIntoThePrivateFolder) {
     ASSERT_EQ(shares.shared.size(), 1u);
     const auto file = shares.shared[0].file;
     EXPECT_EQ(shares.shared[0].title, "Quorvex Results");
-    EXPECT_EQ(file, *store::AppPaths::temporaryDir() / "Quorvex_results.csv");
+    EXPECT_EQ(file, testenv::root() / "documents" / "Quorvex" / "Quorvex_results.csv");
     EXPECT_EQ(testenv::readFile(file),
               "Date;Hour;Speed;Unit;Distance;Image;Tracking\n17.12.2026;10:15:30;12,5;km/h;;;0,4 / 0,70\n");
 }
@@ -95,7 +103,7 @@ TEST_F(LiveResultsTest, ExportsWithTheStoredFormat) {
     defaults->set(kit::kSetupCSVKey, store::Value(store::Dictionary{{"extension", "/../../../tmp/elsewhere"}}));
     open()->shareResults();
     ASSERT_EQ(shares.shared.size(), 2u);
-    EXPECT_EQ(shares.shared[1].file, *store::AppPaths::temporaryDir() / "Quorvex_results.csv");
+    EXPECT_EQ(shares.shared[1].file, store::AppPaths::exportsDir() / "Quorvex_results.csv");
 }
 
 TEST_F(LiveResultsTest, FailuresSayWhatWentWrong) {
@@ -106,14 +114,16 @@ TEST_F(LiveResultsTest, FailuresSayWhatWentWrong) {
 
     storeLog({logEntry("d", "h", "1", "1")});
     r = open();
-    r->setTemporaryDir(std::optional<std::filesystem::path>());
-    r->shareResults();
-    EXPECT_EQ(lastAlert()->title, "No temp directory");
-
-    // A folder where the file should go: the write fails and says where.
+    // A file where the folder should be, then a folder where the file should go: the write fails
+    // and says where.
     const auto dir = testenv::freshDir("blocked-export");
+    std::ofstream(dir / "Quorvex") << "a file";
+    r->setExportFolder(dir / "Quorvex");
+    r->shareResults();
+    EXPECT_EQ(lastAlert()->title, "Could not create the file");
+    EXPECT_TRUE(lastAlert()->message->text.contains(QString::fromStdString((dir / "Quorvex").string())));
     std::filesystem::create_directories(dir / "Quorvex_results.csv" / "inside");
-    r->setTemporaryDir(dir);
+    r->setExportFolder(dir);
     r->shareResults();
     EXPECT_EQ(lastAlert()->title, "Could not create the file");
     EXPECT_TRUE(lastAlert()->message->text.contains(" url: file://"));

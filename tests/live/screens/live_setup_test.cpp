@@ -139,6 +139,25 @@ TEST_F(LiveSetupTest, EveryControlIsStoredAndShownAgain) {
     EXPECT_EQ(third->distUnitBtn->selectedSegmentIndex(), 1);
 }
 
+// A distance saved by a distance tool is shown as the tool showed it, not with every digit of the
+// float; looking at it changes nothing, typing another one stores that.
+TEST_F(LiveSetupTest, AToolsDistanceIsShownRoundedAndKeptToItsLastDigit) {
+    defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(20.002493f, 0, 0)));
+    LiveSetup* s = open();
+    EXPECT_EQ(s->distField->text(), "20.0");
+    s->goBack();
+    settle();
+    auto stored = defaults->object(kit::kDistDictKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, store::Value(kit::distDictNumber(20.002493f, 0, 0))) << "the record stays as it was";
+
+    s = open();
+    s->distField->setText("21.5");
+    s->goBack();
+    settle();
+    EXPECT_EQ(defaults->object(kit::kDistDictKey), store::Value(kit::distDictText("21.5", "", 0)));
+}
+
 TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
     struct Case {
         const char* typed;

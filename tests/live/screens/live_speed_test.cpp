@@ -273,6 +273,7 @@ TEST_F(LiveSpeedTest, AResultIsShownSpokenWrittenAndLogged) {
     const std::string speedText = *entry.at("speed").get<std::string>();
     EXPECT_EQ(*entry.at("speedUnit").get<std::string>(), "m/s");
     EXPECT_EQ(*entry.at("image").get<std::string>(), "");
+    EXPECT_EQ(*entry.at("distance").get<std::string>(), "10.00 m") << "the distance it was measured at";
     EXPECT_NE(screen->speedText()->text().toStdString().find(speedText.substr(0, speedText.size() - 3)),
               std::string::npos);
     ASSERT_EQ(speaker.spoken.size(), 1u);

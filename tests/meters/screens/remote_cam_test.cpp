@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "platform/image/codec.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/services/photo_library.h"
+#include "fakes/capture/fake_camera_access.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/navigator.h"
@@ -54,10 +56,11 @@ protected:
         ui::setAlertPresenter(nullptr);
     }
 
-    remoteCam* open() {
+    remoteCam* open(bool withCamera = true) {
         camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
         remoteCam::Services s;
-        s.discoverCameras = testenv::findsCamera(camera);
+        s.discoverCameras = withCamera ? testenv::findsCamera(camera) : [] { return capture::DiscoveredCameras{}; };
+        s.cameraAccess = &access;
         s.defaults = &defaults;
         s.photos = &photos;
         s.peers = peers.factory();
@@ -81,6 +84,7 @@ protected:
     store::UserDefaults defaults{dir / "defaults.json"};
     services::FolderPhotoLibrary photos{dir / "Pictures"};
     meterstest::FakePeerFactory peers;
+    capture::FakeCameraAccess access;
     ui::RecordingAlertPresenter alerts;
     ui::SceneRegistry registry;
     std::unique_ptr<ui::Navigator> navigator;
@@ -98,6 +102,34 @@ TEST_F(RemoteCamTest, TheHintComesOnTheFirstTwoVisitsOnly) {
     for (const auto& r : alerts.presented()) hints += r.alert.title == "Remote Cam";
     EXPECT_EQ(hints, 2u);
     EXPECT_EQ(defaults.integer("remoteCamInfo"), 2);
+}
+
+// The remote camera asks for the camera as every camera screen does, and says so in the same words.
+TEST_F(RemoteCamTest, TheCameraComesThroughThePermissionGate) {
+    const struct {
+        const char* name;
+        capture::Authorization status;
+        bool withCamera;
+        const char* alert;  // none: the capture runs
+    } cases[] = {
+        {"denied", capture::Authorization::denied, true, "Camera access denied"},
+        {"no camera", capture::Authorization::authorized, false, "Camera setup failed"},
+        {"authorised", capture::Authorization::authorized, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        access.setStatus(c.status);
+        const size_t before = alerts.presented().size();
+        const size_t links = peers.made.size();
+        open(c.withCamera);
+        std::vector<QString> titles;
+        for (size_t i = before; i < alerts.presented().size(); ++i) titles.push_back(alerts.presented()[i].alert.title);
+        const bool alerted = std::find(titles.begin(), titles.end(), QString(c.alert ? c.alert : "")) != titles.end();
+        EXPECT_EQ(alerted, c.alert != nullptr);
+        EXPECT_EQ(peers.made.size() == links, c.alert != nullptr) << "the link starts only with the capture";
+        navigator.reset();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(RemoteCamTest, TheMetersMessagesGiveAStampedStillInTheAlbum) {

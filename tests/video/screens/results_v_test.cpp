@@ -94,7 +94,7 @@ TEST_F(ResultsVTest, ExportSharesTheSameFileEachTime) {
     r->exportResults();
     ASSERT_EQ(shares.shared.size(), 2u);
     EXPECT_EQ(shares.shared[0].title, "Quorvex Results");
-    const auto file = *store::AppPaths::temporaryDir() / "Quorvex_tracking.txt";
+    const auto file = testenv::root() / "documents" / "Quorvex" / "Quorvex_tracking.txt";
     EXPECT_EQ(shares.shared[1].file, file);
     const std::string exported = testenv::readFile(file);
     EXPECT_EQ(r->shareText(), text);
@@ -115,7 +115,7 @@ TEST_F(ResultsVTest, ExportFailuresSayWhatWentWrong) {
     defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(12, 0, 0)));
     const auto dir = testenv::freshDir("blocked-tracking-export");
     std::filesystem::create_directories(dir / "Quorvex_tracking.csv" / "inside");
-    r->setTemporaryDir(dir);
+    r->setExportFolder(dir);
     r->exportResults();
     EXPECT_EQ(lastAlert()->title, "Could not create the file");
     EXPECT_TRUE(shares.shared.empty());

@@ -1,5 +1,6 @@
 #include <QPushButton>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "kit/widgets/qt_wait.h"
@@ -12,7 +13,10 @@
 #include "video/screens/camera_view.h"
 #include "video/screens/speed_v.h"
 #include "video/screens/tour_speed_v.h"
+#include "video/recording_keep.h"
+#include "video/saved_videos.h"
 #include "video/video_records.h"
+#include "support/test_env.h"
 #include "video_screen_fixture.h"
 
 namespace video {
@@ -66,6 +70,7 @@ protected:
         };
         s.defaults = defaults.get();
         s.temporaryDir = dir / "tmp";
+        s.documents = dir / "docs";
         s.frameGate = [gate = gate](double time) { (*gate)(time); };
         return s;
     }
@@ -93,7 +98,7 @@ protected:
         }
         screen->startCam();
         EXPECT_FALSE(screen->isRecording());
-        ASSERT_TRUE(processUntil([&] { return navigator()->top() != screen || !alerts.presented().empty(); }));
+        ASSERT_TRUE(processUntil([&] { return navigator()->top() != screen || alerts.unanswered() > 0; }));
         settle();
     }
 
@@ -141,6 +146,80 @@ TEST_F(SpeedVTest, RecordsTheDemoCameraWithItsCaptureTimes) {
     EXPECT_EQ(screen->startCamBtn->text(), "START RECORDING");
 }
 
+// Back from the analysis, a recording that was not saved there is kept or discarded as the user
+// says, never dropped without a word; one saved in the analysis is not asked about.
+TEST_F(SpeedVTest, BackFromTheAnalysisAsksWhetherToKeepTheRecording) {
+    enum class Then { keep, keepFails, discard, savedInAnalysis };
+    const struct {
+        const char* name;
+        Then then;
+        size_t savedAfter;
+    } cases[] = {{"keep", Then::keep, 1},
+                 {"keep, but the folder cannot be made", Then::keepFails, 0},
+                 {"discard", Then::discard, 0},
+                 {"saved in the analysis", Then::savedInAnalysis, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "docs");
+        if (c.then == Then::keepFails) std::ofstream(dir / "docs") << "a file where the folder should be";
+        speedV* screen = open({synthetic()});
+        record(screen, 3);
+        auto* analysis = top<videotest::StandInAnalysis>();
+        ASSERT_NE(analysis, nullptr);
+        const fs::path recording = analysis->handover.videourl;
+        if (c.then == Then::savedInAnalysis) {
+            std::string error;
+            ASSERT_TRUE(importMovie(recording, dir / "docs", std::nullopt, &error)) << error;
+        }
+        const int before = alerts.unanswered();
+        analysis->popSelf();
+        settle();
+        ASSERT_EQ(top<speedV>(), screen);
+        EXPECT_TRUE(screen->isCapturing());
+        if (c.then == Then::savedInAnalysis) {
+            EXPECT_EQ(alerts.unanswered(), before) << "no question";
+        } else {
+            ASSERT_NE(alerts.showing(), nullptr);
+            EXPECT_EQ(alerts.showing()->title, "Keep the recording?");
+            ASSERT_TRUE(alerts.tap(c.then == Then::discard ? "Discard" : "Keep"));
+            EXPECT_FALSE(fs::exists(recording)) << "the next recording cannot overwrite a kept one";
+        }
+        if (c.then == Then::keepFails) {
+            ASSERT_TRUE(processUntil([&] { return alerts.showing() != nullptr; }));
+            EXPECT_EQ(alerts.showing()->title, "Video failed to save");
+            EXPECT_TRUE(fs::exists(dir / "tmp" / "kept-1.mov")) << "a copy that fails loses nothing";
+            ASSERT_TRUE(alerts.showing()->message);
+            EXPECT_TRUE(alerts.showing()->message->text.contains("kept-1.mov"));
+            alerts.tap("Close");
+            fs::remove(dir / "tmp" / "kept-1.mov");
+            fs::remove(dir / "docs");
+        }
+        ASSERT_TRUE(processUntil([&] { return listSavedVideos(dir / "docs" / kSavedVideoFolder).size() == c.savedAfter; }));
+        // A kept recording's set-aside file goes once its copy is complete.
+        ASSERT_TRUE(processUntil([&] { return !fs::exists(dir / "tmp" / "kept-1.mov"); }));
+        screen->popSelf();
+        settle();
+    }
+}
+
+// A kept recording is set aside before it is copied, so a new recording at once does not touch it.
+TEST(RecordingKeep, ARecordingIsSetAsideUnderAFreshName) {
+    const fs::path folder = testenv::freshDir("set-aside");
+    std::ofstream(folder / "output.mov") << "one";
+    std::ofstream(folder / "kept-1.mov") << "earlier";
+    std::string error;
+    ASSERT_TRUE(writeMovieViewAngle(folder / "output.mov", 64, &error)) << error;
+    const auto aside = setAsideRecording(folder / "output.mov", &error);
+    ASSERT_TRUE(aside) << error;
+    EXPECT_EQ(*aside, folder / "kept-2.mov");
+    EXPECT_EQ(testenv::readFile(*aside), "one");
+    EXPECT_FALSE(fs::exists(folder / "output.mov"));
+    EXPECT_EQ(readMovieViewAngle(*aside), 64) << "the view angle it was recorded with goes with it";
+    EXPECT_FALSE(readMovieViewAngle(folder / "output.mov"));
+    EXPECT_FALSE(setAsideRecording(folder / "output.mov", &error));
+    EXPECT_NE(error.find("is gone"), std::string::npos) << error;
+}
+
 TEST_F(SpeedVTest, FirstVisitShowsTheTourBeforeTheCapture) {
     speedV* screen = open({synthetic()}, false);
     EXPECT_NE(top<tourSpeedV>(), nullptr);
@@ -186,6 +265,7 @@ TEST_F(SpeedVTest, ZoomedRecordingsStoreHalfTheFactor) {
         EXPECT_FLOAT_EQ(static_cast<float>(kit::fovFactor(*kept, 1)), stored) << zoom;
         top<videotest::StandInAnalysis>()->popSelf();
         settle();
+        ASSERT_TRUE(alerts.tap("Discard"));
     }
 }
 
