@@ -23,6 +23,9 @@ void VideoFrameOutput::take(const image::FramePtr& frame, bool waitForConsumer) 
     {
         std::unique_lock lock(mutex_);
         if (waitForConsumer) idle_.wait(lock, [this] { return !busy_ || releasing_; });
+        // A frame let go because the session is stopping was not dropped by a busy consumer: it
+        // is left out without a drop report.
+        if (busy_ && releasing_) return;
         drop = busy_;
         busy_ = true;
         h = handlers_;

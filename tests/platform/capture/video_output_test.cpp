@@ -186,5 +186,31 @@ TEST(VideoFrameOutput, StopReleasesACaptureThreadWaitingOnABusyConsumer) {
     EXPECT_EQ(handled.load(), 1);
 }
 
+TEST(VideoFrameOutput, AFrameLetGoWhenTheSessionStopsIsNoDrop) {
+    // A lossless source's next frame waits for the busy consumer; the session stops meanwhile. That
+    // frame is left out, not reported as dropped: a replay that stops has no gap to report.
+    VideoFrameOutput out("frames");
+    Gate gate;
+    std::atomic<int> droppedReports = 0;
+    out.setHandlers([&](const image::FramePtr&) { gate.wait(); }, [&](double) { ++droppedReports; });
+    out.sessionStarting();
+    out.take(frameAt(1), true);  // the consumer is busy with it until the gate opens
+    std::atomic<bool> returned = false;
+    std::thread producer([&] {
+        out.take(frameAt(2), true);  // waits for the consumer
+        returned = true;
+    });
+    const double limit = dispatch::monotonicNow() + 1;
+    while (!returned.load() && dispatch::monotonicNow() < limit) std::this_thread::yield();
+    EXPECT_FALSE(returned.load()) << "a lossless frame waits while the consumer is busy";
+    out.sessionStopping();
+    producer.join();
+    gate.release();
+    out.sessionStopped();
+    EXPECT_EQ(out.droppedFrames(), 0u);
+    EXPECT_EQ(droppedReports.load(), 0);
+    EXPECT_EQ(out.deliveredFrames(), 1u);
+}
+
 }  // namespace
 }  // namespace capture
