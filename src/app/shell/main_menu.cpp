@@ -11,6 +11,8 @@
 #include "app/launch/launch_logic.h"
 #include "app/launch/launch_texts.h"
 #include "app/launch/records_notices.h"
+#include "live/live_log.h"
+#include "platform/store/entry_log.h"
 #include "app/launch/store_lookup.h"
 #include "app/launch/store_version_check.h"
 #include "kit/widgets/custom_widgets.h"
@@ -110,6 +112,9 @@ void mainMenu::runLaunch() {
     }
     store::UserDefaults& defaults = *services.defaults;
     if (const auto damaged = damagedRecordsNotice(defaults.damage())) presentRecordsNotice(this, *damaged);
+    // Opening the results log at start also takes over the log older versions kept in the records.
+    if (const auto damaged = damagedRecordsNotice(live::liveLog(defaults).damage()))
+        presentRecordsNotice(this, *damaged);
     const auto platform = settings::platform();
     // Without a store address the review and update prompts would lead nowhere: not shown.
     const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
