@@ -117,8 +117,9 @@ struct EntryLog::Db {
 
 // A change to the log, kept until it is on disk.
 struct EntryLog::Change {
-    enum class Kind { append, replace, clear, adopt } kind;
-    Array values;  // append: the entry; replace: match and replacement; adopt: the entries
+    // restore: what could be read of a damaged log, into the new one.
+    enum class Kind { append, replace, clear, adopt, restore } kind;
+    Array values;  // append: the entry; replace: match and replacement; adopt, restore: the entries
     std::function<void(bool)> done;
     UserDefaults* from = nullptr;  // adopt: the records the entries come from
 
@@ -128,6 +129,7 @@ struct EntryLog::Change {
             case Kind::append: log.push_back(values[0]); return true;
             case Kind::clear: log.clear(); return true;
             case Kind::adopt: log.insert(log.begin(), values.begin(), values.end()); return true;
+            case Kind::restore: log.insert(log.end(), values.begin(), values.end()); return true;
             case Kind::replace:
                 for (Value& v : log)
                     if (v == values[0]) {
@@ -147,6 +149,9 @@ struct EntryLog::Change {
         switch (kind) {
             case Kind::append: ok = db.insert(encode(values[0])); break;
             case Kind::clear: ok = db.exec("DELETE FROM entry"); break;
+            case Kind::restore:
+                for (size_t i = 0; ok && i < values.size(); ++i) ok = db.insert(encode(values[i]));
+                break;
             case Kind::adopt: {
                 // Ahead of whatever the log holds, in their order, with the mark that they came over.
                 Db::Statement first;
@@ -197,6 +202,7 @@ EntryLog::~EntryLog() {
 
 void EntryLog::open() {
     db_.reset();
+    const std::string before = lastError_;  // a disk that stays full is logged once, not at every entry
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
     auto db = std::make_unique<Db>();
@@ -233,7 +239,7 @@ void EntryLog::open() {
     const int code = db->db ? db->code() : SQLITE_OK;
     const bool damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT || checkFailed;
     if (!damaged || damage_.damaged()) {
-        qlog::line(kLogTag + lastError_);
+        if (lastError_ != before) qlog::line(kLogTag + lastError_);
         return;
     }
     // Not a log we can use: keep it aside as it is, start a new one with what could still be read.
@@ -254,7 +260,7 @@ void EntryLog::open() {
     }
     qlog::line(kLogTag + damage_.reason + "; it is kept as " + aside->string() + " and the " +
                std::to_string(salvaged.size()) + " entries that could be read go into a new log");
-    if (!salvaged.empty()) pending_.insert(pending_.begin(), Change{Change::Kind::adopt, std::move(salvaged), {}, nullptr});
+    if (!salvaged.empty()) pending_.insert(pending_.begin(), Change{Change::Kind::restore, std::move(salvaged), {}, nullptr});
     db = std::make_unique<Db>();
     if (tryOpen()) db_ = std::move(db);
     else qlog::line(kLogTag + lastError_);
@@ -266,7 +272,9 @@ SaveResult EntryLog::writePending() {
         Change& change = pending_.front();
         bool replaced = false;
         if (!change.write(*db_, replaced)) {
-            lastError_ = "cannot write " + file_.string() + ": " + db_->error();
+            const std::string error = "cannot write " + file_.string() + ": " + db_->error();
+            if (error != lastError_) qlog::line(kLogTag + error + "; the entries are kept and written later");
+            lastError_ = error;
             break;
         }
         Change done = std::move(change);
