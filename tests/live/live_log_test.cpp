@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "live/live_log.h"
+#include "live/results_csv.h"
 #include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
@@ -96,6 +97,29 @@ TEST(LiveLogSaving, AnUnsavedResultIsToldAndSavedWithTheNextOne) {
     defaults.setSaveListener({});
     store::UserDefaults again(dir / "defaults.json");
     EXPECT_EQ(liveLog(again).entries().size(), 2u);
+}
+
+// The log as older versions kept it in defaults.json reads and exports byte for byte the same once
+// it has moved into the log of its own, older entries with "distance" and damaged ones included.
+TEST(LiveLogFromOlderVersions, TheMovedLogShowsAndExportsTheSame) {
+    const auto dir = testenv::freshDir("log-older");
+    const store::Array old{
+        store::Dictionary{{"day", "Dec 15, 2026"}, {"hour", "10:00:00 AM"}, {"speed", "48.2"}, {"speedUnit", "km/h"},
+                          {"image", "IMG_1.jpg"}, {"tracking", "0.3 / 0.80"}, {"distance", "12.5"}},
+        store::Value(7),
+        store::Dictionary{{"day", "Dec 16, 2026"}, {"hour", "1:02:03 PM"}, {"speed", store::Value(5.5)}},
+        toDictionary(makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "1.2 / 0.70"))};
+    store::UserDefaults(dir / "defaults.json").set(kLiveLogKey, old);
+    const auto before = live::readLiveLog(store::Value(old));
+    ASSERT_EQ(before.size(), 3u);
+
+    store::UserDefaults defaults(dir / "defaults.json");
+    const auto after = live::loadLiveLog(defaults);
+    EXPECT_FALSE(defaults.contains(kLiveLogKey)) << "moved, not copied";
+    EXPECT_EQ(after, before);
+    for (const kit::CsvFormat& format : {kit::CsvFormat{".", ",", "", ".csv"}, kit::CsvFormat{",", ";", "\"", ".txt"}})
+        EXPECT_EQ(live::resultsCsv(after, format), live::resultsCsv(before, format));
+    EXPECT_EQ(live::logViewText(after, true), live::logViewText(before, true));
 }
 
 // The picture's name reaches the entry of its own result, wherever that stands by now; twin
