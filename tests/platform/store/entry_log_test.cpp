@@ -179,6 +179,38 @@ TEST(EntryLogDamage, ADamagedFileIsKeptAsideAndWhatCanBeReadIsKept) {
     }
 }
 
+// A damaged log beside an older version's log in the records: the older entries come first, then
+// what could be read of the damaged log, in its order.
+TEST(EntryLogDamage, WhatIsReadOfADamagedLogFollowsTheOlderLog) {
+    const fs::path dir = testenv::freshDir("entrylog-damage-older");
+    {
+        EntryLog log(dir / "liveLog.sqlite", "liveLog", {});
+        for (size_t n = 0; n < 300; ++n) log.append(numbered(n));
+        ASSERT_TRUE(log.flush());
+    }
+    {
+        std::fstream io(dir / "liveLog.sqlite", std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(std::streamoff(fs::file_size(dir / "liveLog.sqlite") * 3 / 4));
+        io << std::string(4096, '\x5a');
+    }
+    const Array older{numbered(1000), numbered(1001)};
+    store::UserDefaults(dir / "defaults.json").set("liveLog", Value(older));
+
+    store::UserDefaults defaults(dir / "defaults.json");
+    const Array entries = defaults.log("liveLog").entries();
+    ASSERT_TRUE(defaults.log("liveLog").damage().damaged());
+    ASSERT_GT(entries.size(), 2u) << "some of the damaged log can be read";
+    EXPECT_TRUE(entries[0] == older[0]);
+    EXPECT_TRUE(entries[1] == older[1]);
+    size_t next = 0;
+    for (size_t i = 2; i < entries.size(); ++i) {
+        while (next < 300 && !(entries[i] == numbered(next))) ++next;
+        ASSERT_LT(next, 300u) << "entry " << i << " out of order or never logged";
+        ++next;
+    }
+    EXPECT_FALSE(defaults.contains("liveLog"));
+}
+
 // The log as older versions kept it, a "liveLog" list in defaults.json, with a damaged element and
 // a text that is not UTF-8: read the same, moved into the log once, and gone from the records only
 // when the log holds it.
