@@ -2,6 +2,7 @@
 #include "live/results_csv.h"
 
 #include "kit/distance_range.h"
+#include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/date_text.h"
 #include "platform/text/plain_number.h"
@@ -33,28 +34,23 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
     return e;
 }
 
-store::SaveResult appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
-    store::Array log;
-    if (auto stored = defaults.array(kLiveLogKey)) log = std::move(*stored);
-    log.emplace_back(toDictionary(entry));
-    return defaults.set(kLiveLogKey, std::move(log));
+store::EntryLog& liveLog(store::UserDefaults& defaults) { return defaults.log(kLiveLogKey); }
+
+void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry) {
+    liveLog(defaults).append(toDictionary(entry));
 }
 
-bool nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName) {
-    auto log = defaults.array(kLiveLogKey);
-    if (!log) return false;
+void nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName,
+                      std::function<void(bool named)> done) {
     LiveLogEntry named = entry;
     named.image.clear();
     const store::Dictionary unnamed = toDictionary(named);
-    for (store::Value& element : *log) {
-        const store::Dictionary* stored = element.get<store::Dictionary>();
-        if (!stored || *stored != unnamed) continue;
-        named.image = imageName;
-        element = toDictionary(named);
-        defaults.set(kLiveLogKey, std::move(*log));
-        return true;
-    }
-    return false;
+    named.image = imageName;
+    liveLog(defaults).replaceFirst(unnamed, toDictionary(named), std::move(done));
+}
+
+std::vector<LiveLogRecord> loadLiveLog(store::UserDefaults& defaults) {
+    return readLiveLog(store::Value(liveLog(defaults).entries()));
 }
 
 }  // namespace live

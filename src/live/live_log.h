@@ -1,13 +1,17 @@
 #pragma once
 // The Live Speed log "liveLog": an array of text-to-text entries, oldest first, one per logged
 // measurement.
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "live/live_log_reader.h"
 
 #include "platform/store/value.h"
 
 namespace store {
+class EntryLog;
 class UserDefaults;
-struct SaveResult;
 }
 
 namespace live {
@@ -35,15 +39,22 @@ LiveLogEntry makeLiveLogEntry(double now, const std::string& speedText, const st
 // The log's distance text: metres with two decimals and a "." mark, "20.00 m"; empty for none.
 std::string logDistanceText(double metres);
 
+// The log, kept beside the records in a log of its own (store::UserDefaults::log); the first use
+// takes over a "liveLog" that older versions kept in the records.
+store::EntryLog& liveLog(store::UserDefaults& defaults);
+
 // Appends the entry. Every element already stored stays as it is, a damaged one included (the
-// readers pass over what they cannot read); a stored value that is not an array is replaced by a
-// new log. Says whether the log reached the disk (when not, the entry is kept in memory and written
-// with the next change). Main queue only: the read and the write are one step there.
-store::SaveResult appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry);
+// readers pass over what they cannot read). The write happens on the log's own queue, in order; one
+// the disk refuses is told to the records' save listener and written again with the next change.
+void appendLiveLog(store::UserDefaults& defaults, const LiveLogEntry& entry);
 
 // Puts the snapshot's file name into the stored entry that equals `entry` in every text (its
-// image still empty), the oldest such entry when there are several. False, with the log left as
-// it is, when there is none (the log was cleared meanwhile). Main queue only.
-bool nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName);
+// image still empty), the oldest such entry when there are several. `done` (on the log's queue)
+// hears false, with the log left as it is, when there is none (the log was cleared meanwhile).
+void nameLiveLogImage(store::UserDefaults& defaults, const LiveLogEntry& entry, const std::string& imageName,
+                      std::function<void(bool named)> done = {});
+
+// The whole log, oldest first, for the results screen and the export (live_log_reader.h).
+std::vector<LiveLogRecord> loadLiveLog(store::UserDefaults& defaults);
 
 }  // namespace live

@@ -285,9 +285,13 @@ bool LiveSession::saveSnapshot(const std::string& speedText, const std::string& 
                                [defaults, entry, alert](services::SavedPhoto saved) {
                                    dispatch::mainQueue().post([=]() mutable {
                                        if (!saved.ok) alert(saved.error);
-                                       else if (!nameLiveLogImage(*defaults, entry, saved.file.filename().string()))
-                                           qlog::line("snapshot " + saved.file.filename().string() +
-                                                      ": its log entry is gone");
+                                       else
+                                           nameLiveLogImage(*defaults, entry, saved.file.filename().string(),
+                                                            [name = saved.file.filename().string()](bool named) {
+                                                                if (!named)
+                                                                    qlog::line("snapshot " + name +
+                                                                               ": its log entry is gone");
+                                                            });
                                    });
                                });
     return true;

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "live/live_log.h"
+#include "live/results_csv.h"
+#include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 using live::appendLiveLog;
 using live::kLiveLogKey;
+using live::liveLog;
 using live::makeLiveLogEntry;
 using live::nameLiveLogImage;
 
@@ -22,8 +25,7 @@ protected:
 TEST_F(LiveLogTest, EntriesAreAppendedOldestFirstWithTheSixTextsAndTheDistance) {
     appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "0.0", 20.002493));
     appendLiveLog(defaults, makeLiveLogEntry(1.7e9 + 60, "12.25", "m/s", "IMG_0001.jpg", "1.2 / 0.70", 19.826));
-    const auto log = defaults.array(kLiveLogKey);
-    ASSERT_TRUE(log);
+    const auto log = std::optional(liveLog(defaults).entries());
     ASSERT_EQ(log->size(), 2u);
     const auto* first = (*log)[0].get<store::Dictionary>();
     const auto* second = (*log)[1].get<store::Dictionary>();
@@ -64,20 +66,21 @@ TEST_F(LiveLogTest, TheDistanceIsMetresWithTwoDecimalsOrNone) {
 }
 
 TEST_F(LiveLogTest, DamagedElementsStayAndAnotherTypeStartsANewLog) {
-    defaults.set(kLiveLogKey, store::Array{store::Value(int64_t{5}),
-                                           store::Dictionary{{"speed", "3.0"}, {"speedUnit", "m/s"}}});
+    liveLog(defaults).append(store::Value(int64_t{5}));
+    liveLog(defaults).append(store::Dictionary{{"speed", "3.0"}, {"speedUnit", "m/s"}});
     appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "4.00", "m/s", "", "0.0"));
-    auto log = defaults.array(kLiveLogKey);
-    ASSERT_TRUE(log);
-    ASSERT_EQ(log->size(), 3u);
-    EXPECT_EQ(*(*log)[1].get<store::Dictionary>()->at("speed").get<std::string>(), "3.0");
-    EXPECT_EQ(*(*log)[2].get<store::Dictionary>()->at("speed").get<std::string>(), "4.00");
+    auto log = liveLog(defaults).entries();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_TRUE(log[0] == store::Value(int64_t{5}));
+    EXPECT_EQ(*log[1].get<store::Dictionary>()->at("speed").get<std::string>(), "3.0");
+    EXPECT_EQ(*log[2].get<store::Dictionary>()->at("speed").get<std::string>(), "4.00");
 
-    defaults.set(kLiveLogKey, "not a list");
-    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "5.00", "m/s", "", "0.0"));
-    log = defaults.array(kLiveLogKey);
-    ASSERT_TRUE(log);
-    ASSERT_EQ(log->size(), 1u);
+    // A "liveLog" of another type in the records (as older versions kept the log there) is no log.
+    const auto dir = testenv::freshDir("log-other-type");
+    store::UserDefaults(dir / "defaults.json").set(kLiveLogKey, "not a list");
+    store::UserDefaults older(dir / "defaults.json");
+    appendLiveLog(older, makeLiveLogEntry(1.7e9, "5.00", "m/s", "", "0.0"));
+    EXPECT_EQ(liveLog(older).entries().size(), 1u);
 }
 
 // A result the disk does not take is said to the caller, not shown as kept; it stays in the log in
@@ -90,17 +93,47 @@ TEST(LiveLogSaving, AnUnsavedResultIsToldAndSavedWithTheNextOne) {
     fs::rename(dir, dir.string() + "-moved");
     std::ofstream(dir) << "a file where the folder was";
 
-    const store::SaveResult lost = appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "5.84", "m/s", "", "0.0"));
+    store::SaveResult told;
+    defaults.setSaveListener([&told](const store::SaveResult& r) { told = r; });
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "5.84", "m/s", "", "0.0"));
+    const store::SaveResult lost = liveLog(defaults).flush();
     EXPECT_FALSE(lost);
     EXPECT_EQ(lost.unsavedKeys, std::vector<std::string>{kLiveLogKey});
     EXPECT_NE(lost.error.find(dir.string()), std::string::npos) << lost.error;
+    EXPECT_EQ(told.error, lost.error) << "told to the save listener as a failed save of the records is";
+    EXPECT_EQ(liveLog(defaults).entries().size(), 1u) << "kept in memory";
 
     fs::remove(dir);
     fs::rename(dir.string() + "-moved", dir);
-    EXPECT_TRUE(appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "6.10", "m/s", "", "0.0")));
-    const auto log = store::UserDefaults(dir / "defaults.json").array(kLiveLogKey);
-    ASSERT_TRUE(log);
-    EXPECT_EQ(log->size(), 2u);
+    appendLiveLog(defaults, makeLiveLogEntry(1.7e9, "6.10", "m/s", "", "0.0"));
+    EXPECT_TRUE(liveLog(defaults).flush());
+    EXPECT_TRUE(told);
+    defaults.setSaveListener({});
+    store::UserDefaults again(dir / "defaults.json");
+    EXPECT_EQ(liveLog(again).entries().size(), 2u);
+}
+
+// The log as older versions kept it in defaults.json reads and exports byte for byte the same once
+// it has moved into the log of its own, older entries with "distance" and damaged ones included.
+TEST(LiveLogFromOlderVersions, TheMovedLogShowsAndExportsTheSame) {
+    const auto dir = testenv::freshDir("log-older");
+    const store::Array old{
+        store::Dictionary{{"day", "Dec 15, 2026"}, {"hour", "10:00:00 AM"}, {"speed", "48.2"}, {"speedUnit", "km/h"},
+                          {"image", "IMG_1.jpg"}, {"tracking", "0.3 / 0.80"}, {"distance", "12.5"}},
+        store::Value(7),
+        store::Dictionary{{"day", "Dec 16, 2026"}, {"hour", "1:02:03 PM"}, {"speed", store::Value(5.5)}},
+        toDictionary(makeLiveLogEntry(1.7e9, "50.4", "km/h", "", "1.2 / 0.70"))};
+    store::UserDefaults(dir / "defaults.json").set(kLiveLogKey, old);
+    const auto before = live::readLiveLog(store::Value(old));
+    ASSERT_EQ(before.size(), 3u);
+
+    store::UserDefaults defaults(dir / "defaults.json");
+    const auto after = live::loadLiveLog(defaults);
+    EXPECT_FALSE(defaults.contains(kLiveLogKey)) << "moved, not copied";
+    EXPECT_EQ(after, before);
+    for (const kit::CsvFormat& format : {kit::CsvFormat{".", ",", "", ".csv"}, kit::CsvFormat{",", ";", "\"", ".txt"}})
+        EXPECT_EQ(live::resultsCsv(after, format), live::resultsCsv(before, format));
+    EXPECT_EQ(live::logViewText(after, true), live::logViewText(before, true));
 }
 
 // The picture's name reaches the entry of its own result, wherever that stands by now; twin
@@ -112,18 +145,25 @@ TEST_F(LiveLogTest, ASnapshotsNameGoesIntoTheEntryOfItsResult) {
     appendLiveLog(defaults, later);
     appendLiveLog(defaults, first);  // a twin: the same second and speed
     auto image = [&](size_t i) {
-        return *(*defaults.array(kLiveLogKey))[i].get<store::Dictionary>()->at("image").get<std::string>();
+        return *liveLog(defaults).entries()[i].get<store::Dictionary>()->at("image").get<std::string>();
     };
-    EXPECT_TRUE(nameLiveLogImage(defaults, first, "IMG_1.jpg"));
-    EXPECT_TRUE(nameLiveLogImage(defaults, first, "IMG_2.jpg"));
-    EXPECT_FALSE(nameLiveLogImage(defaults, first, "IMG_3.jpg"));
+    // Whether each naming found its entry, heard once the log has written it.
+    std::vector<bool> named;
+    auto name = [&](const live::LiveLogEntry& e, const char* file) {
+        nameLiveLogImage(defaults, e, file, [&named](bool found) { named.push_back(found); });
+        liveLog(defaults).flush();
+        return named.back();
+    };
+    EXPECT_TRUE(name(first, "IMG_1.jpg"));
+    EXPECT_TRUE(name(first, "IMG_2.jpg"));
+    EXPECT_FALSE(name(first, "IMG_3.jpg"));
     EXPECT_EQ(image(0), "IMG_1.jpg");
     EXPECT_EQ(image(1), "");
     EXPECT_EQ(image(2), "IMG_2.jpg");
 
-    defaults.remove(kLiveLogKey);
-    EXPECT_FALSE(nameLiveLogImage(defaults, later, "IMG_4.jpg"));
-    EXPECT_FALSE(defaults.object(kLiveLogKey).has_value());
+    liveLog(defaults).clear();
+    EXPECT_FALSE(name(later, "IMG_4.jpg"));
+    EXPECT_TRUE(liveLog(defaults).entries().empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kit/widgets/program_services.h"
 #include "live/screens/speed_graph.h"
 #include "platform/store/app_paths.h"
+#include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/ui/main_window.h"
@@ -62,7 +63,7 @@ void LiveResults::viewDidLoad() {
     infoBtn = button(QStringLiteral("i"), &LiveResults::showInfo);
 
     // The log: entries oldest first as stored, shown newest first.
-    logArray_ = readLiveLog(kit::programDefaults().object(kLiveLogKey));
+    logArray_ = loadLiveLog(kit::programDefaults());
     logView->setPlainText(QString::fromStdString(logViewText(logArray_, text::usesDecimalComma())));
     layoutViews();
 }
@@ -147,7 +148,7 @@ void LiveResults::clearResults() {
     const QString message = QStringLiteral("All your saved log data will be deleted.");
     ui::Alert alert{QStringLiteral("Delete Log"),
                     ui::StyledText{message, kit::blackAlertTextStyle(), {}},
-                    {{QStringLiteral("Delete"), ui::ActionStyle::standard, [] { kit::programDefaults().remove(kLiveLogKey); }},
+                    {{QStringLiteral("Delete"), ui::ActionStyle::standard, [] { liveLog(kit::programDefaults()).clear(); }},
                      {QStringLiteral("Cancel"), ui::ActionStyle::standard, {}}}};
     ui::alerts().present(this, std::move(alert));
 }

@@ -11,6 +11,8 @@
 #include "platform/core/log.h"
 #include "platform/core/xdg_dirs.h"
 #include "platform/store/atomic_file.h"
+#include "platform/store/entry_log.h"
+#include "platform/store/keep_aside.h"
 #include "platform/store/salvage_json.h"
 #include "platform/store/value_json.h"
 
@@ -49,35 +51,22 @@ ReadOutcome readWhole(const std::filesystem::path& file) {
     return out;
 }
 
-std::string timeSuffix() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-    return buf;
-}
-
-// "<file>.corrupt-<time>", "-2", "-3", ... : the first name `place` succeeds with.
-template <typename Place>
-std::optional<std::filesystem::path> keepAside(const std::filesystem::path& file, Place place, std::string& error) {
-    const std::string base = file.string() + ".corrupt-" + timeSuffix();
-    for (int n = 1; n <= 100; ++n) {
-        const std::filesystem::path target = n == 1 ? base : base + "-" + std::to_string(n);
-        const int err = place(target);
-        if (err == 0) return target;
-        if (err != EEXIST) {
-            error = std::strerror(err);
-            return std::nullopt;
-        }
-    }
-    error = "too many kept copies";
-    return std::nullopt;
-}
-
 }  // namespace
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+UserDefaults::~UserDefaults() { logs_.clear(); }
+
+EntryLog& UserDefaults::log(const std::string& key) {
+    std::lock_guard lock(logsMutex_);
+    std::unique_ptr<EntryLog>& slot = logs_[key];
+    if (!slot) {
+        slot = std::make_unique<EntryLog>(file_.parent_path() / (key + ".sqlite"), key,
+                                          [this](const SaveResult& result) { told(result); });
+        slot->adoptRecord(*this);
+    }
+    return *slot;
+}
 
 UserDefaults& UserDefaults::standard() {
     static UserDefaults defaults(xdg::configDir() / "defaults.json");
@@ -156,14 +145,7 @@ void UserDefaults::keepCopy() {
 
 void UserDefaults::setAside(const std::string& reason) {
     std::string error;
-    const auto aside = keepAside(file_, [&](const std::filesystem::path& target) {
-        if (::renameat2(AT_FDCWD, file_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL) return errno;
-        // A file system without no-replace renames: check first (a race here only loses a name).
-        std::error_code ec;
-        if (std::filesystem::exists(target, ec)) return EEXIST;
-        return ::rename(file_.c_str(), target.c_str()) == 0 ? 0 : errno;
-    }, error);
+    const auto aside = moveAside(file_, error);
     damage_.reason = file_.string() + " " + reason;
     damage_.copy = aside;
     if (aside) {

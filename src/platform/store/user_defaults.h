@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,6 +17,8 @@
 #include "platform/store/value.h"
 
 namespace store {
+
+class EntryLog;
 
 // Whether a change reached the disk. A change that did not stays in memory and is written again
 // with the next change.
@@ -42,6 +45,7 @@ public:
     // (salvageRecords), of a damaged list of entries its readable entries (fromJsonEntries); the file
     // as it was is then kept as a copy beside it. damage() says what was found.
     explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();  // writes what its logs have queued
 
     // The program's records: "$XDG_CONFIG_HOME/quorvex/defaults.json", made on first use.
     static UserDefaults& standard();
@@ -63,6 +67,11 @@ public:
     // also logged, once per distinct reason).
     SaveResult set(const std::string& key, Value value);
     SaveResult remove(const std::string& key);
+
+    // The record `key` kept as a log of its own, "<key>.sqlite" beside the file, for records that grow
+    // by one entry at a time. Opened on first use, taking over the record as older versions kept it
+    // here (EntryLog::adoptRecord). It tells the save listener below of its writes.
+    EntryLog& log(const std::string& key);
 
     const std::filesystem::path& file() const { return file_; }
     LoadDamage damage() const;
@@ -88,6 +97,8 @@ private:
     std::set<std::string> unsaved_;  // changed since the last save that reached the disk
     LoadDamage damage_;
     SaveListener listener_;
+    std::mutex logsMutex_;
+    std::map<std::string, std::unique_ptr<EntryLog>> logs_;  // last: they tell the listener until they go
 };
 
 }  // namespace store

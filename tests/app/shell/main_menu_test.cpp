@@ -17,6 +17,7 @@
 #include "support/test_http_server.h"
 #include "platform/services/desktop_services.h"
 #include "platform/settings/platform_settings.h"
+#include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
@@ -122,6 +123,24 @@ TEST_F(MainMenuTest, ADamagedRecordsFileIsSaidAtStart) {
     // The cut lost "version": the what's-new text follows, not the first launch's welcome.
     EXPECT_EQ(shownTitles(), (std::vector<QString>{"Saved data damaged", "New in Quorvex v. 12.2"}));
     EXPECT_EQ(damaged.integer("runno"), 5);
+}
+
+// A results log file that is not a log is said at start too, with where it is kept as it was.
+TEST_F(MainMenuTest, ADamagedResultsLogIsSaidAtStart) {
+    const std::filesystem::path dir = testenv::freshDir("damagedlogmenu");
+    std::ofstream(dir / "liveLog.sqlite") << "not a log at all, but long enough to look like a file header";
+    store::UserDefaults records(dir / "defaults.json");
+    records.set("runno", store::Value(4));
+    records.set("version", store::Value(1220));
+    kit::setProgramServices({&records, &http, &opener, [] { return kNow; }});
+    ASSERT_NE(launch(), nullptr);
+    ASSERT_FALSE(alerts.presented().empty());
+    const ui::Alert& said = alerts.presented().front().alert;
+    EXPECT_EQ(said.title, "Saved data damaged");
+    const auto copy = records.log("liveLog").damage().copy;
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(said.message->text.contains(QString::fromStdString(copy->string())));
+    EXPECT_TRUE(said.message->text.contains(QString::fromStdString((dir / "liveLog.sqlite").string())));
 }
 
 TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {

@@ -7,6 +7,7 @@
 
 #include "live/live_log.h"
 #include "live/live_log_reader.h"
+#include "platform/store/entry_log.h"
 #include "kit/setup_csv_record.h"
 #include "live/screens/live_results.h"
 #include "live/screens/setup_csv.h"
@@ -31,7 +32,10 @@ protected:
         settle();
         return screen;
     }
-    void storeLog(store::Array entries) { defaults->set(kLiveLogKey, store::Value(std::move(entries))); }
+    void storeLog(store::Array entries) {
+        for (store::Value& entry : entries) liveLog(*defaults).append(std::move(entry));
+    }
+    bool logStored() { return !liveLog(*defaults).entries().empty(); }
     const ui::Alert* lastAlert() const {
         return alerts.presented().empty() ? nullptr : &alerts.presented().back().alert;
     }
@@ -137,10 +141,10 @@ TEST_F(LiveResultsTest, DeleteRemovesTheStoredLogOnly) {
     ASSERT_NE(alerts.showing(), nullptr);
     EXPECT_EQ(alerts.showing()->title, "Delete Log");
     ASSERT_TRUE(alerts.tap("Cancel"));
-    EXPECT_TRUE(defaults->contains(kLiveLogKey));
+    EXPECT_TRUE(logStored());
     r->clearResults();
     ASSERT_TRUE(alerts.tap("Delete"));
-    EXPECT_FALSE(defaults->contains(kLiveLogKey));
+    EXPECT_FALSE(logStored());
     EXPECT_FALSE(r->logView->toPlainText().isEmpty());
     r->shareResults();
     EXPECT_EQ(shares.shared.size(), 1u) << "the loaded entries still export";

@@ -41,6 +41,7 @@
 #include "platform/services/photo_library.h"
 #include "platform/services/speaker.h"
 #include "platform/settings/platform_settings.h"
+#include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
 #include "platform/ui/alert_dialog.h"
 #include "platform/ui/main_window.h"
@@ -225,11 +226,8 @@ protected:
         return testenv::processEventsUntil(pred, seconds);
     }
 
-    size_t logSize() {
-        auto log = defaults.array(live::kLiveLogKey);
-        return log ? log->size() : 0;
-    }
-    store::Dictionary logEntry(size_t i) { return *(*defaults.array(live::kLiveLogKey))[i].get<store::Dictionary>(); }
+    size_t logSize() { return live::liveLog(defaults).entries().size(); }
+    store::Dictionary logEntry(size_t i) { return *live::liveLog(defaults).entries()[i].get<store::Dictionary>(); }
 
     // Metres per second of the scene's block at 10 m with a 60 degree view.
     static double truth(double pixelsPerSecond) { return pixelsPerSecond / 1280 * 2 * std::tan(M_PI / 6) * 10; }
@@ -451,7 +449,7 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     settings::reloadPlatform();
     auto& standard = store::UserDefaults::standard();
     standard.set(kit::kDistDictKey, kit::distDictText("20", "0", 0));
-    standard.remove(live::kLiveLogKey);
+    live::liveLog(standard).clear();
     // The clip plays in real time and loops: a busy machine drops frames and a crossing may be
     // under way at START or be refused; the automatic restart waits for the next one.
     live::LiveSet set;
@@ -468,7 +466,7 @@ TEST_F(LiveSpeedTest, TheProgramsServicesPlayTheDemoClipAndMeasureItsSpeed) {
     EXPECT_NEAR(screen->camFov(), 2 * std::tan(M_PI / 6), 1e-12);
     screen->startTracking();
     // The ball needs about three seconds to cross, and comes again every four.
-    ASSERT_TRUE(waitFor([&] { return standard.array(live::kLiveLogKey).has_value(); }, 120));
+    ASSERT_TRUE(waitFor([&] { return !live::liveLog(standard).entries().empty(); }, 120));
     EXPECT_NEAR(screen->results().speed, 8.0, 8.0 * 0.03);
     screenshot(screen, "live_speed_demo.png");
     navigator.reset();
@@ -507,7 +505,7 @@ TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLat
     set.snapShot = true;
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
-        defaults.remove(live::kLiveLogKey);
+        live::liveLog(defaults).clear();
         const size_t alertsBefore = alerts.presented().size();
         auto album = std::make_unique<HeldPhotoLibrary>();
         holdFramesUntilStart();
@@ -524,7 +522,7 @@ TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLat
             case Then::saved: album->finish({true, dir / "Pictures" / "Quorvex" / k.image, ""}); break;
             case Then::failed: album->finish({false, {}, "The disk is full."}); break;
             case Then::logCleared:
-                defaults.remove(live::kLiveLogKey);
+                live::liveLog(defaults).clear();
                 album->finish({true, dir / "Pictures" / "Quorvex" / "IMG_20260101_120000.jpg", ""});
                 break;
         }
@@ -654,7 +652,7 @@ TEST_F(LiveSpeedTest, ACrossingUnderWayAtStartIsMeasuredRightOrIgnored) {
     for (double startX : {300.0, 900.0}) {
         for (double speed : {600.0, -600.0}) {
             SCOPED_TRACE(std::to_string(startX) + " px, " + std::to_string(speed) + " px/s");
-            defaults.remove(live::kLiveLogKey);
+            live::liveLog(defaults).clear();
             capture::SyntheticScene s = scene(speed);
             s.startX = startX;
             s.frameLimit = 90;
