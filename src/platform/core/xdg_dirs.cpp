@@ -55,6 +55,10 @@ std::string makePrivateDir(const std::filesystem::path& dir) {
     } else if (errno != EEXIST) {
         return std::strerror(errno);
     }
+    return whyNotPrivate(dir);
+}
+
+std::string whyNotPrivate(const std::filesystem::path& dir) {
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return "it is not a folder";

@@ -22,5 +22,7 @@ std::filesystem::path userRuntimeDir();
 // real folder, not a link, owned by this user, with mode 0700. Empty when it may be used, else
 // why not; nothing is changed in a folder that is already there.
 std::string makePrivateDir(const std::filesystem::path& dir);
+// The check alone: empty when `dir` is a real folder owned by this user with mode 0700, else why not.
+std::string whyNotPrivate(const std::filesystem::path& dir);
 
 }  // namespace xdg

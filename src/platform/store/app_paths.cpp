@@ -14,16 +14,6 @@
 namespace store {
 namespace {
 
-// Why `dir` must not be used as our private folder, or empty when it may.
-std::string whyNotPrivate(const std::filesystem::path& dir) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return std::strerror(errno);
-    if (!S_ISDIR(st.st_mode)) return "it is not a folder";
-    if (st.st_uid != ::geteuid()) return "it belongs to another user";
-    if ((st.st_mode & 07777) != 0700) return "its permissions are not 0700";
-    return {};
-}
-
 // Fallback folders made in this run, by base, so that one run uses one folder.
 std::mutex fallbackMutex;
 std::map<std::filesystem::path, std::filesystem::path> fallbacks;
@@ -31,7 +21,7 @@ std::map<std::filesystem::path, std::filesystem::path> fallbacks;
 std::optional<std::filesystem::path> freshPrivateDir(const std::filesystem::path& base, const std::string& name,
                                                      const std::string& why) {
     std::lock_guard lock(fallbackMutex);
-    if (auto it = fallbacks.find(base); it != fallbacks.end() && whyNotPrivate(it->second).empty()) return it->second;
+    if (auto it = fallbacks.find(base); it != fallbacks.end() && xdg::whyNotPrivate(it->second).empty()) return it->second;
     qlog::line("app paths: " + (base / name).string() + " is not used as the private temporary folder: " + why);
     std::string pattern = (base / (name + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {  // mkdtemp makes the folder with mode 0700
@@ -57,7 +47,7 @@ std::optional<std::filesystem::path> AppPaths::privateDirIn(const std::filesyste
         return freshPrivateDir(base, name, std::strerror(errno));
     }
     // Checked after making it too: someone may have put something of theirs there first.
-    if (const std::string why = whyNotPrivate(dir); !why.empty()) return freshPrivateDir(base, name, why);
+    if (const std::string why = xdg::whyNotPrivate(dir); !why.empty()) return freshPrivateDir(base, name, why);
     return dir;
 }
 
