@@ -20,9 +20,8 @@ bool holdsUsableDistance(const store::UserDefaults& defaults) {
 }  // namespace
 
 bool saveDistance(store::UserDefaults& defaults, double distance, int unitIndex, Precision precision) {
-    const float unit = storedUnitFactor(unitIndex);
     if (!std::isfinite(distance)) return false;
-    if (!kit::isUsableDistance(distance * unit) && holdsUsableDistance(defaults)) return false;
+    if (isUnusableDistance(distance, unitIndex) && holdsUsableDistance(defaults)) return false;
     store::Dictionary record = kit::distDictNumber(static_cast<float>(distance), 0, unitIndex);
     if (precision == Precision::twice) record["distance"] = store::Value(distance);
     defaults.set("dist", store::Value(static_cast<float>(distance)));

@@ -233,28 +233,42 @@ TEST(MovieFileCamera, FrameViewAngleGivesTheScenesSpeedAtEveryShapeAndZoom) {
 
 // Odd sizes too: every frame arrives at its time, scaled into the preset up to the picture's last
 // column and row with the movie's own colour.
+// The movie at `path` played once by a lossless camera whose clock starts at 1000 s: the camera
+// and the `count` frames it delivered (fewer, with a test failure, when it delivered fewer).
+struct PlayedOnce {
+    std::shared_ptr<MovieFileCamera> camera;
+    std::vector<image::FramePtr> frames;
+};
+PlayedOnce playOnce(const std::string& path, int count) {
+    MovieFileCamera::Options options;
+    options.lossless = true;
+    options.loop = false;
+    options.startTime = 1000;
+    std::string error;
+    PlayedOnce played{MovieFileCamera::open(path, Role::wide, options, &error), {}};
+    EXPECT_NE(played.camera, nullptr) << error;
+    if (!played.camera) return played;
+    FrameCollector p(played.camera);
+    EXPECT_TRUE(p.session.start());
+    p.waitFor(size_t(count));
+    p.session.stop();
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.frames.size(), size_t(count));
+    played.frames = p.frames;
+    return played;
+}
+
 TEST(MovieFileCamera, OddSizedMovieArrivesFrameByFrameInThePreset) {
     constexpr int kCount = 6;
     for (auto [width, height] : {std::pair{853, 480}, std::pair{641, 361}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const auto path = (testenv::freshDir("odd") / "clip.mov").string();
         fixtures::writeSizedMovie(path, width, height, kCount, fixtures::Subsampling::yuv420);
-        MovieFileCamera::Options options;
-        options.lossless = true;
-        options.loop = false;
-        options.startTime = 1000;
-        std::string error;
-        auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
-        ASSERT_NE(camera, nullptr) << error;
-        FrameCollector p(camera);
-        ASSERT_TRUE(p.session.start());
-        p.waitFor(kCount);
-        p.session.stop();
-        EXPECT_EQ(p.error, "");
-        ASSERT_EQ(p.frames.size(), size_t(kCount));
+        const PlayedOnce played = playOnce(path, kCount);
+        ASSERT_EQ(played.frames.size(), size_t(kCount));
         const ZoomGeometry g = zoomGeometry(width, height, 1);
         for (int k = 0; k < kCount; ++k) {
-            const image::Frame& f = *p.frames[size_t(k)];
+            const image::Frame& f = *played.frames[size_t(k)];
             ASSERT_TRUE(f.isPreset());
             EXPECT_NEAR(f.time(), 1000 + k / 30.0, 1e-6) << k;
             EXPECT_EQ(fixtures::indexOf(f), k);
@@ -290,25 +304,14 @@ TEST(MovieFileCamera, FrameTimesThatDoNotIncreaseFollowTheStatedRate) {
         SCOPED_TRACE(c.name);
         const auto path = (testenv::freshDir("stamps") / "clip.mkv").string();
         fixtures::writeSizedMovie(path, 640, 360, kCount, fixtures::Subsampling::yuv420, {.times = c.stamped});
-        MovieFileCamera::Options options;
-        options.lossless = true;
-        options.loop = false;
-        options.startTime = 1000;
-        std::string error;
-        auto camera = MovieFileCamera::open(path, Role::wide, options, &error);
-        ASSERT_NE(camera, nullptr) << error;
         qlog::Capture log;
-        FrameCollector p(camera);
-        ASSERT_TRUE(p.session.start());
-        p.waitFor(kCount);
-        p.session.stop();
-        EXPECT_EQ(p.error, "");
-        ASSERT_EQ(p.frames.size(), size_t(kCount));
+        const PlayedOnce played = playOnce(path, kCount);
+        ASSERT_EQ(played.frames.size(), size_t(kCount));
         for (int k = 0; k < kCount; ++k) {
-            EXPECT_NEAR(p.frames[size_t(k)]->time(), 1000 + k / 30.0, 1e-3) << k;
-            EXPECT_EQ(fixtures::indexOf(*p.frames[size_t(k)]), k);
+            EXPECT_NEAR(played.frames[size_t(k)]->time(), 1000 + k / 30.0, 1e-3) << k;
+            EXPECT_EQ(fixtures::indexOf(*played.frames[size_t(k)]), k);
         }
-        EXPECT_EQ(camera->framesRetimed(), c.retimed);
+        EXPECT_EQ(played.camera->framesRetimed(), c.retimed);
         EXPECT_TRUE(log.contains("frame times stop increasing")) << log.text();
     }
 }

@@ -14,22 +14,12 @@
 namespace net {
 namespace {
 
+using linktest::inviteFrame;
 using linktest::RawPeer;
-
-std::string uidOf(int n) {
-    char uid[33];
-    std::snprintf(uid, sizeof uid, "%032x", n);
-    return uid;
-}
+using linktest::uidOf;
 
 std::string beacon(const std::string& name, const std::string& uid, int port, bool advertising = true) {
     return Json{{"service", "quorvex"}, {"name", name}, {"uid", uid}, {"port", port}, {"advertising", advertising}}.dump();
-}
-
-std::string inviteFrame(const std::string& name, const std::string& uid, int udp, const std::string& key = {}) {
-    Json invite = {{"t", "invite"}, {"service", "quorvex"}, {"name", name}, {"uid", uid}, {"udp", udp}};
-    if (!key.empty()) invite["key"] = key;
-    return "c" + invite.dump();
 }
 
 Fd udpSocketAt(const std::string& host, uint16_t port) {

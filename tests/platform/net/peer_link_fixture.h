@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/net/json.h"
 #include "platform/net/link_test_support.h"
 #include "platform/net/socket_peer_link.h"
 
@@ -74,6 +75,20 @@ struct Side {
         return last;
     }
 };
+
+// A peer id made from a number: 32 hex digits.
+inline std::string uidOf(int n) {
+    char uid[33];
+    std::snprintf(uid, sizeof uid, "%032x", n);
+    return uid;
+}
+
+// The invitation frame a hand-made peer sends, as a link writes it.
+inline std::string inviteFrame(const std::string& name, const std::string& uid, int udp, const std::string& key = {}) {
+    net::Json invite = {{"t", "invite"}, {"service", "quorvex"}, {"name", name}, {"uid", uid}, {"udp", udp}};
+    if (!key.empty()) invite["key"] = key;
+    return "c" + invite.dump();
+}
 
 }  // namespace linktest
 

@@ -215,7 +215,7 @@ TEST_F(PeerLinkTest, APeerThatGoesSilentIsDroppedAfterTheSessionTimeout) {
     // A hand-made peer that joins and then says nothing more.
     RawPeer raw(meter.link->sessionPort());
     ASSERT_TRUE(raw.connected());
-    raw.sendFrame(R"(c{"t":"invite","service":"quorvex","name":"RemoteCam","uid":"00000000000000000000000000000001","udp":9})");
+    raw.sendFrame(linktest::inviteFrame("RemoteCam", linktest::uidOf(1), 9));
     ASSERT_TRUE(meter.log.waitFor("state RemoteCam connected"));
     qlog::Capture log;
     EXPECT_TRUE(meter.log.waitFor("state RemoteCam notConnected"));
@@ -356,9 +356,7 @@ TEST_F(PeerLinkTest, PendingInvitationsAreCapped) {
     for (int i = 0; i < 5; ++i) {
         raws.push_back(std::make_unique<RawPeer>(meter.link->sessionPort()));
         ASSERT_TRUE(raws.back()->connected());
-        char uid[33];
-        std::snprintf(uid, sizeof uid, "%032x", i + 1);
-        raws[i]->sendFrame(std::string(R"(c{"t":"invite","service":"quorvex","name":"Cam","uid":")") + uid + R"(","udp":9})");
+        raws[i]->sendFrame(linktest::inviteFrame("Cam", linktest::uidOf(i + 1), 9));
         ASSERT_TRUE(meter.log.waitFor("invited Cam", i + 1));
     }
     // The newest three wait for an answer; the oldest gave way to them, so connections that never
