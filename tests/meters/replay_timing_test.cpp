@@ -20,28 +20,24 @@ std::string makeClip(const char* name, const clips::BlockClip& spec) {
     return file.string();
 }
 
-// A 60 frames a second movie of a block crossing at 25 m/s, 20 m from the camera.
-clips::BlockClip clipOf(std::vector<clips::Crossing> crossings, double duration) {
-    clips::BlockClip clip;
-    clip.rate = 60;
-    clip.distance = 20;
-    clip.crossings = std::move(crossings);
-    clip.duration = duration;
-    return clip;
-}
-
 TEST(ReplayTiming, TimesEachCrossingOnTheSynchronisedClocks) {
     // The start movie's clock reads 0.2537 s more than the finish movie's (its frames fall between
     // the finish movie's); two crossings each, the second after the automatic re-arm.
     const double offset = 0.2537, fps = 60, distance = 30;
     const double intervals[] = {1.5, 0.8};
     const double startAt[] = {0.5, 6.0};  // network time (the finish movie's clock)
-    const clips::BlockClip start =
-        clipOf({{startAt[0] + offset, 25}, {startAt[1] + offset, 25}}, startAt[1] + offset + 1.5);
-    const clips::BlockClip finish =
-        clipOf({{startAt[0] + intervals[0], 25}, {startAt[1] + intervals[1], 25}}, startAt[1] + intervals[1] + 1.5);
-    const testenv::ToolRun r = testenv::replay({"timing", "--start-movie", makeClip("timing-start", start),
-                                                "--finish-movie", makeClip("timing-finish", finish), "--offset",
+    // A block crossing at 25 m/s, 20 m from each camera.
+    clips::BlockClip clip;
+    clip.rate = fps;
+    clip.distance = 20;
+    clip.crossings = {{startAt[0] + offset, 25}, {startAt[1] + offset, 25}};
+    clip.duration = startAt[1] + offset + 1.5;
+    const std::string startMovie = makeClip("timing-start", clip);
+    clip.crossings = {{startAt[0] + intervals[0], 25}, {startAt[1] + intervals[1], 25}};
+    clip.duration = startAt[1] + intervals[1] + 1.5;
+    const std::string finishMovie = makeClip("timing-finish", clip);
+    const testenv::ToolRun r = testenv::replay({"timing", "--start-movie", startMovie,
+                                                "--finish-movie", finishMovie, "--offset",
                                                 std::to_string(offset), "--distance", std::to_string(distance),
                                                 "--auto-reset"});
     ASSERT_EQ(r.status, 0) << r.err;
