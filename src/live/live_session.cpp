@@ -20,11 +20,6 @@ namespace live {
 
 namespace {
 
-constexpr const char* kAccessDeniedTitle = "Access to the album folder denied";
-constexpr const char* kAccessDeniedMessage =
-    "Quorvex is not allowed to use its album folder (Quorvex in your Pictures folder). \nMake the Pictures folder "
-    "writable for your user, or create the folder Quorvex in it, writable for you";
-
 double systemWallClock() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -308,7 +303,7 @@ void LiveSession::logResult(const std::string& speedText, const std::string& ima
 
 void LiveSession::checkPhotoAccess() {
     if (!services_.photos) return;
-    auto denied = lifetime_.wrap([this] { showTranslatableAlert(kAccessDeniedTitle, kAccessDeniedMessage, true); });
+    auto denied = lifetime_.wrap([this] { showTranslatableAlert(kit::kAlbumDeniedTitle, kit::kAlbumDeniedMessage, true); });
     switch (services_.photos->access()) {
         case services::PhotoAccess::notDetermined: {
             auto ensure = lifetime_.wrap([this] { ensureAlbum(); });

@@ -27,10 +27,6 @@ constexpr double kFlashSeconds = 0.5;
 constexpr int kFastRate = 30;
 constexpr int kSlowRate = 10;
 
-constexpr const char* kPhotosDeniedTitle = "Access to the album folder denied";
-constexpr const char* kPhotosDeniedMessage =
-    "Quorvex is not allowed to use its album folder (Quorvex in your Pictures folder). \nMake the Pictures folder "
-    "writable for your user, or create the folder Quorvex in it, writable for you";
 constexpr const char* kUnableToSaveTitle = "Unable to save.";
 
 double systemWallClock() {
@@ -437,7 +433,7 @@ void SpeedMSession::saveToAlbum(const SpeedMResult& r, const std::string& dateSt
 void SpeedMSession::checkPhotos() {
     if (!services_.photos) return;
     auto denied = lifetime_.wrap([this] {
-        if (observer_) observer_->alertRaised(kPhotosDeniedTitle, kPhotosDeniedMessage);
+        if (observer_) observer_->alertRaised(kit::kAlbumDeniedTitle, kit::kAlbumDeniedMessage);
     });
     auto ensure = [photos = services_.photos] {
         if (!photos->albumExists(kit::kAlbumTitle))

@@ -17,10 +17,6 @@ namespace meters {
 
 namespace {
 
-constexpr char kPhotosDeniedTitle[] = "Access to Photos denied";
-constexpr char kPhotosDeniedMessage[] =
-    "Quorvex is not allowed to use its album folder (Quorvex in your Pictures folder). \nMake the Pictures folder "
-    "writable for your user, or create the folder Quorvex in it, writable for you";
 constexpr char kSnapFile[] = "snap.jpg";
 constexpr int kSnapQuality = 90;
 
@@ -237,7 +233,7 @@ void SpeedRSession::saveSnap(double value, const std::shared_ptr<const image::Bg
 void SpeedRSession::checkPhotos() {
     if (!services_.photos) return;
     auto denied = lifetime_.wrap([this] {
-        if (!tornDown_ && observer_) observer_->alertRaised(kPhotosDeniedTitle, kPhotosDeniedMessage);
+        if (!tornDown_ && observer_) observer_->alertRaised(kit::kAlbumDeniedTitle, kit::kAlbumDeniedMessage);
     });
     // The album is the folder the snapshots go to: made once access is there.
     services::PhotoLibrary* photos = services_.photos;
