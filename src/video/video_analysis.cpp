@@ -6,6 +6,7 @@
 #include "kit/number_texts.h"
 #include "kit/dist_dict.h"
 #include "kit/view_angle.h"
+#include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/media/frame_player.h"
@@ -46,9 +47,15 @@ VideoAnalysis::~VideoAnalysis() {
 void VideoAnalysis::changeView(const std::function<void(AnalysisView&)>& change) {
     AnalysisView next = view_;
     change(next);
+    next.hint = analysisHint(applied_.trackMode, step(next), pointsKept_);
     if (next == view_) return;
     view_ = std::move(next);
     if (observer_) observer_->viewChanged(view_);
+}
+
+AnalysisStep VideoAnalysis::step(const AnalysisView& v) const {
+    if (v.resultButtons) return isTracking() ? AnalysisStep::tracking : AnalysisStep::measured;
+    return v.pointTitle == kSetInPoint ? AnalysisStep::noInPoint : AnalysisStep::inPointSet;
 }
 
 void VideoAnalysis::alert(const std::string& title, const std::string& message, bool translatable,
@@ -95,7 +102,34 @@ bool VideoAnalysis::open() {
         v.trackRectShown = true;
         v.trackRectMovable = true;
     });
+    if (services_.keepPoints) restorePoints();
     return true;
+}
+
+// The kept points are set as the user set them: the in point pressed on its frame, then the player
+// on the out point's frame with the rectangle there, so that one press measures again.
+void VideoAnalysis::restorePoints() {
+    const std::optional<MarkedPoints> kept = readMoviePoints(videourl_, player_->duration());
+    if (!kept) return;
+    pointsKept_ = true;
+    seekTo(kept->in.time);
+    trackRectEdited(kept->in.rect, true);
+    setPoint();
+    if (!points_.hasIn) {
+        resetPoints();
+        return;
+    }
+    if (kept->out) {
+        seekTo(kept->out->time);
+        trackRectEdited(kept->out->rect, true);  // the object tracker's rectangle stays where it was marked
+    }
+}
+
+void VideoAnalysis::keepMarkedPoints(const std::optional<MarkedPoint>& out) {
+    pointsKept_ = false;
+    if (!services_.keepPoints || !markedIn_) return;
+    std::string error;
+    if (!writeMoviePoints(videourl_, {*markedIn_, out}, &error)) qlog::line("keeping the points: " + error);
 }
 
 bool VideoAnalysis::openMovie(std::string& why) {
@@ -273,6 +307,7 @@ void VideoAnalysis::setPoint() {
 void VideoAnalysis::visionTracker() {
     const double t = player_->currentTime();
     if (!points_.hasIn) {
+        markedIn_ = MarkedPoint{t, view_.trackRect};
         changeView([](AnalysisView& v) {
             v.trackRectMovable = false;
             v.pointTitle = kStartTracking;
@@ -280,7 +315,9 @@ void VideoAnalysis::visionTracker() {
         markObjectIn(points_, view_.trackRect, t);
         return;
     }
+    const FrameRect rect = view_.trackRect;
     if (markObjectStart(points_, t)) seekTo(points_.inTime);
+    keepMarkedPoints(points_.hasOut ? std::optional<MarkedPoint>(MarkedPoint{points_.outTime, rect}) : std::nullopt);
     changeView([](AnalysisView& v) { v.resultButtons = true; });
     startObjectRun();
 }
@@ -316,21 +353,25 @@ void VideoAnalysis::orginalTracker() {
             return;
         }
         pointset_ = false;
+        keepMarkedPoints(MarkedPoint{points_.outTime, rect});
         changeView([](AnalysisView& v) {
             v.trackRectShown = false;
             v.resultButtons = true;
             v.resetTitle = "RESET";
         });
-        if (applied_.trackMode == 1)
+        if (applied_.trackMode == 1) {
             startBlobRun();
-        else
+            changeView([](AnalysisView&) {});  // the hint says the run is under way
+        } else {
             pointsResult();
+        }
         return;
     }
     if (!pointset_) {
         alert(kNotValid, kNotValidIn, false, true);
         return;
     }
+    markedIn_ = MarkedPoint{player_->currentTime(), rect};
     // The blob tracker compares with the frame before the marked one.
     const int i = player_->currentIndex();
     markBlobIn(points_, rect, player_->frameTimes()[size_t(std::max(i - 1, 0))]);
@@ -389,6 +430,8 @@ void VideoAnalysis::resetPoints() {
     const double in = points_.inTime;
     const bool hadIn = points_.hasIn;
     points_ = {};
+    markedIn_.reset();
+    pointsKept_ = false;
     objectRunMade_ = false;
     if (hadIn) seekTo(in);
     blobArray_.clear();

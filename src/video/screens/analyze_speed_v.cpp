@@ -28,6 +28,7 @@ analyzeSpeedV::Services programServices() {
     s.temporaryDir = store::AppPaths::temporaryDir();
     s.documents = store::AppPaths::documentsDir();
     s.makeTracker = vision::makeObjectTracker;
+    s.keepPoints = true;
     return s;
 }
 
@@ -91,6 +92,11 @@ void analyzeSpeedV::buildView() {
     frames->addWidget(stepBackBtn);
     frames->addWidget(stepForwardBtn);
     root->addLayout(frames);
+
+    hintLabel = new QLabel(this);
+    hintLabel->setWordWrap(true);
+    hintLabel->setStyleSheet(QStringLiteral("color: rgb(215, 215, 215); font-size: 14px;"));
+    root->addWidget(hintLabel);
 
     // Back and the settings on the left, the point and result buttons in the middle, the speed on
     // the right.
@@ -199,6 +205,7 @@ void analyzeSpeedV::keyPressEvent(QKeyEvent* event) {
 
 void analyzeSpeedV::viewChanged(const AnalysisView& v) {
     processBtn->setText(q(v.pointTitle));
+    hintLabel->setText(q(v.hint));
     resetBtn->setText(q(v.resetTitle));
     trackStack->setVisible(!v.resultButtons);
     resultStack->setVisible(v.resultButtons);

@@ -82,7 +82,7 @@ void setupSpeedV::viewDidLoad() {
 
     kit::addSettingsSection(table, QStringLiteral("Tracking"));
     trackingModeBtn = addRow(table, QStringLiteral("Tracking mode"),
-                             new ui::SegmentedControl(titles({"Vision", "Original", "None"})), 23);
+                             new ui::SegmentedControl(titles({kTrackerNames[0], kTrackerNames[1], kTrackerNames[2]})), 23);
     trackingModeBtn->setSelectedSegmentIndex(0);
     connect(trackingModeBtn, &ui::SegmentedControl::valueChanged, this, &setupSpeedV::reLoad);
     confidenceBtn = addRow(table, QStringLiteral("Minimum confidence"),

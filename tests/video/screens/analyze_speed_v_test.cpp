@@ -64,6 +64,7 @@ protected:
         s.documents = dir / "documents";
         s.makeTracker = std::move(makeTracker);
         s.cameraViewAngle = kit::viewAngleOf(1);  // the clips keep none
+        s.keepPoints = keepPoints;
         auto* screen = new analyzeSpeedV(s);
         screen->setHandover({movie});
         screen->setResultObserver([this](const analyzeSpeedV::Result& r) { results.push_back(r); });
@@ -86,6 +87,7 @@ protected:
     }
 
     std::vector<analyzeSpeedV::Result> results;
+    bool keepPoints = false;  // the program's screen keeps them with the movie
 };
 
 TEST_F(AnalyzeSpeedVTest, AMovieItCannotStepThroughIsAnAlertAndBack) {
@@ -150,6 +152,37 @@ TEST_F(AnalyzeSpeedVTest, TheMouseMovesAndSizesTheRectangleWithinItsLimits) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, (from + QPointF(2000 * k, 0)).toPoint());
     EXPECT_EQ(view->trackRect().centreX(), kFrameWidth);
     EXPECT_TRUE(screen->pointset());
+}
+
+// A new user reads under the picture what to do with the mouse, the wheel and the keys, step by
+// step; back on the same movie, the points of the last visit are set again and one press measures.
+TEST_F(AnalyzeSpeedVTest, TheHintLineLeadsANewUserAndThePointsAreKeptWithTheMovie) {
+    setMode(2);
+    keepPoints = true;
+    const videotest::SpeedClip clip = crossing();
+    const fs::path movie = dir / "crossing.mov";
+    fs::copy_file(videotest::clipFile(clip), movie);
+    auto* screen = open(movie);
+    ASSERT_TRUE(screen->hintLabel->isVisibleTo(screen));
+    const QString first = screen->hintLabel->text();
+    for (const char* words : {"None: ", "slider, \u2190 \u2192 keys", "drag the red rectangle", "wheel", "SET IN POINT"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(words))) << words << " in " << first.toStdString();
+    grab("analyzeSpeedV_hint.png");
+    measure(screen, clip, 0.1, 0.8);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(results[0].accepted);
+    EXPECT_TRUE(screen->hintLabel->text().contains("RESET marks new points")) << screen->hintLabel->text().toStdString();
+    screen->newVideo();
+    settle();
+
+    auto* again = open(movie);
+    EXPECT_EQ(again->processBtn->text(), "SET OUT POINT");
+    EXPECT_EQ(again->videoSlider->value(), static_cast<int>(0.8 * 240));
+    EXPECT_TRUE(again->hintLabel->text().contains("last visit")) << again->hintLabel->text().toStdString();
+    grab("analyzeSpeedV_points_kept.png");
+    again->setPoint();
+    ASSERT_TRUE(waitForResult(2));
+    EXPECT_FLOAT_EQ(results[1].speed, results[0].speed);
 }
 
 // Sizing after the drag still counts: the in point takes the rectangle as the screen shows it.
