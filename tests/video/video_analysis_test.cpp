@@ -400,6 +400,13 @@ TEST_F(VideoAnalysisTest, ThePointsAreSetAgainWhenTheMovieIsOpenedAgain) {
         const float speed = seen.results[0].speed;
         const AnalysisPoints marked = first.points();
         ASSERT_TRUE(first.setViewAngle(first.viewAngle()));  // the angle written again keeps them
+        if (mode == 2) {  // SAVE copies them along with the movie
+            first.saveVideo();
+            ASSERT_TRUE(runUntil([&] { return !first.isSaving(); }));
+            const auto copied = readMoviePoints(dir / "documents" / kSavedVideoFolder / "video01.mov", 1);
+            ASSERT_TRUE(copied);
+            EXPECT_EQ(copied, readMoviePoints(movie, 1));
+        }
 
         seen = {};
         VideoAnalysis& again = open(movie);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "kit/widgets/translation_sheet.h"
+#include "platform/core/log.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/navigator.h"
@@ -69,8 +70,11 @@ void videoListV::viewDidLoad() {
             [this](QListWidgetItem* item) { selectRow(pickVideoTable->row(item)); });
     layout->addWidget(pickVideoTable, 1);
 
-    emptyLabel = new QLabel(QStringLiteral("No saved videos"), this);
+    emptyLabel = new QLabel(QStringLiteral("No saved videos\n\nSAVE on the analysis screen keeps a recording "
+                                           "here; IMPORT brings in a movie from this computer."),
+                            this);
     emptyLabel->setAlignment(Qt::AlignCenter);
+    emptyLabel->setWordWrap(true);
     emptyLabel->setStyleSheet(QStringLiteral("color: #8e8e93; font-size: 17px;"));
     layout->addWidget(emptyLabel, 1);
 
@@ -159,12 +163,15 @@ void videoListV::importMovie() {
 
 void videoListV::importWithViewAngle(const std::filesystem::path& source, double degrees) {
     std::string error;
-    if (!video::importMovie(source, services_.documents, degrees, &error)) {
+    const auto copy = video::importMovie(source, services_.documents, degrees, &error);
+    if (!copy) {
         QString sentence = QString::fromStdString(error);
         if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
         kit::showTranslatableAlert(this, QStringLiteral("Import failed"), sentence, false);
         return;
     }
+    // Listed by the name the user knows it by; without it, by its date alone.
+    if (!keepImportedName(*copy, source.filename().string(), &error)) qlog::line("import name: " + error);
     loadList();
 }
 
