@@ -231,17 +231,22 @@ void VideoAnalysis::cancelRun() { run_->cancel(); }
 
 double VideoAnalysis::currentTime() const { return player_ ? player_->currentTime() : 0; }
 
-void VideoAnalysis::showFrame() {
-    if (player_ && observer_) observer_->pictureShown(player_->image());
-}
-
 bool VideoAnalysis::seekTo(double t) {
     if (!player_) return false;
     const bool shown = player_->seek(t);
-    const int step = static_cast<int>(player_->currentTime() * baseFPS_);
-    changeView([step](AnalysisView& v) { v.sliderValue = step; });
+    sliderToPlayer();
     showFrame();
     return shown;
+}
+
+// The slider on the frame the player shows, after the player was moved other than by the slider.
+void VideoAnalysis::sliderToPlayer() {
+    const int step = static_cast<int>(std::lround(player_->currentTime() * baseFPS_));
+    changeView([step](AnalysisView& v) { v.sliderValue = step; });
+}
+
+void VideoAnalysis::showFrame() {
+    if (player_ && observer_) observer_->pictureShown(player_->image());
 }
 
 void VideoAnalysis::dragTrackRect(const FrameRect& r) {
@@ -450,6 +455,7 @@ void VideoAnalysis::drawTrack(int frames, BlobArray entries) {
     blobArray_ = std::move(entries);
     if (blobArray_.empty() || !player_) return;
     player_->step(frames);
+    sliderToPlayer();
     changeView([&](AnalysisView& v) {
         v.track = drawBall(blobArray_, false);
         placeRectOn(v, blobArray_.back());
@@ -482,6 +488,7 @@ void VideoAnalysis::startCalc(TrackResult run) {
     }
     if (o.showResult && player_) {
         player_->step(o.drawing.playerStep);
+        sliderToPlayer();
         changeView([&](AnalysisView& v) {
             v.resultsShown = true;
             v.track = o.drawing;

@@ -189,6 +189,7 @@ private:
     MidFrameStore midFrameStore() const;
     void pointsResult();
     void showFrame();
+    void sliderToPlayer();
     void frameChanged();
     void updateFrame(double t);
     void placeRectOn(AnalysisView& v, const blobDict& entry) const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -434,6 +435,21 @@ TEST_F(VideoAnalysisTest, ThePointsAreSetAgainWhenTheMovieIsOpenedAgain) {
     VideoAnalysis& plain = open(dir / "kept2.mov");
     EXPECT_FALSE(plain.points().hasIn);
     EXPECT_DOUBLE_EQ(plain.currentTime(), 0.5);
+}
+
+// The player moves by itself while the object tracker runs and when a run ends: the slider follows
+// it, so that it always shows the frame on screen.
+TEST_F(VideoAnalysisTest, TheSliderShowsTheFrameOnScreenAfterARun) {
+    const videotest::SpeedClip clip = crossing(videotest::Shape::box, 48);
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        setMode(mode);
+        seen = {};
+        VideoAnalysis& a = open(videotest::clipFile(clip));
+        measure(a, clip, 0.1, 0.8);
+        ASSERT_TRUE(waitForResult());
+        EXPECT_EQ(view().sliderValue, std::lround(a.currentTime() * 240)) << a.currentTime();
+    }
 }
 
 // Kept points that do not fit the movie are not set: it opens in its middle, ready for new ones.
