@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -39,6 +40,17 @@ analyzeSpeedV::Services withProgramDefaults(analyzeSpeedV::Services s) {
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// A click on the slider's groove goes to the frame under the mouse, not a page of frames on: the
+// user looking for the object's first frame clicks where it should be.
+class ClickToFrameStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 
 }  // namespace
 
@@ -83,6 +95,9 @@ void analyzeSpeedV::buildView() {
     auto* frames = new QHBoxLayout;
     videoSlider = new QSlider(Qt::Horizontal, this);
     videoSlider->setFocusPolicy(Qt::NoFocus);
+    auto* clickToFrame = new ClickToFrameStyle;
+    clickToFrame->setParent(videoSlider);
+    videoSlider->setStyle(clickToFrame);
     connect(videoSlider, &QSlider::valueChanged, this, &analyzeSpeedV::scrollaFilm);
     stepBackBtn = button("\u25C0", [this] { steppaVideo(-1); });
     stepForwardBtn = button("\u25B6", [this] { steppaVideo(1); });

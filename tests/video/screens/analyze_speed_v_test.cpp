@@ -119,6 +119,12 @@ TEST_F(AnalyzeSpeedVTest, OpensInTheMiddleAndStepsOneFrame) {
     EXPECT_DOUBLE_EQ(screen->currentTime(), 119 / 240.0);
     screen->videoSlider->setValue(24);
     EXPECT_DOUBLE_EQ(screen->currentTime(), 0.1);
+
+    // A click on the groove goes there, not a page of frames on.
+    QSlider* slider = screen->videoSlider;
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    EXPECT_NEAR(slider->value(), 180, 12);
+    EXPECT_NEAR(screen->currentTime(), slider->value() / 240.0, 1e-9);
 }
 
 TEST_F(AnalyzeSpeedVTest, TheMouseMovesAndSizesTheRectangleWithinItsLimits) {
