@@ -1,6 +1,8 @@
 #include "video/screens/video_list_v.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -25,7 +27,7 @@ namespace {
 constexpr int kRowHeight = 40;
 
 std::optional<std::filesystem::path> movieFromDialog(QWidget* parent) {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString start = importStartFolder();
     const QString file = QFileDialog::getOpenFileName(
         parent, QStringLiteral("Import a movie"), start,
         QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.avi *.webm);;All files (*)"));
@@ -34,6 +36,12 @@ std::optional<std::filesystem::path> movieFromDialog(QWidget* parent) {
 }
 
 }  // namespace
+
+QString importStartFolder() {
+    // A folder that is not there would be offered as a file name.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return QFileInfo(movies).isDir() ? movies : QDir::homePath();
+}
 
 videoListV::videoListV() : videoListV(Services{store::AppPaths::documentsDir(), movieFromDialog}) {}
 

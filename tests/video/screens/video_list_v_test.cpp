@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QDir>
 #include <chrono>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "video/screens/view_angle_dialog.h"
 #include "video/video_records.h"
 #include "support/qt_events.h"
+#include "support/test_env.h"
 #include "video_screen_fixture.h"
 
 namespace video {
@@ -256,6 +259,17 @@ TEST_F(VideoListVTest, EachRowNamesTheVideoWithItsLengthAndFrameRate) {
     list->goBack();
     settle();
     EXPECT_EQ(open()->rowText(0).toStdString(), imported);
+}
+
+// The dialog opens in the movies folder when there is one; a folder that is not there would be
+// offered as the file's name.
+TEST_F(VideoListVTest, ImportStartsInTheMoviesFolderOrAtHome) {
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(movies.startsWith(QString::fromStdString(testenv::root().string()))) << "only the sandbox's";
+    fs::remove_all(movies.toStdString());
+    EXPECT_EQ(importStartFolder(), QDir::homePath());
+    fs::create_directories(movies.toStdString());
+    EXPECT_EQ(importStartFolder(), movies);
 }
 
 TEST_F(VideoListVTest, MissingFolderGivesAnEmptyList) {
