@@ -41,6 +41,14 @@ analyzeSpeedV::Services withProgramDefaults(analyzeSpeedV::Services s) {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The speed in large figures, its last `smallTail` characters a little smaller.
+QString speedFigures(const QString& text, qsizetype smallTail) {
+    const qsizetype head = text.size() - smallTail;
+    return QStringLiteral("<span style=\"font-size: 44px; font-weight: bold;\">%1</span>"
+                          "<span style=\"font-size: 35px; font-weight: bold;\">%2</span>")
+        .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped());
+}
+
 // A click on the slider's groove goes to the frame under the mouse, not a page of frames on: the
 // user looking for the object's first frame clicks where it should be.
 class ClickToFrameStyle final : public QProxyStyle {
@@ -151,6 +159,14 @@ void analyzeSpeedV::buildView() {
     speedLabel = new QLabel(this);
     speedLabel->setTextFormat(Qt::RichText);
     speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The row is as high as the figures before there are any, so the picture does not jump when a
+    // speed appears.
+    speedLabel->setText(speedFigures(QStringLiteral("0.00"), 2));
+    speedLabel->setMinimumHeight(speedLabel->sizeHint().height());
+    speedLabel->clear();
+    QSizePolicy keepRow = speedLabel->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    speedLabel->setSizePolicy(keepRow);
     speedUnitLabel = new QLabel(this);
     speedUnitLabel->setStyleSheet(QStringLiteral("font-size: 20px;"));
     right->addStretch();
@@ -235,11 +251,7 @@ void analyzeSpeedV::viewChanged(const AnalysisView& v) {
         videoSlider->setValue(v.sliderValue);
     }
     if (v.speedFigures) {
-        const QString text = q(v.speedText);
-        const qsizetype head = text.size() - v.speedSmallTail;
-        speedLabel->setText(QStringLiteral("<span style=\"font-size: 44px; font-weight: bold;\">%1</span>"
-                                           "<span style=\"font-size: 35px; font-weight: bold;\">%2</span>")
-                                .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped()));
+        speedLabel->setText(speedFigures(q(v.speedText), v.speedSmallTail));
     } else {
         speedLabel->setText(q(v.speedText));
     }

@@ -174,9 +174,13 @@ TEST_F(AnalyzeSpeedVTest, TheHintLineLeadsANewUserAndThePointsAreKeptWithTheMovi
     for (const char* words : {"None: ", "slider, \u2190 \u2192 keys", "drag the red rectangle", "wheel", "SET IN POINT"})
         EXPECT_TRUE(first.contains(QString::fromUtf8(words))) << words << " in " << first.toStdString();
     grab("analyzeSpeedV_hint.png");
+    const QRect picture = screen->videoView->geometry();
     measure(screen, clip, 0.1, 0.8);
     ASSERT_TRUE(waitForResult());
     ASSERT_TRUE(results[0].accepted);
+    settle();
+    EXPECT_TRUE(screen->speedLabel->isVisibleTo(screen));
+    EXPECT_EQ(screen->videoView->geometry(), picture) << "the picture stays put when the speed appears";
     EXPECT_TRUE(screen->hintLabel->text().contains("RESET marks new points")) << screen->hintLabel->text().toStdString();
     screen->newVideo();
     settle();
