@@ -128,8 +128,10 @@ void VideoAnalysis::restorePoints() {
 void VideoAnalysis::keepMarkedPoints(const std::optional<MarkedPoint>& out) {
     pointsKept_ = false;
     if (!services_.keepPoints || !markedIn_) return;
-    std::string error;
-    if (!writeMoviePoints(videourl_, {*markedIn_, out}, &error)) qlog::line("keeping the points: " + error);
+    for (const std::optional<std::filesystem::path>& movie : {std::optional(videourl_), savedCopy_}) {
+        std::string error;
+        if (movie && !writeMoviePoints(*movie, {*markedIn_, out}, &error)) qlog::line("keeping the points: " + error);
+    }
 }
 
 bool VideoAnalysis::openMovie(std::string& why) {
@@ -171,6 +173,8 @@ bool VideoAnalysis::setViewAngle(double degrees) {
 void VideoAnalysis::keepViewAngle(double degrees) {
     std::string error;
     if (!writeMovieViewAngle(videourl_, degrees, &error)) alert(kViewAngleNotKeptTitle, error, false, true);
+    // The saved copy is the same movie.
+    if (savedCopy_ && !writeMovieViewAngle(*savedCopy_, degrees, &error)) qlog::line("copy's view angle: " + error);
     adoptViewAngle(degrees, true);
 }
 
@@ -514,19 +518,31 @@ void VideoAnalysis::saveVideo() {
     if (view_.saved || view_.saving) return;
     changeView([](AnalysisView& v) { v.saving = true; });
     if (!saveQueue_) saveQueue_ = std::make_unique<dispatch::SerialQueue>("Video Saving Queue");
-    auto done = lifetime_.wrap([this](bool ok, const std::string& error) {
-        changeView([ok](AnalysisView& v) {
+    auto done = lifetime_.wrap([this](const std::optional<std::filesystem::path>& copy, const std::string& error) {
+        changeView([ok = copy.has_value()](AnalysisView& v) {
             v.saving = false;
             if (ok) v.saved = true;
         });
-        if (!ok) alert(kSaveFailedTitle, error, false, true);
+        if (!copy) {
+            alert(kSaveFailedTitle, error, false, true);
+            return;
+        }
+        savedCopy_ = *copy;
+        // What was kept with the movie while the copy was made goes with it too.
+        std::string why;
+        if (view_.viewAngleKnown && !writeMovieViewAngle(*savedCopy_, viewAngle_, &why))
+            qlog::line("copy's view angle: " + why);
+        if (const auto kept = services_.keepPoints ? readMoviePoints(videourl_, player_ ? player_->duration() : 0)
+                                                   : std::nullopt) {
+            if (!writeMoviePoints(*savedCopy_, *kept, &why)) qlog::line("keeping the points: " + why);
+        }
     });
     // The copy keeps the angle the movie is measured with, unless it is only the camera's guess.
     const std::optional<double> viewAngle = view_.viewAngleKnown ? std::optional<double>(viewAngle_) : std::nullopt;
     saveQueue_->async([source = videourl_, documents = services_.documents, viewAngle, done]() mutable {
         std::string error;
-        const bool ok = importMovie(source, documents, viewAngle, &error).has_value();
-        dispatch::mainQueue().post([done, ok, error]() mutable { done(ok, error); });
+        auto copy = importMovie(source, documents, viewAngle, &error);
+        dispatch::mainQueue().post([done, copy = std::move(copy), error]() mutable { done(copy, error); });
     });
 }
 

@@ -207,6 +207,7 @@ private:
     std::unique_ptr<media::FramePlayer> player_;
     std::unique_ptr<TrackingRun> run_;
     std::unique_ptr<dispatch::SerialQueue> saveQueue_;
+    std::optional<std::filesystem::path> savedCopy_;  // SAVE's copy: what is kept with the movie goes to it too
     CalcSettings settings_;
     AppliedSetup applied_;
     AnalysisPoints points_;

@@ -452,6 +452,34 @@ TEST_F(VideoAnalysisTest, TheSliderShowsTheFrameOnScreenAfterARun) {
     }
 }
 
+// SAVE pressed before measuring: the points measured afterwards, and a new view angle, are kept
+// with the saved copy too, which the user opens from the list next time.
+TEST_F(VideoAnalysisTest, WhatIsKeptAfterSaveGoesToTheSavedCopyToo) {
+    keepPoints = true;
+    setMode(2);
+    const videotest::SpeedClip clip = crossing();
+    const fs::path recorded = dir / "tmp" / kRecordingFile;
+    fs::copy_file(videotest::clipFile(clip), recorded);
+    ASSERT_TRUE(writeMovieViewAngle(recorded, 64));
+    VideoAnalysis& a = open(recorded);
+    a.saveVideo();
+    ASSERT_TRUE(runUntil([&] { return !a.isSaving(); }));
+    const fs::path copy = dir / "documents" / kSavedVideoFolder / "video01.mov";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(readMoviePoints(copy, 1));
+    measure(a, clip, 0.1, 0.8);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(readMoviePoints(recorded, 1));
+    EXPECT_EQ(readMoviePoints(copy, 1), readMoviePoints(recorded, 1));
+    ASSERT_TRUE(a.setViewAngle(50));
+    EXPECT_EQ(readMovieViewAngle(copy), 50.0);
+
+    VideoAnalysis& saved = open(copy);
+    EXPECT_TRUE(saved.points().hasIn);
+    EXPECT_DOUBLE_EQ(saved.currentTime(), 0.8);
+    EXPECT_DOUBLE_EQ(saved.viewAngle(), 50);
+}
+
 // Kept points that do not fit the movie are not set: it opens in its middle, ready for new ones.
 TEST_F(VideoAnalysisTest, KeptPointsBeyondTheMovieAreIgnored) {
     keepPoints = true;
