@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "support/replay_runner.h"
@@ -72,5 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"right_60_bursts", -12, 60, 1280, 720, kBursts, false},
                       ClipCase{"left_25_4x3_bursts", 10, 25, 960, 720, kBursts, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplayMeterArguments, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
+    const fs::path junk = testenv::freshDir("meter_junk") / "junk.mov";
+    std::ofstream(junk) << "this is not a movie";
+    const std::vector<std::vector<std::string>> cases = {
+        {"meter"},
+        {"meter", "--distance", "10", "--hfov", "60"},
+        {"meter", "--movie", junk.string(), "--hfov", "60"},
+        {"meter", "--movie", junk.string(), "--distance", "10"},
+        {"meter", "--movie", junk.string(), "--distance", "0", "--hfov", "60"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "180"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60", "--unit", "km/h"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const testenv::ToolRun r = testenv::replay(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_NE(r.err.find("quorvex-replay: "), std::string::npos) << r.err;
+    }
+}
 
 }  // namespace

@@ -70,7 +70,8 @@ protected:
         // Frames wait until the grid is armed, so every run sees the whole crossing.
         services.frameGate = [this](double) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(int(kMeasureLimit));
-            while (!released && !(session && session->tracking()) && std::chrono::steady_clock::now() < end)
+            while (!released && !(armedSession.load() && armedSession.load()->tracking()) &&
+                   std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
     }
@@ -88,6 +89,7 @@ protected:
             return found;
         };
         session = std::make_unique<SpeedMSession>(services);
+        armedSession = session.get();  // for the frame gate: the session joins its frame queue before it goes
         session->setObserver(&shown);
         session->open();
         session->appear();
@@ -104,6 +106,7 @@ protected:
     SpeedMSession::Services services;
     Shown shown;
     std::atomic<bool> released{false};
+    std::atomic<SpeedMSession*> armedSession{nullptr};
     std::unique_ptr<SpeedMSession> session;
 };
 
