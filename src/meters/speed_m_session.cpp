@@ -204,7 +204,7 @@ void SpeedMSession::tearDownMultipeer() {
 
 void SpeedMSession::setFPS(bool slow) {
     set_.slow = slow;
-    if (!slow) zoomCamera(1);
+    zoomCamera(1);  // either way the zoom goes back to 1
     applyFrameRate();
 }
 
