@@ -3,9 +3,9 @@
 // that changes it, moves with it along the predicted path and ends the measurement at the far edge
 // or when the object is lost.
 //
-// Threads: frame() runs on the camera's frame queue and owns every field but the three atomics,
-// which the main queue sets (enable, disable, settings). frame() says what the screen should do in
-// its FrameReport; the finished track travels in the report, so no array is shared.
+// Threads: frame() runs on the camera's frame queue and owns every field but the atomics, which
+// the main queue sets (enable, disable, configure, keepExposure). frame() says what the screen
+// should do in its FrameReport; the finished track travels in the report, so no array is shared.
 #include <atomic>
 #include <cstdint>
 #include <optional>
