@@ -95,7 +95,7 @@ SpeedMResultsHandover SpeedMSession::resultsHandover() const {
 
 void SpeedMSession::open() {
     readRecords();
-    setupCamera();
+    // The links first: the frame queue uses the remote camera's link from the first frame on.
     if (services_.watchLinks) {
         watch_ = std::make_unique<WatchDialogue>(services_.watchLinks, dispatch::mainQueue(),
                                                  lifetime_.wrap([this] { startTracking(); }));
@@ -113,6 +113,7 @@ void SpeedMSession::open() {
             [show](const std::string& icon, const std::string& text) mutable { show(icon, text); },
             services_.reconnectDelay);
     }
+    setupCamera();
 }
 
 void SpeedMSession::setupCamera() {
