@@ -5,31 +5,15 @@
 #include <cmath>
 #include <optional>
 
+#include "fakes/kit/fake_exposure_device.h"
 #include "meters/speed_m_exposure.h"
 
 namespace meters {
 namespace {
 
-struct FakeDevice final : kit::ExposureDevice {
-    double offset = 0, duration = 1.0 / 100, isoNow = 100, frame = 1.0 / 30;
-    bool refuse = false;
-    std::optional<std::pair<double, float>> set;
-    bool lockForConfiguration(std::string* error) override {
-        if (refuse && error) *error = "busy";
-        return !refuse;
-    }
-    void unlockForConfiguration() override {}
-    bool isCustomExposureSupported() const override { return true; }
-    void setCustomExposureMode() override {}
-    double minISO() const override { return 50; }
-    double maxISO() const override { return 1600; }
-    double minExposureDuration() const override { return 1e-5; }
-    double maxExposureDuration() const override { return 0.5; }
-    double exposureTargetOffset() const override { return offset; }
-    double exposureDuration() const override { return duration; }
-    double iso() const override { return isoNow; }
-    double activeMaxFrameDuration() const override { return frame; }
-    void setCustomExposure(double d, float i) override { set = {d, i}; }
+// ISO 50 to 1600, up to 1/30 s a frame.
+struct FakeDevice : fakes::FakeExposureDevice {
+    FakeDevice() { minIso = 50; }
 };
 
 TEST(SpeedMExposureTest, ReadingsMoveAlongTheProgramLine) {
@@ -68,10 +52,11 @@ TEST(SpeedMExposureTest, ARefusedLockChangesNothingAndTheNextCheckTriesAgain) {
     program.derive(device);
     device.refuse = true;
     EXPECT_FALSE(program.adjust(device));
-    EXPECT_FALSE(device.set);
+    EXPECT_EQ(device.sets, 0);
     device.refuse = false;
     EXPECT_TRUE(program.adjust(device));
-    EXPECT_TRUE(device.set);
+    EXPECT_EQ(device.sets, 1);
+    EXPECT_EQ(device.locks, 0);
 }
 
 }  // namespace
