@@ -188,5 +188,18 @@ TEST(GridDetectorTest, AReferenceFromAnotherPlaceIsNoChange) {
     EXPECT_EQ(grid.compare(*gridFrame(2 * kDt), right, 0, false, 0.8f).highestChanged, 11);
 }
 
+TEST(GridDetectorTest, TheLeadingEdgeIsFoundToThePixelWithinTheFrame) {
+    const auto before = gridFrame(0, {{100, 437}}), after = gridFrame(kDt, {{140, 473}});
+    // Rightward from column 420: the bar's new right edge is pixel 472.
+    EXPECT_EQ(GridDetector::leadingColumn(*after, *before, 420, 120, 1), 472);
+    // Leftward from 159: its old left edge moved away from 100 .. 139, the furthest change is 100.
+    EXPECT_EQ(GridDetector::leadingColumn(*after, *before, 159, 120, -1), 100);
+    EXPECT_EQ(GridDetector::leadingColumn(*after, *after, 420, 120, 1), std::nullopt);
+    // Scans stop at the frame's edges.
+    const auto edge = gridFrame(kDt, {{1250, 1280}});
+    EXPECT_EQ(GridDetector::leadingColumn(*edge, *gridFrame(0), 1220, 120, 1), 1279);
+    EXPECT_EQ(GridDetector::leadingColumn(*gridFrame(kDt, {{0, 10}}), *gridFrame(0), 50, 120, -1), 0);
+}
+
 }  // namespace
 }  // namespace meters
