@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "kit/block_similarity.h"
 #include "meters/grid_detector.h"
 #include "meters/speed_m_tracker.h"
 #include "grid_frames.h"
@@ -156,6 +157,22 @@ TEST(SpeedMTrackerTest, FramesOfAnotherSizeOrOutOfOrderAreSkipped) {
     EXPECT_TRUE(tracker.frame(image::Frame::withoutPixels(3)).skipped);
     // Rows longer than the picture are read by their own length.
     EXPECT_FALSE(tracker.frame(gridFrame(4, {}, 1280, 720, 64)).skipped);
+}
+
+// The grid counts its blocks into 256 bins.
+TEST(GridDetectorTest, TheFullCountKeepsEveryValueApart) {
+    // 10 values a row (one eight-byte read and two single bytes), rows 12 apart.
+    uint8_t block[2 * 12] = {0, 1, 255, 255, 3, 3, 3, 3, 128, 0, 77, 77, 5, 5, 5, 5, 5, 5, 5, 5, 254, 255, 77, 77};
+    float full[kit::kFullBins];
+    kit::countFull(block, 10, 2, 12, full);
+    EXPECT_EQ(full[0], 2);
+    EXPECT_EQ(full[1], 1);
+    EXPECT_EQ(full[3], 4);
+    EXPECT_EQ(full[5], 8);
+    EXPECT_EQ(full[128], 1);
+    EXPECT_EQ(full[254], 1);
+    EXPECT_EQ(full[255], 3);
+    EXPECT_EQ(full[77], 0);  // beyond each row's 10 values
 }
 
 TEST(GridDetectorTest, ColumnsReachingPastTheFrameCountAsUnchanged) {
