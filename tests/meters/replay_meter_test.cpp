@@ -46,7 +46,9 @@ TEST_P(ReplayMeterTest, GivesTheTrueSpeedWithinThreePercentOrNone) {
     const testenv::ToolRun r = testenv::replay({"meter", "--movie", clip.string(), "--distance",
                                                 std::to_string(kDistance), "--hfov", std::to_string(kViewAngle)});
     ASSERT_EQ(r.status, 0) << r.err;
-    if (c.mustMeasure) ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    if (c.mustMeasure) {
+        ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    }
     ASSERT_LE(r.lines.size(), 1u) << r.err;
     for (const auto& line : r.lines) {
         const double truth = std::fabs(c.speed);
