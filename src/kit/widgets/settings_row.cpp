@@ -58,4 +58,19 @@ void addSettingsSection(QVBoxLayout* table, const QString& title) {
     table->addWidget(label);
 }
 
+void TaggedRows::reload(const std::function<int(int tag)>& heightFor) const {
+    for (const Row& row : rows_) {
+        if (row.widget.isNull()) continue;
+        const int height = heightFor(row.tag);
+        row.widget->setVisible(height > 0);
+        if (height > 0) row.widget->setFixedHeight(height);
+    }
+}
+
+bool TaggedRows::isShown(int tag, const QWidget* screen) const {
+    for (const Row& row : rows_)
+        if (row.tag == tag && !row.widget.isNull()) return row.widget->isVisibleTo(screen);
+    return false;
+}
+
 }  // namespace kit

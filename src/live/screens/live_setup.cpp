@@ -83,7 +83,7 @@ QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** 
     captions_.push_back(label);
     if (captionLabel != nullptr) *captionLabel = label;
     table->addWidget(row);
-    rows_.push_back({row, rowTag});
+    rows_.add(row, rowTag);
     return row;
 }
 
@@ -244,12 +244,7 @@ void LiveSetup::changeTracking() {
 int LiveSetup::heightForRow(int rowTag) const { return rowHeight(rowTag, trackingBtn->selectedSegmentIndex()); }
 
 void LiveSetup::reloadRows() {
-    for (const Row& row : rows_) {
-        if (row.widget.isNull()) continue;
-        const int height = heightForRow(row.tag);
-        row.widget->setVisible(height > 0);
-        if (height > 0) row.widget->setFixedHeight(height);
-    }
+    rows_.reload([this](int tag) { return heightForRow(tag); });
 }
 
 void LiveSetup::showInfo(int tag) {
