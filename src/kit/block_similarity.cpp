@@ -1,10 +1,10 @@
-#include "live/block_similarity.h"
+#include "kit/block_similarity.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-namespace live {
+namespace kit {
 
 namespace {
 constexpr int kPrefetchRows = 6;  // how far ahead rows are asked for: enough to hide a memory read
@@ -52,4 +52,4 @@ float blockSimilarity(const float* luma, const float* lumaRef, const float* chro
     return 2.0f * sy * sc / (lumaValues * lumaValues);
 }
 
-}  // namespace live
+}  // namespace kit

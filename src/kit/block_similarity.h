@@ -3,7 +3,7 @@
 // detector of the program (the live grid, the older single-device grid, the two-device strips).
 #include <cstdint>
 
-namespace live {
+namespace kit {
 
 inline constexpr int kFoldedBins = 64;
 
@@ -18,4 +18,4 @@ void countFolded(const uint8_t* data, int width, int height, int rowBytes, float
 float blockSimilarity(const float* luma, const float* lumaRef, const float* chroma,
                       const float* chromaRef, int bins, float lumaValues);
 
-}  // namespace live
+}  // namespace kit

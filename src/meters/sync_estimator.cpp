@@ -1,0 +1,57 @@
+#include "meters/sync_estimator.h"
+
+#include <cmath>
+
+namespace meters {
+
+SyncEstimator::Update SyncEstimator::add(double rtt, double senderTime, double sendTime, double now) {
+    Update update;
+    if (!std::isfinite(rtt) || !std::isfinite(senderTime) || !std::isfinite(sendTime) || !std::isfinite(now) ||
+        rtt <= 0)
+        return update;  // refused: a zero or negative round trip would weigh without bound
+    if (rtt >= kMaxRtt) {
+        update.outcome = Outcome::tooSlow;
+        return update;
+    }
+    update.outcome = Outcome::kept;
+    samples_.push_back({rtt, senderTime - sendTime - rtt / 2, now});
+    if (samples_.size() > kSamples) {
+        update.overflowed = true;
+        // The slowest kept sample goes (of equals the oldest), unless the oldest is stale and the
+        // newcomer is quicker than the slowest: then the oldest, so the estimate follows drift.
+        size_t worst = 0;
+        for (size_t i = 1; i < samples_.size(); ++i)
+            if (samples_[i].rtt > samples_[worst].rtt) worst = i;
+        if (now - samples_.front().takenAt > kRefreshAge && rtt < samples_[worst].rtt) worst = 0;
+        samples_.erase(samples_.begin() + static_cast<std::ptrdiff_t>(worst));
+    }
+    recompute();
+    return update;
+}
+
+void SyncEstimator::clear() {
+    samples_.clear();
+    offset_ = error_ = 0;
+}
+
+std::optional<double> SyncEstimator::offset() const {
+    if (samples_.empty()) return std::nullopt;
+    return offset_;
+}
+
+double SyncEstimator::error() const { return error_; }
+
+void SyncEstimator::recompute() {
+    double weights = 0, sum = 0;
+    for (const SyncSample& s : samples_) {
+        weights += 1 / s.rtt;
+        sum += s.offset / s.rtt;
+    }
+    offset_ = sum / weights;
+    double spread = 0;
+    for (const SyncSample& s : samples_) spread += (s.offset - offset_) * (s.offset - offset_) / s.rtt;
+    error_ = std::sqrt(spread / weights) * 1.5 / std::sqrt(static_cast<double>(samples_.size()));
+    lastOffset_ = offset_;
+}
+
+}  // namespace meters
