@@ -21,9 +21,9 @@ namespace meters {
 
 namespace {
 
-constexpr int kModeNone = static_cast<int>(SpeedRMode::none);
-constexpr int kModeStartSender = static_cast<int>(SpeedRMode::startSender);
-constexpr int kModeSpeedMeter = static_cast<int>(SpeedRMode::speedMeter);
+constexpr int kModeNone = static_cast<int>(TimingMode::none);
+constexpr int kModeStartSender = static_cast<int>(TimingMode::startSender);
+constexpr int kModeSpeedMeter = static_cast<int>(TimingMode::diravErovi);
 
 }  // namespace
 
@@ -65,8 +65,9 @@ void setupSpeedR::viewDidLoad() {
     connect(distField, &QLineEdit::returnPressed, distField, [field = distField] { field->clearFocus(); });
     addRow(table, QStringLiteral("Distance between the devices"), distBox, 3, kSetupRowMeter);
 
-    speedUnitBtn = new ui::SegmentedControl({QStringLiteral("m/s"), QStringLiteral("km/h"), QStringLiteral("mph"),
-                                             QStringLiteral("knot"), QStringLiteral("s")});
+    QStringList units;
+    for (const SpeedUnit& unit : kSpeedUnits) units << QString::fromUtf8(unit.text).trimmed();
+    speedUnitBtn = new ui::SegmentedControl(units);
     speedUnitBtn->setSelectedSegmentIndex(0);
     addRow(table, QStringLiteral("Speed unit"), speedUnitBtn, 0, kSetupRowMeter);
 
@@ -97,14 +98,14 @@ void setupSpeedR::viewDidLoad() {
     table->addStretch(1);
 
     // Without a record the controls stay as laid out above.
-    const auto stored = readSetSpeedRemote(kit::programDefaults().object(kSetSpeedRemoteKey));
-    if (stored) {
-        loaded_ = *stored;
-        startModeBar->setSelectedSegmentIndex(static_cast<int>(stored->mode));
-        distunitBtn->setSelectedSegmentIndex(stored->distUnit);
-        speedUnitBtn->setSelectedSegmentIndex(stored->speedUnit);
-        snapBtn->setChecked(stored->snapShot);
-        autoresetBtn->setChecked(stored->autoReset);
+    store::UserDefaults& defaults = kit::programDefaults();
+    if (defaults.contains(kSetSpeedRemoteKey)) {
+        loaded_ = readSetSpeedRemote(defaults.object(kSetSpeedRemoteKey));
+        startModeBar->setSelectedSegmentIndex(static_cast<int>(loaded_.mode));
+        distunitBtn->setSelectedSegmentIndex(loaded_.distUnit);
+        speedUnitBtn->setSelectedSegmentIndex(loaded_.speedUnit);
+        snapBtn->setChecked(loaded_.snapShot);
+        autoresetBtn->setChecked(loaded_.autoReset);
     }
     loadedDistanceText_ = remoteDistanceFieldText(loaded_.distance, loaded_.distUnit);
     distField->setText(QString::fromStdString(loadedDistanceText_));
@@ -117,12 +118,13 @@ void setupSpeedR::viewWillAppear() {
     if (navigator() != nullptr) navigator()->setNavigationBarHidden(false);
 }
 
-SpeedRMode setupSpeedR::selectedMode() const {
+TimingMode setupSpeedR::selectedMode() const {
     const int i = startModeBar->selectedSegmentIndex();
-    return i >= kModeNone && i <= kModeSpeedMeter ? static_cast<SpeedRMode>(i) : SpeedRMode::none;
+    return i >= kModeNone && i <= kModeSpeedMeter ? static_cast<TimingMode>(i) : TimingMode::none;
 }
 
 void setupSpeedR::displaySync(const QString& text, double progress, bool canSync) {
+    loadIfNeeded();  // the link may write before the screen is shown
     syncText->setText(text);
     syncProg->setValue(static_cast<int>(std::lround(std::clamp(progress, 0.0, 1.0) * 1000)));
     syncBtn->setEnabled(canSync);
@@ -178,13 +180,13 @@ void setupSpeedR::goBack() {
     form.controls.mode = selectedMode();
     form.controls.distUnit = distunitBtn->selectedSegmentIndex() == 1 ? 1 : 0;
     const int speedUnit = speedUnitBtn->selectedSegmentIndex();
-    form.controls.speedUnit = speedUnit >= 0 && speedUnit < kSpeedRUnitCount ? speedUnit : 0;
+    form.controls.speedUnit = speedUnit >= 0 && speedUnit < kSpeedUnitCount ? speedUnit : 0;
     form.controls.snapShot = snapBtn->isChecked();
     form.controls.autoReset = autoresetBtn->isChecked();
     form.distanceText = distField->text().toStdString();
-    const SetSpeedRemote record = setSpeedRemoteToStore(form, loaded_, loadedDistanceText_);
+    const SpeedRSettings record = settingsToStore(form, loaded_, loadedDistanceText_);
     // Opening and leaving the screen without a change leaves the stored record as it was.
-    if (record != loaded_) kit::programDefaults().set(kSetSpeedRemoteKey, store::Value(setSpeedRemoteRecord(record)));
+    if (record != loaded_) kit::programDefaults().set(kSetSpeedRemoteKey, store::Value(setupSpeedRRecord(record)));
     popSelf();
 }
 

@@ -10,7 +10,7 @@
 
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/settings_row.h"
-#include "meters/set_speed_remote.h"
+#include "meters/setup_speed_r_form.h"
 #include "platform/ui/screen.h"
 
 class QCheckBox;
@@ -71,11 +71,11 @@ private:
     void addRow(QVBoxLayout* table, const QString& caption, QWidget* control, int infoTag, int rowTag);
     void reloadRows();
     void checkDistance();
-    SpeedRMode selectedMode() const;
+    TimingMode selectedMode() const;
 
     kit::controllerKit kit_;
     speedRDelegate* remoteDel_ = nullptr;
-    SetSpeedRemote loaded_;          // what the screen loaded with (the defaults without a record)
+    SpeedRSettings loaded_;          // what the screen loaded with (the defaults without a record)
     std::string loadedDistanceText_;
     int shownMode_ = 0;              // the mode segment last acted on
     kit::TaggedRows rows_;

@@ -10,7 +10,7 @@
 
 #include "meters/screens/setup_speed_r.h"
 #include "meters/screens/speed_r_delegate.h"
-#include "meters/set_speed_remote.h"
+#include "meters/setup_speed_r_form.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "support/window_test.h"
 
@@ -47,7 +47,10 @@ protected:
         control->setSelectedSegmentIndex(segment);
         emit control->valueChanged(segment);
     }
-    std::optional<SetSpeedRemote> stored() const { return readSetSpeedRemote(defaults->object(kSetSpeedRemoteKey)); }
+    std::optional<SpeedRSettings> stored() const {
+        if (!defaults->contains(kSetSpeedRemoteKey)) return std::nullopt;
+        return readSetSpeedRemote(defaults->object(kSetSpeedRemoteKey));
+    }
 };
 
 TEST_F(SetupSpeedRTest, ADistanceTypedInFeetIsStoredInMetresAndShownInFeetAgain) {
@@ -106,7 +109,7 @@ TEST_F(SetupSpeedRTest, ARefusedDistanceIsSaidAndNotStored) {
     leave(s);
     ASSERT_TRUE(stored());
     EXPECT_TRUE(stored()->snapShot) << "the other settings are stored";
-    EXPECT_FALSE(defaults->dictionary(kSetSpeedRemoteKey)->contains("distance")) << "no distance, rather than 0";
+    EXPECT_FALSE(defaults->dictionary(kSetSpeedRemoteKey)->contains(kDistanceKey)) << "no distance, rather than 0";
 
     s = open();
     s->distField->setText("42");
@@ -144,7 +147,7 @@ TEST_F(SetupSpeedRTest, TheRoleControlActsOnTheLinkAtOnce) {
     settle();
     EXPECT_EQ(navigator()->top(), speedR());
     ASSERT_TRUE(stored());
-    EXPECT_EQ(stored()->mode, SpeedRMode::startSender);
+    EXPECT_EQ(stored()->mode, TimingMode::startSender);
 }
 
 TEST_F(SetupSpeedRTest, EachRoleSeesItsRows) {

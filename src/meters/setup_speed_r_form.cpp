@@ -1,10 +1,9 @@
-#include "meters/set_speed_remote.h"
+#include "meters/setup_speed_r_form.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 
+#include "kit/dist_dict.h"
 #include "kit/distance_range.h"
 #include "platform/text/plain_number.h"
 
@@ -12,7 +11,7 @@ namespace meters {
 
 namespace {
 
-double metresPerEntryUnit(int distUnit) { return distUnit == 1 ? kFeetToMetres : 1.0; }
+double metresPerEntryUnit(int distUnit) { return distUnit == 1 ? kit::kFeetPerUnit : 1.0; }
 
 std::string_view trimmed(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -23,48 +22,8 @@ std::string_view trimmed(std::string_view s) {
 
 }  // namespace
 
-std::optional<SetSpeedRemote> readSetSpeedRemote(const std::optional<store::Value>& stored) {
-    const store::Dictionary* d = stored ? stored->get<store::Dictionary>() : nullptr;
-    if (d == nullptr) return std::nullopt;
-    auto value = [&](const char* key) -> const store::Value* {
-        const auto it = d->find(key);
-        return it == d->end() ? nullptr : &it->second;
-    };
-    auto index = [&](const char* key, int high) {
-        const store::Value* v = value(key);
-        const int64_t i = v ? v->toInteger() : 0;
-        return i >= 0 && i <= high ? static_cast<int>(i) : 0;
-    };
-    SetSpeedRemote s;
-    s.mode = static_cast<SpeedRMode>(index("mode", 2));
-    s.distUnit = index("distUnit", 1);
-    s.speedUnit = index("speedUnit", kSpeedRUnitCount - 1);
-    if (const store::Value* v = value("distance")) {
-        const float metres = v->toFloat();
-        s.distance = kit::isUsableDistance(metres) ? metres : 0;
-    }
-    if (const store::Value* v = value("snapShot")) s.snapShot = v->toBool();
-    if (const store::Value* v = value("autoReset")) s.autoReset = v->toBool();
-    return s;
-}
-
-store::Dictionary setSpeedRemoteRecord(const SetSpeedRemote& s) {
-    store::Dictionary d;
-    d["mode"] = store::Value(static_cast<int64_t>(s.mode));
-    if (s.distance > 0) d["distance"] = store::Value(s.distance);
-    d["distUnit"] = store::Value(static_cast<int64_t>(s.distUnit));
-    d["speedUnit"] = store::Value(static_cast<int64_t>(s.speedUnit));
-    d["snapShot"] = store::Value(s.snapShot);
-    d["autoReset"] = store::Value(s.autoReset);
-    return d;
-}
-
 std::string remoteDistanceFieldText(float metres, int distUnit) {
-    if (!(metres > 0)) return {};
-    const double shown = metres / metresPerEntryUnit(distUnit);
-    std::array<char, 32> buffer{};
-    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), shown, std::chars_format::general, 7);
-    return std::string(buffer.data(), r.ptr);
+    return metres > 0 ? distanceFieldText(metres, distUnit) : std::string();
 }
 
 std::optional<float> typedRemoteDistance(std::string_view typed, int distUnit) {
@@ -77,9 +36,9 @@ std::optional<float> typedRemoteDistance(std::string_view typed, int distUnit) {
     return static_cast<float>(metres);
 }
 
-SetSpeedRemote setSpeedRemoteToStore(const SetupSpeedRForm& now, const SetSpeedRemote& loaded,
-                                     const std::string& loadedText) {
-    SetSpeedRemote out = now.controls;
+SpeedRSettings settingsToStore(const SetupSpeedRForm& now, const SpeedRSettings& loaded,
+                               const std::string& loadedText) {
+    SpeedRSettings out = now.controls;
     out.distance = loaded.distance;
     const bool touched = now.distanceText != loadedText || now.controls.distUnit != loaded.distUnit;
     if (touched)
@@ -87,9 +46,15 @@ SetSpeedRemote setSpeedRemoteToStore(const SetupSpeedRForm& now, const SetSpeedR
     return out;
 }
 
-int setupSpeedRRowHeight(int rowTag, SpeedRMode mode, bool pad) {
+store::Dictionary setupSpeedRRecord(const SpeedRSettings& settings) {
+    store::Dictionary record = setSpeedRemoteRecord(settings);
+    if (!(settings.distance > 0)) record.erase(kDistanceKey);
+    return record;
+}
+
+int setupSpeedRRowHeight(int rowTag, TimingMode mode, bool pad) {
     const int base = pad ? 70 : 50;
-    if (mode == SpeedRMode::speedMeter) return rowTag == kSetupRowSync ? base + 40 : base;
+    if (mode == TimingMode::diravErovi) return rowTag == kSetupRowSync ? base + 40 : base;
     return rowTag == kSetupRowAlways ? base : 0;
 }
 
