@@ -53,23 +53,6 @@ std::optional<std::vector<uint8_t>> stampFinishFrame(const image::BgraImage& pic
     return kit::snapshotJpeg(imprinted, valueLine, error);
 }
 
-speedR::Services speedRProgramServices() {
-    // The album outlives every screen, so a save in flight finishes; the trigger's references and
-    // counter are kept from one visit to the next.
-    static services::FolderPhotoLibrary photos(store::AppPaths::picturesDir());
-    static const auto trigger = std::make_shared<StripTrigger>();
-    speedR::Services s;
-    s.session.discoverCameras = kit::programCameras;
-    s.session.defaults = &kit::programDefaults();
-    s.session.photos = &photos;
-    s.session.linkFactory = net::socketPeerLinkFactory(net::PeerLinkConfig::fromPlatform());
-    s.session.wallClock = kit::wallClockNow;
-    s.session.trigger = trigger;
-    s.session.temporaryDir = store::AppPaths::temporaryDir();
-    s.cameraAccess = &kit::programCameraAccess();
-    return s;
-}
-
 // The session's snapshots are stamped by this screen unless the caller brings its own stamp.
 speedR::Services withStamp(speedR::Services services) {
     if (!services.session.stampSnapshot) services.session.stampSnapshot = stampFinishFrame;
@@ -92,7 +75,24 @@ QLabel* overlayLabel(QWidget* parent, int pixelSize) {
 
 }  // namespace
 
-speedR::speedR() : speedR(speedRProgramServices()) {}
+speedR::Services speedR::programServices() {
+    // The album outlives every screen, so a save in flight finishes; the trigger's references and
+    // counter are kept from one visit to the next.
+    static services::FolderPhotoLibrary photos(store::AppPaths::picturesDir());
+    static const auto trigger = std::make_shared<StripTrigger>();
+    Services s;
+    s.session.discoverCameras = kit::programCameras;
+    s.session.defaults = &kit::programDefaults();
+    s.session.photos = &photos;
+    s.session.linkFactory = net::socketPeerLinkFactory(net::PeerLinkConfig::fromPlatform());
+    s.session.wallClock = kit::wallClockNow;
+    s.session.trigger = trigger;
+    s.session.temporaryDir = store::AppPaths::temporaryDir();
+    s.cameraAccess = &kit::programCameraAccess();
+    return s;
+}
+
+speedR::speedR() : speedR(programServices()) {}
 
 speedR::speedR(Services services)
     : services_(withStamp(std::move(services))), preview_(kSpeedRPreviewInterval), session_(services_.session) {

@@ -38,8 +38,11 @@ public:
         SpeedRSession::Services session;
         capture::CameraAccess* cameraAccess = nullptr;  // none: the camera is opened without asking
     };
-    speedR();  // the program's cameras, records, album and network
+    speedR();  // programServices()
     explicit speedR(Services services);
+    // The program's cameras, records, album, network and snapshot stamp, and the trigger state it
+    // keeps from one visit to the next (one Divad E screen at a time).
+    static Services programServices();
     ~speedR() override;
 
     // Actions.
