@@ -59,7 +59,7 @@ std::string startMessage(double triggerTime) {
 
 std::string resultMessage(double value, std::string_view unitText) {
     std::string m = "result;" + text::writeFixed(value, 3) + ";";
-    m.append(unitText);
+    m.append(unitText).append(";").append(exact(value));
     return m;
 }
 
@@ -90,8 +90,7 @@ std::optional<TimingMessage> readTimingMessage(std::string_view text) {
         return m;
     }
     if (f[0] == "start") {
-        if (f.size() < 2) return std::nullopt;
-        if (f.size() > 3) return std::nullopt;
+        if (f.size() < 2 || f.size() > 3) return std::nullopt;
         // The exact time where it came along; the three-decimal one from an older writer.
         const auto time = text::readDouble(f[f.size() == 3 ? 2 : 1]);
         if (!time) return std::nullopt;
@@ -100,8 +99,9 @@ std::optional<TimingMessage> readTimingMessage(std::string_view text) {
         return m;
     }
     if (f[0] == "result") {
-        if (f.size() != 3 || f[2].size() > kMaxUnitTextBytes) return std::nullopt;
-        const auto value = text::readDouble(f[1]);
+        if (f.size() < 3 || f[2].size() > kMaxUnitTextBytes) return std::nullopt;
+        // The exact value where it came along; the three-decimal one from an older writer.
+        const auto value = text::readDouble(f[f.size() == 4 ? 3 : 1]);
         if (!value) return std::nullopt;
         m.verb = TimingMessage::Verb::result;
         m.value = *value;

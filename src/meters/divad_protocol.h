@@ -12,7 +12,9 @@
 //   "active;"                 either device, reliable: armed; the peer arms too
 //   "start;T;t"               start device, reliable: its trigger frame's time on its own clock,
 //                             with three decimals (what older readers take) and exact
-//   "result;V;unit"           finish device, reliable: the value shown and its unit text
+//   "result;V;unit;v"         finish device, reliable: the value shown, with three decimals (what
+//                             older readers take), its unit text and the value exact, so both
+//                             devices show the same figures
 //
 // Everything a peer sends is checked before it is used: its size, its number of fields and that
 // every number is finite. What does not pass is ignored.
@@ -65,7 +67,7 @@ std::string syncRequest();  // "sync"
 std::string syncAnswer(double senderTime, double askerSentAt, double receivedAt);
 std::string activeMessage();  // "active;"
 std::string startMessage(double triggerTime);  // "start;%.3f;exact"
-std::string resultMessage(double value, std::string_view unitText);  // "result;%.3f;unit"
+std::string resultMessage(double value, std::string_view unitText);  // "result;%.3f;unit;exact"
 
 // A received message, checked.
 struct TimingMessage {

@@ -63,14 +63,18 @@ bool SpeedRSession::open() {
         return false;
     }
     // 60 frames per second where the camera gives more than 55, else 30.
-    frameRate_ = camera_.setFrameRate(60);
-    if (frameRate_ <= 55) frameRate_ = camera_.setFrameRate(30);
-    fps60_ = frameRate_ > 55;
+    double rate = camera_.setFrameRate(60);
+    if (rate <= 55) rate = camera_.setFrameRate(30);
+    setFrameRate(rate);
     return true;
 }
 
 void SpeedRSession::appear() {
-    settings_ = readSetSpeedRemote(services_.defaults ? services_.defaults->object(kSetSpeedRemoteKey) : std::nullopt);
+    useSettings(readSetSpeedRemote(services_.defaults ? services_.defaults->object(kSetSpeedRemoteKey) : std::nullopt));
+}
+
+void SpeedRSession::useSettings(const SpeedRSettings& settings) {
+    settings_ = settings;
     snapOnFinish_ = settings_.snapShot;
     const std::string unit = speedUnit(settings_.speedUnit).text;
     changeView([&](SpeedRView& v) { v.unitText = unit; });
@@ -103,6 +107,11 @@ void SpeedRSession::setActivate() {
         v.zoneImage = armed ? kZoneArmedImage : kZoneDisarmedImage;
         if (armed) v.info.clear();
     });
+}
+
+void SpeedRSession::setFrameRate(double fps) {
+    frameRate_ = fps;
+    fps60_ = fps > 55;
 }
 
 void SpeedRSession::setSensitivity(float sensitivity) { sensitivity_ = sensitivity; }
@@ -230,16 +239,26 @@ void SpeedRSession::checkPhotos() {
     auto denied = lifetime_.wrap([this] {
         if (!tornDown_ && observer_) observer_->alertRaised(kPhotosDeniedTitle, kPhotosDeniedMessage);
     });
-    switch (services_.photos->access()) {
+    // The album is the folder the snapshots go to: made once access is there.
+    services::PhotoLibrary* photos = services_.photos;
+    auto ensureAlbum = [photos] {
+        if (photos->albumExists(kit::kAlbumTitle)) return;
+        photos->createAlbum(kit::kAlbumTitle, [](bool ok) {
+            if (!ok) qlog::line(std::string("album ") + kit::kAlbumTitle + " not created");
+        });
+    };
+    switch (photos->access()) {
         case services::PhotoAccess::notDetermined: {
             dispatch::MainQueue* queue = &main();
-            services_.photos->requestAccess([queue, denied](services::PhotoAccess answer) {
-                if (answer != services::PhotoAccess::authorized) queue->post(denied);
+            photos->requestAccess([queue, denied, ensureAlbum](services::PhotoAccess answer) {
+                if (answer == services::PhotoAccess::authorized) ensureAlbum();
+                else queue->post(denied);
             });
             break;
         }
         case services::PhotoAccess::denied: denied(); break;
-        default: break;
+        case services::PhotoAccess::authorized: ensureAlbum(); break;
+        case services::PhotoAccess::restricted: break;
     }
 }
 

@@ -120,6 +120,8 @@ public:
     // the start device's role starts, the album's access is checked when snapshots are on, the
     // unit label follows the record.
     void appear();
+    // The same with a record in hand instead of the stored one (replays, tests).
+    void useSettings(const SpeedRSettings& settings);
 
     // START / STOP, as the button does it (also the automatic re-arm).
     void startTracking();
@@ -139,6 +141,9 @@ public:
     // Frame queue: one camera frame. The camera calls it; a replay or test may call it itself,
     // one frame at a time, on one thread.
     void frameArrived(const image::FramePtr& frame);
+    // The rate of the frames given through frameArrived() without open() (60 or more picks the
+    // 60-frame trigger). Main queue, before the first frame.
+    void setFrameRate(double fps);
 
     // State (main queue).
     const SpeedRView& view() const { return view_; }

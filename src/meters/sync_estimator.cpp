@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kit/line_fit.h"
+
 namespace meters {
 
 SyncEstimator::Update SyncEstimator::add(double rtt, double senderTime, double sendTime, double now) {
@@ -31,7 +33,7 @@ SyncEstimator::Update SyncEstimator::add(double rtt, double senderTime, double s
 
 void SyncEstimator::clear() {
     samples_.clear();
-    offset_ = error_ = 0;
+    offset_ = error_ = meanTime_ = drift_ = 0;
 }
 
 std::optional<double> SyncEstimator::offset() const {
@@ -39,15 +41,31 @@ std::optional<double> SyncEstimator::offset() const {
     return offset_;
 }
 
+std::optional<double> SyncEstimator::offsetAt(double now) const {
+    if (samples_.empty()) return std::nullopt;
+    return offset_ + drift_ * (now - meanTime_);
+}
+
 double SyncEstimator::error() const { return error_; }
 
 void SyncEstimator::recompute() {
-    double weights = 0, sum = 0;
+    double weights = 0, sum = 0, time = 0;
     for (const SyncSample& s : samples_) {
         weights += 1 / s.rtt;
         sum += s.offset / s.rtt;
+        time += s.takenAt / s.rtt;
     }
     offset_ = sum / weights;
+    meanTime_ = time / weights;
+    // The drift: the slope of the offsets against their moments, about the mean (so the sums stay
+    // small), once the samples span long enough for it to stand out of the round trips' noise.
+    drift_ = 0;
+    if (samples_.back().takenAt - samples_.front().takenAt >= kDriftSpan) {
+        kit::LineSums line;
+        for (const SyncSample& s : samples_) line.add(s.takenAt - meanTime_, s.offset - offset_);
+        const double b = line.fit().b;
+        if (std::isfinite(b) && std::abs(b) <= kMaxDrift) drift_ = b;
+    }
     double spread = 0;
     for (const SyncSample& s : samples_) spread += (s.offset - offset_) * (s.offset - offset_) / s.rtt;
     error_ = std::sqrt(spread / weights) * 1.5 / std::sqrt(static_cast<double>(samples_.size()));

@@ -49,6 +49,14 @@ public:
     bool full() const { return samples_.size() >= kSamples; }
     // The weighted mean of the kept samples; none without a sample since the last clear().
     std::optional<double> offset() const;
+    // The estimate for the moment `now` (this clock): the weighted mean, moved along the clocks'
+    // drift once the kept samples span kDriftSpan or more. The store keeps quick samples for up to
+    // 500 s, so with 20 ppm between the clocks the mean alone lags by several milliseconds.
+    std::optional<double> offsetAt(double now) const;
+    // The start clock's rate against this one, minus 1 (0 until the samples span kDriftSpan).
+    double drift() const { return drift_; }
+    static constexpr double kDriftSpan = 100;      // s
+    static constexpr double kMaxDrift = 500e-6;    // a larger rate difference is taken as none
     // The last estimate made, kept across clear(): 0 before the first sample ever.
     double lastOffset() const { return lastOffset_; }
     // The error shown: the weighted spread of the offsets about the estimate x 1.5 / sqrt(n); 0
@@ -61,6 +69,7 @@ private:
 
     std::deque<SyncSample> samples_;  // oldest first
     double offset_ = 0, error_ = 0, lastOffset_ = 0;
+    double meanTime_ = 0, drift_ = 0;  // the weighted mean's moment, and the drift
 };
 
 }  // namespace meters

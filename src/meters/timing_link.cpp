@@ -248,10 +248,7 @@ void TimingLink::onState(uint64_t generation, const net::PeerId& peer, net::Peer
 
 void TimingLink::onReceived(uint64_t generation, const std::string& text) {
     const auto message = readTimingMessage(text);
-    if (!message) {
-        qlog::line("timing link: a message that is none of ours is ignored");
-        return;
-    }
+    if (!message) return;  // none of ours
     std::lock_guard lock(mutex_);
     if (!isCurrentLocked(generation)) return;
     // Posted in the order they came, so an "active;" is handled before the "start;" behind it.
@@ -261,7 +258,7 @@ void TimingLink::onReceived(uint64_t generation, const std::string& text) {
         break;
     case TimingMessage::Verb::start:
         if (role_ == Role::diravErovi) {
-            const auto offset = estimator_.offset();
+            const auto offset = estimator_.offsetAt(now());
             const std::optional<double> local =
                 offset ? std::optional<double>(message->time - *offset) : std::nullopt;
             post([this, local] { listener_.startReceived(local); });
@@ -388,6 +385,11 @@ bool TimingLink::hasRole() const {
 std::optional<double> TimingLink::clockOffset() const {
     std::lock_guard lock(mutex_);
     return estimator_.offset();
+}
+
+std::optional<double> TimingLink::clockOffsetAt(double now) const {
+    std::lock_guard lock(mutex_);
+    return estimator_.offsetAt(now);
 }
 
 size_t TimingLink::samples() const {

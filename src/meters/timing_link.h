@@ -84,6 +84,8 @@ public:
     bool hasRole() const;  // a link is up (advertising, browsing or in a session)
     // The clock estimate (start clock minus this clock); none without a sample since startSync().
     std::optional<double> clockOffset() const;
+    // The same for the moment `now` on this clock, with the clocks' drift followed.
+    std::optional<double> clockOffsetAt(double now) const;
     size_t samples() const;
     double syncError() const;
     double syncInterval() const;  // the running timer's interval, 0 when none runs

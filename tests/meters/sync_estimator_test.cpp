@@ -95,5 +95,24 @@ TEST(SyncEstimator, ANewSynchronisationStartsWithoutSamplesButKeepsTheLastEstima
     EXPECT_DOUBLE_EQ(e.lastOffset(), 7.5);
 }
 
+TEST(SyncEstimator, FollowsTheDriftOnceTheSamplesSpanLongEnough) {
+    struct Case {
+        double driftPpm, every;
+        double expectedDrift;
+    };
+    // 12 samples every 7 s (77 s) carry no drift yet; every 40 s (440 s) they do; a rate beyond
+    // 500 ppm is no clock's and is left out.
+    for (const Case& c : {Case{20, 7, 0}, Case{20, 40, 20e-6}, Case{-35, 40, -35e-6}, Case{800, 40, 0}}) {
+        SyncEstimator e;
+        double t = 100;
+        for (int i = 0; i < 12; ++i, t += c.every) addSample(e, 50 + c.driftPpm * 1e-6 * t, 0.002 + 0.001 * (i % 3), t);
+        EXPECT_NEAR(e.drift(), c.expectedDrift, 1e-9) << c.driftPpm << " ppm every " << c.every << " s";
+        const double now = t + 5;
+        const double truth = 50 + c.driftPpm * 1e-6 * now;
+        if (c.expectedDrift != 0) EXPECT_NEAR(*e.offsetAt(now), truth, 1e-9);
+        else EXPECT_DOUBLE_EQ(*e.offsetAt(now), *e.offset());
+    }
+}
+
 }  // namespace
 }  // namespace meters

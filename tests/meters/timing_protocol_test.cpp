@@ -13,7 +13,8 @@ TEST(TimingProtocol, WhatIsWrittenReadsBack) {
     EXPECT_EQ(syncRequest(), "sync");
     EXPECT_EQ(activeMessage(), "active;");
     EXPECT_EQ(startMessage(100.0004), "start;100.000;100.0004");
-    EXPECT_EQ(resultMessage(90, " km/h"), "result;90.000; km/h");
+    EXPECT_EQ(resultMessage(90, " km/h"), "result;90.000; km/h;90");
+    EXPECT_EQ(readTimingMessage(resultMessage(68.64999, " m/s"))->value, 68.64999);
 
     const auto answer = readTimingMessage(syncAnswer(5000.1234567, 12.000000123, 5000.1234567));
     ASSERT_TRUE(answer);
@@ -44,7 +45,7 @@ TEST(TimingProtocol, WhatIsNoMessageOfOursIsRefused) {
     const char* refused[] = {
         "", "hello", "SYNC", "sync;", "sync;1;2", "sync;1;2;3;4", "sync;nan", "sync;inf;1;2", "sync;1;x;2",
         "sync;1;2;1e999", "active;x", "active;;", "start", "start;", "start;abc", "start;1;2;3", "start;-inf",
-        "start; 1", "start;+1", "start;0x10", "result;1", "result;nan; m/s", "result;1; m/s;extra", "result;;m/s",
+        "start; 1", "start;+1", "start;0x10", "result;1", "result;nan; m/s", "result;1; m/s;extra", "result;;m/s", "result;1; m/s;2;3",
     };
     for (const char* text : refused) EXPECT_FALSE(readTimingMessage(text)) << '"' << text << '"';
     EXPECT_FALSE(readTimingMessage("result;1;" + longUnit));

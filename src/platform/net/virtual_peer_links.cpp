@@ -37,7 +37,7 @@ struct VirtualNetwork::Link final : PeerLink {
             if (!host.advertising || !host.events.invitation) return;
             auto answer = [network = &host.network, alive = host.alive, hostUid = host.id.uid, asker](bool accept) {
                 if (!*alive) return;
-                network->schedule(network->now_(), [network, hostUid, asker, accept] {
+                network->schedule(network->now(), [network, hostUid, asker, accept] {
                     Link* host = network->find(hostUid);
                     Link* guest = network->find(asker.uid);
                     if (!accept || host == nullptr || guest == nullptr) {
@@ -92,20 +92,20 @@ struct VirtualNetwork::Link final : PeerLink {
 
     void sendReliable(const std::string& uid, std::string_view text) {
         const Path& path = network.path(device, deviceOf(uid));
-        tell(uid, network.now_() + path.reliableDelay, [from = id, text = std::string(text)](Link& to) {
+        tell(uid, network.now() + path.reliableDelay, [from = id, text = std::string(text)](Link& to) {
             if (!to.inSession(from.uid) || !to.events.received) return;
             auto fn = to.events.received;
             fn(from, text);
         });
     }
     void sendDatagram(const std::string& uid, std::string_view text) {
-        const double now = network.now_();
+        const double now = network.now();
         const double sentAt = clock(now);
         const uint64_t sequence = ++sequences[uid];
         for (double delay : network.path(device, deviceOf(uid)).datagrams(now)) {
             tell(uid, now + delay, [from = id, text = std::string(text), sequence, sentAt](Link& to) {
                 if (!to.inSession(from.uid)) return;
-                const double receivedAt = to.clock(to.network.now_());
+                const double receivedAt = to.clock(to.network.now());
                 if (to.events.datagram) {
                     auto fn = to.events.datagram;
                     fn(from, Datagram{text, sequence, sentAt, receivedAt});
@@ -140,7 +140,7 @@ struct VirtualNetwork::Link final : PeerLink {
             if (Link* l = network->find(uid)) fn(*l);
         });
     }
-    void tell(const std::string& uid, std::function<void(Link&)> fn) { tell(uid, network.now_(), std::move(fn)); }
+    void tell(const std::string& uid, std::function<void(Link&)> fn) { tell(uid, network.now(), std::move(fn)); }
 
     VirtualNetwork& network;
     std::string device;
@@ -181,6 +181,8 @@ VirtualNetwork::Link* VirtualNetwork::find(const std::string& uid) const {
     return nullptr;
 }
 
+double VirtualNetwork::now() const { return delivering_ ? *delivering_ : now_(); }
+
 void VirtualNetwork::schedule(double due, std::function<void()> fn) {
     events_.emplace(std::make_pair(due, order_++), std::move(fn));
 }
@@ -193,8 +195,10 @@ int VirtualNetwork::deliver(double time) {
     int n = 0;
     while (!events_.empty() && events_.begin()->first.first <= time) {
         auto fn = std::move(events_.begin()->second);
+        delivering_ = events_.begin()->first.first;
         events_.erase(events_.begin());
         fn();
+        delivering_.reset();
         ++n;
     }
     return n;

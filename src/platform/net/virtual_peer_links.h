@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ public:
     // The path from one device to another (by the names given to factory()).
     void setPath(const std::string& from, const std::string& to, Path path);
 
+    // The network's time; while an event is delivered, that event's time.
+    double now() const;
     // When the next event falls due (infinity when none waits).
     double nextDue() const;
     // Delivers every event due by `time`, in the order they fall due; returns how many.
@@ -51,6 +54,7 @@ private:
     const Path& path(const std::string& from, const std::string& to) const;
 
     std::function<double()> now_;
+    std::optional<double> delivering_;
     std::vector<Link*> links_;
     std::multimap<std::pair<double, uint64_t>, std::function<void()>> events_;
     std::map<std::pair<std::string, std::string>, Path> paths_;
