@@ -12,11 +12,15 @@
 #include <QSlider>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "kit/widgets/preview_view.h"
 #include "live/synthetic_scene.h"
 #include "meters/screens/setup_speed_r.h"
 #include "meters/screens/speed_r.h"
+#include "platform/image/codec.h"
 #include "platform/net/virtual_peer_links.h"
 #include "platform/services/photo_library.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -32,6 +36,27 @@ using livetest::sceneFrame;
 
 constexpr double kShift = 1000;                     // the start device's clock runs this far ahead
 constexpr PixelBox kAcrossTheBand{560, 300, 720, 420};
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> jpegsIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().extension() == ".jpg") files.push_back(e.path());
+    return files;
+}
+
+// Pixels of the area that are near white (the stamp's text).
+int brightPixels(const image::BgraImage& picture, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const uint8_t* p = picture.pixels.data() + static_cast<size_t>(picture.rowBytes) * y + 4 * x;
+            n += p[0] > 225 && p[1] > 225 && p[2] > 225;
+        }
+    return n;
+}
 
 double secondsSinceStart() {
     static const auto start = std::chrono::steady_clock::now();
@@ -60,6 +85,7 @@ protected:
     }
 
     void open(Device& d) {
+        fs::create_directories(dir / d.name);  // the pictures folder can be made there
         d.photos = std::make_unique<services::FolderPhotoLibrary>(dir / d.name / "Pictures");
         speedR::Services s;
         s.session.defaults = defaults.get();
@@ -126,6 +152,7 @@ TEST_F(SpeedRTest, TwoDevicesPairSynchroniseAndTimeTheObject) {
     ASSERT_TRUE(waitFor([&] { return settingsB->syncBtn->isEnabled(); })) << "the Start Sender is found";
     settingsB->distField->setText("20");
     choose(settingsB->speedUnitBtn, 1);  // km/h
+    settingsB->snapBtn->setChecked(true);
     settingsB->syncBtn->click();
     ASSERT_TRUE(waitFor([&] { return settingsB->syncText->text().startsWith("Ready to run"); }))
         << settingsB->syncText->text().toStdString();
@@ -164,6 +191,19 @@ TEST_F(SpeedRTest, TwoDevicesPairSynchroniseAndTimeTheObject) {
     EXPECT_TRUE(value(b).contains(QString::fromStdString(r.text))) << value(b).toStdString();
     EXPECT_TRUE(value(a).contains(QString::fromStdString(r.text))) << "the start device shows the same value";
     EXPECT_EQ(a.screen->unitText()->text(), " km/h");
+
+    // The finish frame goes to the finish device's album with the value stamped on its top left.
+    const fs::path album = dir / b.name / "Pictures" / "Quorvex";
+    ASSERT_TRUE(waitFor([&] { return jpegsIn(album).size() == 1; })) << album;
+    std::ifstream in(jpegsIn(album).front(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto snap = image::decodeJpeg(bytes);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->width, 1280);
+    EXPECT_EQ(snap->height, 720);
+    EXPECT_GT(brightPixels(*snap, QRect(10, 10, 300, 60)), 100) << "the value line";
+    EXPECT_GT(brightPixels(*snap, QRect(10, 682, 600, 30)), 100) << "the date line";
+    EXPECT_EQ(brightPixels(*snap, QRect(900, 150, 300, 100)), 0) << "the frame itself is grey there";
 }
 
 TEST_F(SpeedRTest, TheBandIsWhereTheTriggerLooksAndTheSliderSetsItsSensitivity) {
