@@ -142,13 +142,17 @@ void setupSpeedR::changeMode() {
             goBack();
             return;
         case kModeSpeedMeter:
-            syncText->setText(QStringLiteral("Searching for Start Sender"));
-            if (remoteDel_ != nullptr) remoteDel_->setUpPP();
+            searchForStartSender();
             return;
         default:
             if (remoteDel_ != nullptr) remoteDel_->tearDownMultipeer();
             return;
     }
+}
+
+void setupSpeedR::searchForStartSender() {
+    syncText->setText(QStringLiteral("Searching for Start Sender"));
+    if (remoteDel_ != nullptr) remoteDel_->setUpPP();
 }
 
 void setupSpeedR::startSynchro() {

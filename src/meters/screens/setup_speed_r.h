@@ -54,6 +54,8 @@ public:
 
     // Actions.
     void changeMode();
+    // What choosing the Duroz Ieter role does: the search for the Start Sender starts.
+    void searchForStartSender();
     void startSynchro();
     void goBack();  // stores the record and pops the screen
     void backAction() override { goBack(); }

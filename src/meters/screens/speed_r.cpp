@@ -277,9 +277,16 @@ void speedR::resultMeasured(const TimingResult& result) {
 
 void speedR::showSetup() {
     setRemote_ = qobject_cast<setupSpeedR*>(performTransition("showRemoteSetup", setupSpeedR::Handover{this}));
+    if (setRemote_.isNull()) return;
     // A settings screen opened again shows where the synchronisation stands, not its first words.
     const SyncDisplay now = session_.syncDisplay();
-    if (!now.text.empty()) showSync(now);
+    if (!now.text.empty()) {
+        showSync(now);
+    } else if (session_.settings().mode == TimingMode::diravErovi) {
+        // The role was chosen on an earlier visit: the search starts as if it were chosen now (its
+        // segment is selected already, and choosing it again does nothing).
+        setRemote_->searchForStartSender();
+    }
 }
 
 void speedR::goBack() {

@@ -206,6 +206,25 @@ TEST_F(SpeedRTest, TwoDevicesPairSynchroniseAndTimeTheObject) {
     EXPECT_EQ(brightPixels(*snap, QRect(900, 150, 300, 100)), 0) << "the frame itself is grey there";
 }
 
+// A returning user finds the role chosen last time selected; opening the settings searches at once,
+// since choosing the selected segment again does nothing.
+TEST_F(SpeedRTest, TheRoleChosenOnAnEarlierVisitSearchesWhenTheSettingsOpen) {
+    open(a);
+    choose(openSettings(a)->startModeBar, static_cast<int>(TimingMode::startSender));
+    SpeedRSettings meter;
+    meter.mode = TimingMode::diravErovi;
+    meter.distance = 20;
+    open(b);
+    defaults->set(kSetSpeedRemoteKey, store::Value(setSpeedRemoteRecord(meter)));
+    b.screen->session().appear();  // as when it comes on screen with that record
+
+    setupSpeedR* settings = openSettings(b);
+    EXPECT_EQ(settings->startModeBar->selectedSegmentIndex(), static_cast<int>(TimingMode::diravErovi));
+    ASSERT_TRUE(waitFor([&] { return settings->syncBtn->isEnabled(); })) << settings->syncText->text().toStdString();
+    settings->syncBtn->click();
+    ASSERT_TRUE(waitFor([&] { return settings->syncText->text().startsWith("Ready to run"); }));
+}
+
 TEST_F(SpeedRTest, TheBandIsWhereTheTriggerLooksAndTheSliderSetsItsSensitivity) {
     open(a);
     speedR* s = a.screen;
