@@ -36,7 +36,7 @@ SpeedRSettings readSetSpeedRemote(const std::optional<store::Value>& stored) {
         s.distance = std::isfinite(d) && d > 0 ? d : 0;
     }
     s.distUnit = indexIn(*record, kDistUnitKey, 2);
-    s.speedUnit = indexIn(*record, kSpeedUnitKey, kSpeedUnitCount);
+    s.speedUnit = indexIn(*record, kSpeedUnitKey, kTimingUnitCount);
     s.snapShot = flag(*record, kSnapShotKey);
     s.autoReset = flag(*record, kAutoResetKey);
     return s;
@@ -47,7 +47,7 @@ store::Dictionary setSpeedRemoteRecord(const SpeedRSettings& s) {
             {kSpeedUnitKey, s.speedUnit},         {kSnapShotKey, s.snapShot},   {kAutoResetKey, s.autoReset}};
 }
 
-const SpeedUnit& speedUnit(int index) { return kSpeedUnits[index >= 0 && index < kSpeedUnitCount ? index : 0]; }
+const SpeedUnit& speedUnit(int index) { return kSpeedUnits[index >= 0 && index < kTimingUnitCount ? index : 0]; }
 
 double timingValue(double interval, double distance, int unitIndex) {
     const double factor = speedUnit(unitIndex).factor;

@@ -37,7 +37,7 @@ struct SpeedUnit {
 };
 inline constexpr SpeedUnit kSpeedUnits[] = {
     {" m/s", 1}, {" km/h", 3.6}, {" mph", 2.237}, {" knot", 1.944}, {" s", 0}};
-inline constexpr int kSpeedUnitCount = 5;
+inline constexpr int kTimingUnitCount = 5;
 
 // The stored record; all zeros when none is stored or it is no dictionary. A key missing or of
 // another type reads as 0; an index out of range reads as 0; a distance that is not finite or

@@ -95,14 +95,18 @@ protected:
         pair->runUntil(to);
     }
 
+    void timeCrossings(double fps);
+
     std::unique_ptr<TimingPair> pair;
     SpeedRSettings finishSettings;
     Seen startSeen, finishSeen;
 };
 
-TEST_F(TimingPairTest, TimesACrossingWithinTheFrameTimeAtBothEnds) {
+// Crossings 0.3 to 3 s apart, the finish camera's frames at three places between the start
+// camera's, at `fps` frames a second on both devices.
+void TimingPairTest::timeCrossings(double fps) {
     std::printf("fps  interval  measured    error ms  speed error %%\n");
-    for (double fps : {30.0, 60.0}) {
+    {
         for (double interval : {0.3, 0.7, 1.5, 3.0}) {
             for (double phase : {0.1, 0.55, 0.9}) {
                 make();
@@ -137,6 +141,9 @@ TEST_F(TimingPairTest, TimesACrossingWithinTheFrameTimeAtBothEnds) {
         }
     }
 }
+
+TEST_F(TimingPairTest, TimesACrossingWithinTheFrameTimeAtBothEndsAt30FramesASecond) { timeCrossings(30); }
+TEST_F(TimingPairTest, TimesACrossingWithinTheFrameTimeAtBothEndsAt60FramesASecond) { timeCrossings(60); }
 
 TEST_F(TimingPairTest, AStartBeforeAnyClockSampleIsRefused) {
     TimingPair::Options o;

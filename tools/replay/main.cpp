@@ -8,6 +8,10 @@
 //                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]
 //     Prints the result record as one JSON line, "speed" in m/s.
 //
+//   quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]
+//     Prints one JSON line per Duroz I result, "speed" in m/s: {"speed", "unit", "points", "fromRight",
+//     "time", "text"}.
+//
 //   quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES
 //                         [--unit m/s|km/h|mph|knot|s] [--auto-reset]
 //     Both timing devices, the start movie's clock OFFSET seconds ahead of the finish movie's.
@@ -16,6 +20,7 @@
 #include <cstdio>
 
 #include "replay.h"
+#include "replay_meter.h"
 #include "replay_timing.h"
 #include "replay_video.h"
 
@@ -24,6 +29,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::optional<replay::Options> live;
     std::optional<replay::VideoOptions> video;
+    std::optional<replay::MeterOptions> meter;
     if (!args.empty() && args[0] == "timing") {
         const auto timing = replay::parseTimingArguments({args.begin() + 1, args.end()}, &error);
         if (!timing) {
@@ -34,11 +40,14 @@ int main(int argc, char** argv) {
     }
     if (!args.empty() && args[0] == "video")
         video = replay::parseVideoArguments({args.begin() + 1, args.end()}, &error);
+    else if (!args.empty() && args[0] == "meter")
+        meter = replay::parseMeterArguments({args.begin() + 1, args.end()}, &error);
     else
         live = replay::parseArguments(args, &error);
-    if (!live && !video) {
+    if (!live && !video && !meter) {
         std::fprintf(stderr, "quorvex-replay: %s\n%s", error.c_str(), replay::usage());
         return 2;
     }
+    if (meter) return replay::runMeter(*meter);
     return live ? replay::run(*live) : replay::runVideo(*video);
 }

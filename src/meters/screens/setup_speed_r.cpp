@@ -184,7 +184,7 @@ void setupSpeedR::goBack() {
     form.controls.mode = selectedMode();
     form.controls.distUnit = distunitBtn->selectedSegmentIndex() == 1 ? 1 : 0;
     const int speedUnit = speedUnitBtn->selectedSegmentIndex();
-    form.controls.speedUnit = speedUnit >= 0 && speedUnit < kSpeedUnitCount ? speedUnit : 0;
+    form.controls.speedUnit = speedUnit >= 0 && speedUnit < kTimingUnitCount ? speedUnit : 0;
     form.controls.snapShot = snapBtn->isChecked();
     form.controls.autoReset = autoresetBtn->isChecked();
     form.distanceText = distField->text().toStdString();
