@@ -1,5 +1,7 @@
 #include "kit/widgets/settings_row.h"
 
+#include "kit/widgets/widget_geometry.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -49,6 +51,14 @@ QVBoxLayout* settingsTable(QWidget* screen, int topMargin) {
     table->setSpacing(0);
     scroll->setWidget(content);
     return table;
+}
+
+int centreSettingsTable(QVBoxLayout* table, int screenWidth) {
+    const QRectF cell = setupCellFrame(QRectF(0, 0, screenWidth, 0), screenWidth);
+    const int margin = static_cast<int>(cell.x());
+    const QMargins m = table->contentsMargins();
+    table->setContentsMargins(margin, m.top(), margin, m.bottom());
+    return static_cast<int>(cell.width());
 }
 
 void addSettingsSection(QVBoxLayout* table, const QString& title) {

@@ -23,6 +23,9 @@ SettingsRow settingsRow(const QString& caption, QWidget* control, std::function<
 
 // The screen's scrolled column, filling it; rows and sections are added to the layout returned.
 QVBoxLayout* settingsTable(QWidget* screen, int topMargin);
+// Centres the table's rows on a wide screen as settings cells are (kit::setupCellFrame); the
+// rows' width.
+int centreSettingsTable(QVBoxLayout* table, int screenWidth);
 // A section heading, in capitals.
 void addSettingsSection(QVBoxLayout* table, const QString& title);
 

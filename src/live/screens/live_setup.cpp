@@ -67,10 +67,8 @@ void LiveSetup::layoutRows() {
     if (table_.isNull()) return;
     // The rows are settings cells: centred on a wide window, with a third of the width beyond 568
     // points on each side.
-    const QRectF cell = kit::setupCellFrame(QRectF(0, 0, width(), 0), width());
-    const int margin = static_cast<int>(cell.x());
-    table_->setContentsMargins(margin, 8, margin, 8);
-    const int caption = std::clamp(static_cast<int>(cell.width()) / 5, kNarrowCaptionWidth, kCaptionWidth);
+    const int cellWidth = kit::centreSettingsTable(table_, width());
+    const int caption = std::clamp(cellWidth / 5, kNarrowCaptionWidth, kCaptionWidth);
     for (const auto& label : captions_)
         if (!label.isNull()) label->setFixedWidth(caption);
 }

@@ -39,6 +39,7 @@ void setupSpeedR::addRow(QVBoxLayout* table, const QString& caption, QWidget* co
 
 void setupSpeedR::viewDidLoad() {
     QVBoxLayout* table = kit::settingsTable(this, 8);
+    table_ = table;
 
     startModeBar = new ui::SegmentedControl({QStringLiteral("None"), QStringLiteral("Start Sender"), QStringLiteral("Duroz Ieter")});
     startModeBar->setSelectedSegmentIndex(kModeNone);
@@ -113,6 +114,12 @@ void setupSpeedR::viewDidLoad() {
     shownMode_ = startModeBar->selectedSegmentIndex();
     checkDistance();
     reloadRows();
+    kit::centreSettingsTable(table_, width());
+}
+
+void setupSpeedR::resizeEvent(QResizeEvent* event) {
+    ui::Screen::resizeEvent(event);
+    if (!table_.isNull()) kit::centreSettingsTable(table_, width());
 }
 
 void setupSpeedR::viewWillAppear() {

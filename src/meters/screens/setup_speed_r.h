@@ -68,6 +68,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void addRow(QVBoxLayout* table, const QString& caption, QWidget* control, int infoTag, int rowTag);
@@ -81,6 +82,7 @@ private:
     std::string loadedDistanceText_;
     int shownMode_ = 0;              // the mode segment last acted on
     kit::TaggedRows rows_;
+    QPointer<QVBoxLayout> table_;
 };
 
 void registerSetupSpeedR(ui::SceneRegistry& registry);
