@@ -111,6 +111,7 @@ public:
     SpeedRSession(const SpeedRSession&) = delete;
     SpeedRSession& operator=(const SpeedRSession&) = delete;
 
+    // Before open(): the frame queue reads it.
     void setObserver(SpeedRObserver* observer) { observer_ = observer; }
 
     // Starts the camera at 1280 x 720, 60 frames per second where it offers more than 55, else 30
