@@ -18,6 +18,8 @@
 
 #include "kit/widgets/preview_view.h"
 #include "live/synthetic_scene.h"
+#include "fakes/capture/fake_camera_access.h"
+#include "fakes/capture/synthetic_camera.h"
 #include "meters/screens/setup_speed_r.h"
 #include "meters/screens/speed_r.h"
 #include "platform/image/codec.h"
@@ -84,7 +86,7 @@ protected:
         testenv::deleteLaterNow();
     }
 
-    void open(Device& d) {
+    void open(Device& d, std::function<void(speedR::Services&)> more = {}) {
         fs::create_directories(dir / d.name);  // the pictures folder can be made there
         d.photos = std::make_unique<services::FolderPhotoLibrary>(dir / d.name / "Pictures");
         speedR::Services s;
@@ -97,7 +99,8 @@ protected:
         s.session.wallClock = [] { return 1.8e9; };
         s.session.reArmDelay = 0.05;
         s.session.snapDelay = 0.05;
-        // No camera: the test hands each device its frames.
+        // No camera unless `more` gives one: the test hands each device its frames.
+        if (more) more(s);
         d.screen = testenv::showScreen<speedR>(d.navigator, registry, s);
         d.screen->setResultObserver([&d](const TimingResult& r) { d.results.push_back(r); });
     }
@@ -224,6 +227,44 @@ TEST_F(SpeedRTest, TheRoleChosenOnAnEarlierVisitSearchesWhenTheSettingsOpen) {
     ASSERT_TRUE(waitFor([&] { return settings->syncBtn->isEnabled(); })) << settings->syncText->text().toStdString();
     settings->syncBtn->click();
     ASSERT_TRUE(waitFor([&] { return settings->syncText->text().startsWith("Ready to run"); }));
+}
+
+// The camera comes through the permission gate, as on every camera screen, said in the same words.
+TEST_F(SpeedRTest, TheCameraComesThroughThePermissionGate) {
+    const struct {
+        const char* name;
+        capture::Authorization status;
+        bool withCamera;
+        const char* alert;  // none: the picture comes
+    } cases[] = {
+        {"denied", capture::Authorization::denied, true, "Camera access denied"},
+        {"no camera", capture::Authorization::authorized, false, "Camera setup failed"},
+        {"authorised", capture::Authorization::authorized, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        capture::FakeCameraAccess access(c.status);
+        auto camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
+        const size_t before = alerts.presented().size();
+        open(a, [&](speedR::Services& s) {
+            s.cameraAccess = &access;
+            if (c.withCamera) s.session.discoverCameras = testenv::findsCamera(camera);
+            else s.session.discoverCameras = [] { return capture::DiscoveredCameras{}; };
+        });
+        if (c.alert) {
+            ASSERT_TRUE(waitFor([&] {
+                for (size_t i = before; i < alerts.presented().size(); ++i)
+                    if (alerts.presented()[i].alert.title == c.alert) return true;
+                return false;
+            }));
+            EXPECT_TRUE(a.screen->cameraView()->picture().isNull());
+        } else {
+            EXPECT_TRUE(waitFor([&] { return !a.screen->cameraView()->picture().isNull(); }));
+            EXPECT_EQ(alerts.presented().size(), before);
+        }
+        a.navigator.reset();
+        testenv::deleteLaterNow();
+    }
 }
 
 TEST_F(SpeedRTest, TheBandIsWhereTheTriggerLooksAndTheSliderSetsItsSensitivity) {
