@@ -231,17 +231,7 @@ TEST_F(SpeedRTest, TheRoleChosenOnAnEarlierVisitSearchesWhenTheSettingsOpen) {
 
 // The camera comes through the permission gate, as on every camera screen, said in the same words.
 TEST_F(SpeedRTest, TheCameraComesThroughThePermissionGate) {
-    const struct {
-        const char* name;
-        capture::Authorization status;
-        bool withCamera;
-        const char* alert;  // none: the picture comes
-    } cases[] = {
-        {"denied", capture::Authorization::denied, true, "Camera access denied"},
-        {"no camera", capture::Authorization::authorized, false, "Camera setup failed"},
-        {"authorised", capture::Authorization::authorized, true, nullptr},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testenv::kCameraGateCases) {
         SCOPED_TRACE(c.name);
         capture::FakeCameraAccess access(c.status);
         auto camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
