@@ -27,17 +27,7 @@ namespace meterstest {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the main queue until `done` holds; the links work in real time on their own threads, so
-// this waits in real time, bounded, and returns as soon as `done` holds.
-inline bool pumpUntil(dispatch::ManualMainQueue& main, const std::function<bool()>& done, double limit = linktest::kWaitLimit) {
-    const auto end = Clock::now() + std::chrono::duration<double>(limit);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        main.runDue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using linktest::pumpUntil;
 
 class LockedLines {
 public:

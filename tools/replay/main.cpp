@@ -11,10 +11,17 @@
 //   quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]
 //     Prints one JSON line per Duroz I result, "speed" in m/s: {"speed", "unit", "points", "fromRight",
 //     "time", "text"}.
+//
+//   quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES
+//                         [--unit m/s|km/h|mph|knot|s] [--auto-reset]
+//     Both timing devices, the start movie's clock OFFSET seconds ahead of the finish movie's.
+//     Prints one JSON line per result: {"speed" (m/s), "value", "unit", "text", "interval",
+//     "start", "finish"}.
 #include <cstdio>
 
 #include "replay.h"
 #include "replay_meter.h"
+#include "replay_timing.h"
 #include "replay_video.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +30,14 @@ int main(int argc, char** argv) {
     std::optional<replay::Options> live;
     std::optional<replay::VideoOptions> video;
     std::optional<replay::MeterOptions> meter;
+    if (!args.empty() && args[0] == "timing") {
+        const auto timing = replay::parseTimingArguments({args.begin() + 1, args.end()}, &error);
+        if (!timing) {
+            std::fprintf(stderr, "quorvex-replay: %s\n%s", error.c_str(), replay::usage());
+            return 2;
+        }
+        return replay::runTiming(*timing);
+    }
     if (!args.empty() && args[0] == "video")
         video = replay::parseVideoArguments({args.begin() + 1, args.end()}, &error);
     else if (!args.empty() && args[0] == "meter")

@@ -27,6 +27,9 @@ struct PeerLinkConfig {
     size_t maxKnownPeers = 64;                      // advertisers a browser keeps track of
     double newPeersPerSecond = 16;                  // new advertisers taken in, on average
     double acceptRetryDelay = 0.25;                 // out of descriptors: wait this long before accepting again
+    // Seconds added to this link's datagram stamps, sent and received: a device whose clock reads
+    // differently from this machine's (tests of clock synchronisation over two local links).
+    double stampShift = 0;
 
     // Beacon address and port from the platform settings; the address defaults to the broadcast
     // address of this machine's first network interface that has one.

@@ -764,7 +764,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         if (to.empty() || !datagrams.valid()) return false;
         for (const Route& r : to) {
             const uint64_t sequence = r.nextSequence->fetch_add(1);
-            const auto sentAt = static_cast<int64_t>(IoLoop::now() * 1e9);
+            const auto sentAt = static_cast<int64_t>((IoLoop::now() + config.stampShift) * 1e9);
             const std::string d = sealDatagram(r.token, r.key, sequence, sentAt, text);
             ::sendto(datagrams.get(), d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&r.to), sizeof r.to);
         }
@@ -782,7 +782,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             const ssize_t n =
                 ::recvfrom(datagrams.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 0) return;
-            const double receivedAt = IoLoop::now();
+            const double receivedAt = IoLoop::now() + config.stampShift;
             const std::string_view d(buffer.data(), static_cast<size_t>(n));
             const auto opened = readDatagram(d);
             if (!opened) continue;

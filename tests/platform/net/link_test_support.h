@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dispatch/manual_main_queue.h"
 #include "platform/net/frames.h"
 #include "platform/net/peer_link.h"
 #include "platform/net/peer_link_config.h"
@@ -66,6 +67,18 @@ private:
     mutable std::condition_variable changed_;
     std::vector<std::string> lines_;
 };
+
+// Runs the main queue until `done` holds; the links work in real time on their own threads, so
+// this waits in real time, bounded, and returns as soon as `done` holds.
+inline bool pumpUntil(dispatch::ManualMainQueue& main, const std::function<bool()>& done, double limit = kWaitLimit) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        main.runDue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // A UDP port that nothing uses now (each test gets its own beacon port, so tests running side by
 // side do not hear each other).

@@ -1,0 +1,88 @@
+#pragma once
+// What the two timing devices say to each other, and the words their screens show. Each message is
+// one UTF-8 text, fields separated by ";", field 0 the verb; numbers are written and read with "."
+// as the decimal mark whatever the locale.
+//
+//   "sync"                    finish device -> start device, unreliable: a clock sample, please
+//   "sync;T;t1;t2"            start device -> finish device, unreliable: the answer. T is the start
+//                             device's clock with three decimals (what older readers take), t1 the
+//                             asker's own send stamp of the "sync" it answers, echoed, and t2 the
+//                             start device's receive stamp of it, both exact. The echo ties the
+//                             answer to its "sync": a late or repeated answer is not taken.
+//   "active;"                 either device, reliable: armed; the peer arms too
+//   "start;T;t"               start device, reliable: its trigger frame's time on its own clock,
+//                             with three decimals (what older readers take) and exact
+//   "result;V;unit;v"         finish device, reliable: the value shown, with three decimals (what
+//                             older readers take), its unit text and the value exact, so both
+//                             devices show the same figures
+//
+// Everything a peer sends is checked before it is used: its size, its number of fields and that
+// every number is finite. What does not pass is ignored.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace meters {
+
+inline constexpr char kStartSenderName[] = "StartSender";  // the start device's peer name
+inline constexpr char kDiravEroviName[] = "DiravErovi";    // the finish device's peer name
+inline constexpr char kTimingService[] = "quorvex";
+
+// A longer text is no message of ours.
+inline constexpr size_t kMaxTimingMessageBytes = 160;
+inline constexpr size_t kMaxUnitTextBytes = 16;
+
+// What the screens show of the link and the timing (the info label and the sync text).
+inline constexpr char kBroadcastingText[] = "Start Sender broadcasting availabilty";
+inline constexpr char kLinkConnectedText[] = "Connected";
+inline constexpr char kConnectionLostText[] = "Connection Lost";
+inline constexpr char kNotSynchronizedText[] = "Not synchronized";
+inline constexpr char kStartSenderFoundText[] = "Start Sender found. \nTap the 'Synchronize' button";
+inline constexpr char kLostStartSenderText[] =
+    "Lost connection to Start Sender. Tap 'Reconnect' on Start Sender and resync";
+inline constexpr char kNoConnectionText[] = "No connection with Start Sender";
+inline constexpr char kNotInRangeSenderText[] = "No Start Sender in range";
+inline constexpr char kSenderConnectedText[] = "Start Sender connected";
+inline constexpr char kSynchronizingText[] = "Synchronizing ....";
+inline constexpr char kSearchingText[] = "Searching for Start Sender";
+inline constexpr char kReadyToReceiveText[] = "Ready to receive start time from Start Sender";
+inline constexpr char kStartReceivedText[] = "Start time received";
+inline constexpr char kStartSentText[] = "Start time sent";
+inline constexpr char kSpeedReceivedText[] = "Speed received";
+inline constexpr char kNoStartTimeText[] = "No start time received";
+// The interval was not above 0 (the start came after the finish on the synchronised clock).
+inline constexpr char kNoIntervalText[] = "Start time is not before the finish";
+
+// "Synchronizing....... \nMax error (clock difference) < N ms" with fewer than 12 samples, else
+// "Ready to run. <grade>\nMax error (clock difference) < N ms \nSynchronization continues".
+std::string syncProgressText(size_t samples, double errorSeconds);
+// "Low accuracy" above 0.03 s, "Acceptable accuracy" above 0.01 s, else "Good accuracy".
+std::string syncGrade(double errorSeconds);
+// The "Error when searching for Start Sender: ..." text.
+std::string browsingErrorText(const std::string& error);
+
+// Writers.
+std::string syncRequest();  // "sync"
+std::string syncAnswer(double senderTime, double askerSentAt, double receivedAt);
+std::string activeMessage();  // "active;"
+std::string startMessage(double triggerTime);  // "start;%.3f;exact"
+std::string resultMessage(double value, std::string_view unitText);  // "result;%.3f;unit;exact"
+
+// A received message, checked.
+struct TimingMessage {
+    enum class Verb { sync, active, start, result };
+    Verb verb = Verb::sync;
+    // sync: an answer carries all three (a request none); start: time (the exact one when sent);
+    // result: value and unit.
+    std::optional<double> senderTime, askerSentAt, receivedAt;
+    double time = 0;
+    double value = 0;
+    std::string unit;
+};
+
+// None for anything that is not one of the messages above, well formed: an unknown verb, too long
+// a text, a wrong count of fields, a number that does not read or is not finite, too long a unit.
+std::optional<TimingMessage> readTimingMessage(std::string_view text);
+
+}  // namespace meters

@@ -1,0 +1,136 @@
+#pragma once
+// One timing device's end of the peer link, in either role:
+// - start device ("StartSender"): advertises, takes the invitation of one peer named "DiravErovi"
+//   (in any letter case; any other, or a second while one is in the session, is declined),
+//   answers every "sync" at once on the link's own thread, and after a drop tears its link down
+//   and advertises again a few seconds later;
+// - finish device ("DiravErovi"): browses for a peer named exactly "StartSender", invites it when
+//   the user synchronises, sends "sync" every 0.7 s and, once the store is full, every 7 s, and
+//   keeps the clock estimate (SyncEstimator) from the link's own send and receive stamps.
+//
+// Threads: the role calls (reConnect, setUpPP, startSync, tearDownMultipeer) and the timers run on
+// the main queue; the link's events come on its threads. Every use of the link is made under one
+// lock, so the link's operations never run side by side; an event of a link that has been ended
+// (a newer one may be in use) is ignored, and a teardown ends only the link it was meant for.
+// The listener hears everything on the main queue, in the order it happened on the link, and
+// nothing once this object is gone.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "meters/peer_link_end.h"
+#include "meters/sync_estimator.h"
+
+namespace meters {
+
+// What the settings screen shows of the synchronisation: its text, progress bar and button.
+struct SyncDisplay {
+    std::string text;
+    float progress = 0;         // kept samples / 12
+    bool syncEnabled = false;   // the synchronise button (alpha 1, else 0.5)
+    bool operator==(const SyncDisplay&) const = default;
+};
+
+class TimingLinkListener {
+public:
+    virtual ~TimingLinkListener() = default;
+    // The info label: its text and whether it is shown as an alarm (red) rather than plain (white).
+    virtual void infoShown(const std::string& /*text*/, bool /*alarm*/) {}
+    virtual void reconnectShown(bool /*shown*/) {}
+    virtual void syncChanged(const SyncDisplay&) {}
+    // "active;": the peer armed.
+    virtual void peerArmed() {}
+    // "start;": the start device's trigger time on this device's clock; none when no clock sample
+    // has been taken since the last synchronise (the time cannot be converted).
+    virtual void startReceived(std::optional<double> /*localTime*/) {}
+    // "result;": the finish device's value and unit text.
+    virtual void resultReceived(double /*value*/, const std::string& /*unit*/) {}
+};
+
+class TimingLink final : public PeerLinkEnd {
+public:
+    struct Options {
+        double reconnectDelay = 5;
+        double inviteTimeout = 10;
+        double fastInterval = 0.7;  // the sync timer until the store is full
+        double slowInterval = 7;    // and after
+        // The clock the link stamps with (monotonic seconds), read around each "sync" sent so
+        // that the answer's echo of the link's stamp can be matched to it.
+        std::function<double()> clock;
+    };
+
+    TimingLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, TimingLinkListener& listener, Options options);
+    ~TimingLink();
+
+    // Main queue. Each replaces the link an earlier call made.
+    void reConnect();  // the start device's role
+    void setUpPP();    // the finish device's role
+    // Finish device: a new sample store, the invitation and the 0.7 s timer (a timer still running
+    // is stopped first). Without a found start device only the store is cleared.
+    void startSync();
+    // Ends the link, the sync timer and a pending reconnection. Any thread.
+    void tearDownMultipeer();
+    // Stops the sync timer (leaving the screen). Main queue.
+    void stopSyncTimer();
+    // The timer's tick: a "sync" to the start device. Main queue.
+    void sendSync();
+
+    // Reliable sends to the connected peer; false when nothing went out. Any thread.
+    bool sendActive();
+    bool sendStart(double triggerTime);
+    bool sendResult(double value, const std::string& unitText);
+
+    bool isStartSender() const;
+    bool hasRole() const;  // a link is up (advertising, browsing or in a session)
+    // The clock estimate (start clock minus this clock); none without a sample since startSync().
+    std::optional<double> clockOffset() const;
+    // The same for the moment `now` on this clock, with the clocks' drift followed.
+    std::optional<double> clockOffsetAt(double now) const;
+    size_t samples() const;
+    double syncError() const;
+    double syncInterval() const;  // the running timer's interval, 0 when none runs
+    SyncDisplay syncDisplay() const;  // main queue
+
+private:
+    enum class Role { none, startSender, diravErovi };
+    // An answer is taken for the "sync" sent last only when it echoes a stamp taken between these
+    // two readings of the clock, and only once.
+    struct PendingSync {
+        double issuedAt = 0, returnedAt = 0;
+        bool open = false;
+    };
+
+    template <typename Start>
+    void openRole(Role role, const char* name, Start start);
+    void onInvitation(uint64_t generation, const net::PeerId& from, const std::function<void(bool)>& answer);
+    void onState(uint64_t generation, const net::PeerId& peer, net::PeerState state);
+    void onFound(uint64_t generation, const net::PeerId& peer);
+    void onLost(uint64_t generation, const net::PeerId& peer);
+    void onBrowsingFailed(uint64_t generation, const std::string& error);
+    void onReceived(uint64_t generation, const std::string& text);
+    void onDatagram(uint64_t generation, const net::PeerId& from, const net::Datagram& datagram);
+    void takeSample(const net::Datagram& datagram, double askerSentAt, double receivedAt);
+    bool sendReliable(const std::string& text);
+    void startTimer(double interval);  // main queue
+    void stopTimer();                  // main queue
+    void showSync(const std::function<void(SyncDisplay&)>& change);  // main queue
+    std::unique_ptr<net::PeerLink> takeLink();
+    double now() const;
+
+    TimingLinkListener& listener_;
+    Options options_;
+
+    // Under mutex_ (PeerLinkEnd's lock).
+    Role role_ = Role::none;
+    std::optional<net::PeerId> foundPeer_;    // finish device: the start device found
+    std::optional<net::PeerId> sessionPeer_;  // the one peer in the session
+    SyncEstimator estimator_;
+    PendingSync pending_;
+    double repeat_ = 0;  // the sync timer's interval; 0 when none runs
+
+    // Main queue only.
+    dispatch::Cancel syncTimer_, reconnect_;
+    SyncDisplay display_;
+};
+
+}  // namespace meters
