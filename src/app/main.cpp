@@ -11,6 +11,7 @@
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
 #include "meters/screens/remote_cam.h"
+#include "meters/screens/speed_r.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerRemoteCam(ui::SceneRegistry::shared());
+    meters::registerSpeedRScenes(ui::SceneRegistry::shared());
     video::registerVideoScenes(ui::SceneRegistry::shared());
     distance::registerDistanceScenes(ui::SceneRegistry::shared());
 

@@ -1,13 +1,11 @@
 #include "video/movie_view_angle.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "kit/number_texts.h"
 #include "platform/core/error_out.h"
-#include "platform/store/atomic_file.h"
+#include "video/movie_record.h"
 
 namespace video {
 
@@ -24,11 +22,7 @@ bool isViewAngleRecord(const fs::path& file) {
 bool isUsableViewAngle(double degrees) { return std::isfinite(degrees) && degrees > 0 && degrees < 180; }
 
 std::optional<double> readMovieViewAngle(const fs::path& movie) {
-    std::ifstream in(viewAngleRecord(movie), std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const nlohmann::json record = nlohmann::json::parse(bytes, nullptr, false);
-    if (!record.is_object()) return std::nullopt;
+    const nlohmann::json record = readMovieRecord(movie);
     const auto angle = record.find("viewAngle");
     if (angle == record.end() || !angle->is_number()) return std::nullopt;
     const double degrees = angle->get<double>();
@@ -40,10 +34,7 @@ bool writeMovieViewAngle(const fs::path& movie, double degrees, std::string* err
         core::setError(error, "a view angle must lie between 0 and 180 degrees");
         return false;
     }
-    const store::WriteResult written =
-        store::writeFileAtomically(viewAngleRecord(movie), nlohmann::json{{"viewAngle", degrees}}.dump() + "\n");
-    if (!written) core::setError(error, written.error);
-    return written.ok();
+    return updateMovieRecord(movie, nlohmann::json{{"viewAngle", degrees}}, error);
 }
 
 void removeMovieViewAngle(const fs::path& movie) {

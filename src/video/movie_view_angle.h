@@ -1,9 +1,9 @@
 #pragma once
 // The view angle a movie was recorded with belongs to the movie: it is kept in a small record
-// beside it, "<movie file name>.view.json" holding {"viewAngle": <degrees>}, the horizontal view
-// angle that fills the movie's frame (a zoom already counted in). The recording screen writes it,
-// an import asks for it, the analysis lets the user change it, and a copy into the saved-video
-// folder takes it along.
+// beside it, "<movie file name>.view.json" holding "viewAngle": <degrees>, the horizontal view
+// angle that fills the movie's frame (a zoom already counted in), among the record's other keys
+// (video/movie_record.h). The recording screen writes it, an import asks for it, the analysis lets
+// the user change it, and a copy into the saved-video folder takes it along.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,7 +20,8 @@ bool isUsableViewAngle(double degrees);
 
 // The movie's view angle; none when it has no record or the record holds no usable angle.
 std::optional<double> readMovieViewAngle(const std::filesystem::path& movie);
-// Stores it beside the movie; false, with the reason, when it cannot be written (or is unusable).
+// Stores it beside the movie, keeping the record's other keys; false, with the reason, when it
+// cannot be written (or is unusable).
 bool writeMovieViewAngle(const std::filesystem::path& movie, double degrees, std::string* error = nullptr);
 void removeMovieViewAngle(const std::filesystem::path& movie);
 

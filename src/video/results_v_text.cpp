@@ -14,7 +14,11 @@ namespace {
 
 // Each figure is rounded once, here; the screen and the export show this rounding.
 std::string figure(const ResultLine& line) {
-    return line.digits < 0 ? std::to_string(static_cast<long long>(line.value)) : text::writeFixed(line.value, line.digits);
+    if (line.digits < 0) return std::to_string(static_cast<long long>(line.value));
+    std::string fixed = text::writeFixed(line.value, line.digits);
+    // A value that rounds to zero reads as zero: a level path is no "-0.0" degrees.
+    if (fixed.front() == '-' && fixed.find_first_not_of("-0.") == std::string::npos) fixed.erase(0, 1);
+    return fixed;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "kit/number_texts.h"
@@ -13,6 +14,7 @@
 #include "platform/media/movie_probe.h"
 #include "platform/media/movie_writer.h"
 #include "platform/text/date_text.h"
+#include "video/movie_record.h"
 #include "video/movie_view_angle.h"
 #include "video/video_records.h"
 
@@ -21,6 +23,14 @@ namespace video {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kNameKey = "name";
+
+std::string importedName(const fs::path& movie) {
+    const nlohmann::json record = readMovieRecord(movie);
+    const auto name = record.find(kNameKey);
+    return name != record.end() && name->is_string() ? name->get<std::string>() : std::string();
+}
 
 std::optional<double> creationDate(const media::MovieProbe& probe) {
     if (!probe.creationTime) return std::nullopt;
@@ -43,7 +53,8 @@ std::vector<SavedVideo> listSavedVideos(const fs::path& folder) {
         if (!probe) continue;
         const auto date = creationDate(*probe);
         if (!date) continue;
-        list.push_back({path, static_cast<float>(bytes) / 1000000.0f, *date});
+        list.push_back({path, static_cast<float>(bytes) / 1000000.0f, *date, importedName(path), probe->duration,
+                        probe->frameRate});
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const SavedVideo& a, const SavedVideo& b) { return a.fileDate > b.fileDate; });
@@ -51,8 +62,17 @@ std::vector<SavedVideo> listSavedVideos(const fs::path& folder) {
 }
 
 std::string savedVideoText(const SavedVideo& video) {
-    return text::formatDate(video.fileDate, text::DateStyle::mediumStyle, text::DateStyle::mediumStyle) + " (" +
-           kit::formatNumber(1, video.size) + " MB)";
+    std::string line = video.name.empty() ? std::string() : video.name + " \u00b7 ";
+    line += text::formatDate(video.fileDate, text::DateStyle::mediumStyle, text::DateStyle::mediumStyle);
+    if (video.duration > 0) {
+        line += " \u00b7 " + kit::formatNumber(1, video.duration) + " s";
+        if (video.frameRate > 0) line += " at " + kit::formatNumber(0, video.frameRate) + " fps";
+    }
+    return line + " (" + kit::formatNumber(1, video.size) + " MB)";
+}
+
+bool keepImportedName(const fs::path& movie, const std::string& name, std::string* error) {
+    return updateMovieRecord(movie, nlohmann::json{{kNameKey, name}}, error);
 }
 
 void deleteSavedVideo(const SavedVideo& video) {
@@ -107,9 +127,17 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
         core::setError(error, "cannot save \"" + target->filename().string() + "\": " + std::strerror(linkError));
         return std::nullopt;
     }
-    // The copy is kept only with its view angle: measured without it, it would read wrong.
-    if (!viewAngle) viewAngle = readMovieViewAngle(source);
-    if (viewAngle && !writeMovieViewAngle(*target, *viewAngle, &why)) {
+    // The copy takes the source's record (its view angle, the points marked on it), and is kept only
+    // with it: measured without its view angle, it would read wrong.
+    nlohmann::json record = readMovieRecord(source);
+    if (viewAngle && !isUsableViewAngle(*viewAngle)) {
+        fs::remove(*target, ec);
+        core::setError(error, "cannot keep the view angle of \"" + target->filename().string() +
+                                  "\": a view angle must lie between 0 and 180 degrees");
+        return std::nullopt;
+    }
+    if (viewAngle) record["viewAngle"] = *viewAngle;
+    if (!record.empty() && !replaceMovieRecord(*target, record, &why)) {
         fs::remove(*target, ec);
         core::setError(error, "cannot keep the view angle of \"" + target->filename().string() + "\": " + why);
         return std::nullopt;

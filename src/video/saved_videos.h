@@ -10,8 +10,11 @@ namespace video {
 
 struct SavedVideo {
     std::filesystem::path url;
-    float size = 0;       // megabytes: bytes / 1,000,000
-    double fileDate = 0;  // the movie's creation date, seconds since 1970
+    float size = 0;        // megabytes: bytes / 1,000,000
+    double fileDate = 0;   // the movie's creation date, seconds since 1970
+    std::string name;      // the file name it was imported under; empty for a recording
+    double duration = 0;   // seconds
+    double frameRate = 0;  // frames per second; 0 when the movie states none
 };
 
 // The folder's movies; empty when the folder is missing or unreadable. Files of no bytes, the
@@ -19,8 +22,13 @@ struct SavedVideo {
 // among them) are left out.
 std::vector<SavedVideo> listSavedVideos(const std::filesystem::path& folder);
 
-// "<date and time, medium styles> (12.3 MB)".
+// "<name> · <date and time, medium styles> · 1.5 s at 240 fps (12.3 MB)": the user tells the
+// videos apart by what they were called, when they were taken and how long and fast they are. A
+// recording has no name and starts with its date.
 std::string savedVideoText(const SavedVideo& video);
+
+// Keeps `name` with a movie imported into the folder, in the movie's record.
+bool keepImportedName(const std::filesystem::path& movie, const std::string& name, std::string* error = nullptr);
 
 // Removes the file and its view angle; a file that cannot be removed stays (and is listed again
 // next time).

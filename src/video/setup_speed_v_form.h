@@ -1,6 +1,7 @@
 #pragma once
 // What the video-mode settings screen shows and stores, apart from its widgets: the confidence
 // segments, the distance field, the row heights and the help texts.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ float typedDistance(std::string_view text, float loaded);
 // none for a text that gives no angle between 0 and 180 degrees.
 std::string viewAngleFieldText(double degrees);
 std::optional<double> typedViewAngle(std::string_view text);
+
+// The trackers by their "trackingMode" index, named alike wherever the user meets them: the
+// settings' segments, the tour, the guide and the analysis screen.
+inline constexpr std::array<const char*, 3> kTrackerNames = {"Vision", "Original", "None"};
 
 // The row tagged 1 is the object tracker's; it is hidden (height 0) with the other trackers.
 inline constexpr int kVisionRowTag = 1;

@@ -6,6 +6,7 @@
 #include "kit/number_texts.h"
 #include "kit/dist_dict.h"
 #include "kit/view_angle.h"
+#include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/media/frame_player.h"
@@ -46,9 +47,15 @@ VideoAnalysis::~VideoAnalysis() {
 void VideoAnalysis::changeView(const std::function<void(AnalysisView&)>& change) {
     AnalysisView next = view_;
     change(next);
+    next.hint = analysisHint(applied_.trackMode, step(next), pointsKept_);
     if (next == view_) return;
     view_ = std::move(next);
     if (observer_) observer_->viewChanged(view_);
+}
+
+AnalysisStep VideoAnalysis::step(const AnalysisView& v) const {
+    if (v.resultButtons) return isTracking() ? AnalysisStep::tracking : AnalysisStep::measured;
+    return v.pointTitle == kSetInPoint ? AnalysisStep::noInPoint : AnalysisStep::inPointSet;
 }
 
 void VideoAnalysis::alert(const std::string& title, const std::string& message, bool translatable,
@@ -95,7 +102,36 @@ bool VideoAnalysis::open() {
         v.trackRectShown = true;
         v.trackRectMovable = true;
     });
+    if (services_.keepPoints) restorePoints();
     return true;
+}
+
+// The kept points are set as the user set them: the in point pressed on its frame, then the player
+// on the out point's frame with the rectangle there, so that one press measures again.
+void VideoAnalysis::restorePoints() {
+    const std::optional<MarkedPoints> kept = readMoviePoints(videourl_, player_->duration());
+    if (!kept) return;
+    pointsKept_ = true;
+    seekTo(kept->in.time);
+    trackRectEdited(kept->in.rect, true);
+    setPoint();
+    if (!points_.hasIn) {
+        resetPoints();
+        return;
+    }
+    if (kept->out) {
+        seekTo(kept->out->time);
+        trackRectEdited(kept->out->rect, true);  // the object tracker's rectangle stays where it was marked
+    }
+}
+
+void VideoAnalysis::keepMarkedPoints(const std::optional<MarkedPoint>& out) {
+    pointsKept_ = false;
+    if (!services_.keepPoints || !markedIn_) return;
+    for (const std::optional<std::filesystem::path>& movie : {std::optional(videourl_), savedCopy_}) {
+        std::string error;
+        if (movie && !writeMoviePoints(*movie, {*markedIn_, out}, &error)) qlog::line("keeping the points: " + error);
+    }
 }
 
 bool VideoAnalysis::openMovie(std::string& why) {
@@ -137,6 +173,8 @@ bool VideoAnalysis::setViewAngle(double degrees) {
 void VideoAnalysis::keepViewAngle(double degrees) {
     std::string error;
     if (!writeMovieViewAngle(videourl_, degrees, &error)) alert(kViewAngleNotKeptTitle, error, false, true);
+    // The saved copy is the same movie.
+    if (savedCopy_ && !writeMovieViewAngle(*savedCopy_, degrees, &error)) qlog::line("copy's view angle: " + error);
     adoptViewAngle(degrees, true);
 }
 
@@ -197,17 +235,22 @@ void VideoAnalysis::cancelRun() { run_->cancel(); }
 
 double VideoAnalysis::currentTime() const { return player_ ? player_->currentTime() : 0; }
 
-void VideoAnalysis::showFrame() {
-    if (player_ && observer_) observer_->pictureShown(player_->image());
-}
-
 bool VideoAnalysis::seekTo(double t) {
     if (!player_) return false;
     const bool shown = player_->seek(t);
-    const int step = static_cast<int>(player_->currentTime() * baseFPS_);
-    changeView([step](AnalysisView& v) { v.sliderValue = step; });
+    sliderToPlayer();
     showFrame();
     return shown;
+}
+
+// The slider on the frame the player shows, after the player was moved other than by the slider.
+void VideoAnalysis::sliderToPlayer() {
+    const int step = static_cast<int>(std::lround(player_->currentTime() * baseFPS_));
+    changeView([step](AnalysisView& v) { v.sliderValue = step; });
+}
+
+void VideoAnalysis::showFrame() {
+    if (player_ && observer_) observer_->pictureShown(player_->image());
 }
 
 void VideoAnalysis::dragTrackRect(const FrameRect& r) {
@@ -273,6 +316,7 @@ void VideoAnalysis::setPoint() {
 void VideoAnalysis::visionTracker() {
     const double t = player_->currentTime();
     if (!points_.hasIn) {
+        markedIn_ = MarkedPoint{t, view_.trackRect};
         changeView([](AnalysisView& v) {
             v.trackRectMovable = false;
             v.pointTitle = kStartTracking;
@@ -280,7 +324,9 @@ void VideoAnalysis::visionTracker() {
         markObjectIn(points_, view_.trackRect, t);
         return;
     }
+    const FrameRect rect = view_.trackRect;
     if (markObjectStart(points_, t)) seekTo(points_.inTime);
+    keepMarkedPoints(points_.hasOut ? std::optional<MarkedPoint>(MarkedPoint{points_.outTime, rect}) : std::nullopt);
     changeView([](AnalysisView& v) { v.resultButtons = true; });
     startObjectRun();
 }
@@ -316,21 +362,25 @@ void VideoAnalysis::orginalTracker() {
             return;
         }
         pointset_ = false;
+        keepMarkedPoints(MarkedPoint{points_.outTime, rect});
         changeView([](AnalysisView& v) {
             v.trackRectShown = false;
             v.resultButtons = true;
             v.resetTitle = "RESET";
         });
-        if (applied_.trackMode == 1)
+        if (applied_.trackMode == 1) {
             startBlobRun();
-        else
+            changeView([](AnalysisView&) {});  // the hint says the run is under way
+        } else {
             pointsResult();
+        }
         return;
     }
     if (!pointset_) {
         alert(kNotValid, kNotValidIn, false, true);
         return;
     }
+    markedIn_ = MarkedPoint{player_->currentTime(), rect};
     // The blob tracker compares with the frame before the marked one.
     const int i = player_->currentIndex();
     markBlobIn(points_, rect, player_->frameTimes()[size_t(std::max(i - 1, 0))]);
@@ -389,6 +439,8 @@ void VideoAnalysis::resetPoints() {
     const double in = points_.inTime;
     const bool hadIn = points_.hasIn;
     points_ = {};
+    markedIn_.reset();
+    pointsKept_ = false;
     objectRunMade_ = false;
     if (hadIn) seekTo(in);
     blobArray_.clear();
@@ -407,6 +459,7 @@ void VideoAnalysis::drawTrack(int frames, BlobArray entries) {
     blobArray_ = std::move(entries);
     if (blobArray_.empty() || !player_) return;
     player_->step(frames);
+    sliderToPlayer();
     changeView([&](AnalysisView& v) {
         v.track = drawBall(blobArray_, false);
         placeRectOn(v, blobArray_.back());
@@ -439,6 +492,7 @@ void VideoAnalysis::startCalc(TrackResult run) {
     }
     if (o.showResult && player_) {
         player_->step(o.drawing.playerStep);
+        sliderToPlayer();
         changeView([&](AnalysisView& v) {
             v.resultsShown = true;
             v.track = o.drawing;
@@ -464,19 +518,31 @@ void VideoAnalysis::saveVideo() {
     if (view_.saved || view_.saving) return;
     changeView([](AnalysisView& v) { v.saving = true; });
     if (!saveQueue_) saveQueue_ = std::make_unique<dispatch::SerialQueue>("Video Saving Queue");
-    auto done = lifetime_.wrap([this](bool ok, const std::string& error) {
-        changeView([ok](AnalysisView& v) {
+    auto done = lifetime_.wrap([this](const std::optional<std::filesystem::path>& copy, const std::string& error) {
+        changeView([ok = copy.has_value()](AnalysisView& v) {
             v.saving = false;
             if (ok) v.saved = true;
         });
-        if (!ok) alert(kSaveFailedTitle, error, false, true);
+        if (!copy) {
+            alert(kSaveFailedTitle, error, false, true);
+            return;
+        }
+        savedCopy_ = *copy;
+        // What was kept with the movie while the copy was made goes with it too.
+        std::string why;
+        if (view_.viewAngleKnown && !writeMovieViewAngle(*savedCopy_, viewAngle_, &why))
+            qlog::line("copy's view angle: " + why);
+        if (const auto kept = services_.keepPoints ? readMoviePoints(videourl_, player_ ? player_->duration() : 0)
+                                                   : std::nullopt) {
+            if (!writeMoviePoints(*savedCopy_, *kept, &why)) qlog::line("keeping the points: " + why);
+        }
     });
     // The copy keeps the angle the movie is measured with, unless it is only the camera's guess.
     const std::optional<double> viewAngle = view_.viewAngleKnown ? std::optional<double>(viewAngle_) : std::nullopt;
     saveQueue_->async([source = videourl_, documents = services_.documents, viewAngle, done]() mutable {
         std::string error;
-        const bool ok = importMovie(source, documents, viewAngle, &error).has_value();
-        dispatch::mainQueue().post([done, ok, error]() mutable { done(ok, error); });
+        auto copy = importMovie(source, documents, viewAngle, &error);
+        dispatch::mainQueue().post([done, copy = std::move(copy), error]() mutable { done(copy, error); });
     });
 }
 

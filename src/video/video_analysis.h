@@ -18,7 +18,9 @@
 #include "platform/dispatch/cancel.h"
 #include "platform/image/bgra_image.h"
 #include "platform/store/value.h"
+#include "video/analysis_hint.h"
 #include "video/analyze_points.h"
+#include "video/movie_points.h"
 #include "video/results_handover.h"
 #include "video/tracking_run.h"
 #include "video/video_calc.h"
@@ -58,6 +60,7 @@ struct AnalysisView {
     std::string viewAngle;                    // the movie's, "64.0°"
     bool viewAngleKnown = false;              // the movie's own; else the camera's is assumed
     TrackDrawing track;                       // over the picture
+    std::string hint;                         // what to do next, one line
     bool operator==(const AnalysisView&) const = default;
 };
 
@@ -100,6 +103,9 @@ public:
         TrackingRun::TrackerFactory makeTracker;            // unset: the CSRT object tracker
         // Degrees: the view angle of a movie that keeps none, the configured camera's.
         double cameraViewAngle = 0;
+        // The in and out points of each measurement are kept with the movie, and set again when
+        // it is opened again.
+        bool keepPoints = false;
     };
 
     // The runs end on the program's main queue, which has to be installed by now.
@@ -117,7 +123,8 @@ public:
     }
 
     // Stores the default records where there are none, reads the settings and opens the movie in
-    // its middle. False (and the observer hears why) for a movie that cannot be stepped through.
+    // its middle, or with the points kept with it set again (the player on the out point's frame,
+    // ready for the press that measures). False (and the observer hears why) for a movie that cannot be stepped through.
     bool open();
     // Reads the settings again (back from SET UP) and answers what changed: a new speed from the
     // same track, a new object-tracker run, or new points. A new "currFOV" is a new view angle of
@@ -166,6 +173,9 @@ private:
     void drawTrack(int frames, BlobArray entries) override;
 
     bool openMovie(std::string& why);
+    void restorePoints();
+    void keepMarkedPoints(const std::optional<MarkedPoint>& out);
+    AnalysisStep step(const AnalysisView& v) const;
     void fromSetUp(SetupReaction reaction, const AppliedSetup& stored);
     void recompute();
     void keepViewAngle(double degrees);
@@ -179,6 +189,7 @@ private:
     MidFrameStore midFrameStore() const;
     void pointsResult();
     void showFrame();
+    void sliderToPlayer();
     void frameChanged();
     void updateFrame(double t);
     void placeRectOn(AnalysisView& v, const blobDict& entry) const;
@@ -196,12 +207,15 @@ private:
     std::unique_ptr<media::FramePlayer> player_;
     std::unique_ptr<TrackingRun> run_;
     std::unique_ptr<dispatch::SerialQueue> saveQueue_;
+    std::optional<std::filesystem::path> savedCopy_;  // SAVE's copy: what is kept with the movie goes to it too
     CalcSettings settings_;
     AppliedSetup applied_;
     AnalysisPoints points_;
     bool objectRunMade_ = false;
     bool fromR_ = false;  // the last blob-tracker run's direction
     bool pointset_ = false;
+    std::optional<MarkedPoint> markedIn_;  // the in point as the user marked it
+    bool pointsKept_ = false;              // the points were set again from the movie's record
     double baseFPS_ = 0;
     BlobArray blobArray_;
     TimeArray timeArray_;

@@ -6,12 +6,26 @@
 #include <memory>
 #include <utility>
 
+#include "platform/capture/authorization.h"
 #include "platform/capture/discovery.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/scene_registry.h"
 #include "platform/ui/screen.h"
 
 namespace testenv {
+
+// The cases every camera screen's permission gate is tested with, and the alert each shows.
+struct CameraGateCase {
+    const char* name;
+    capture::Authorization status;
+    bool withCamera;
+    const char* alert;  // none: the capture runs
+};
+inline constexpr CameraGateCase kCameraGateCases[] = {
+    {"denied", capture::Authorization::denied, true, "Camera access denied"},
+    {"no camera", capture::Authorization::authorized, false, "Camera setup failed"},
+    {"authorised", capture::Authorization::authorized, true, nullptr},
+};
 
 // Finds the camera `camera` holds when the screen asks, so a fixture may replace it between screens.
 template <typename C>

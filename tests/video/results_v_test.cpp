@@ -135,6 +135,21 @@ TEST(ResultsVText, TheScreenAndTheExportRoundAlike) {
     }
 }
 
+// A figure that rounds to zero has no sign, on the screen and in the export: a level path read
+// "-0.0°".
+TEST(ResultsVText, AFigureThatRoundsToZeroHasNoSign) {
+    text::setCurrentLocale("en_US");
+    for (const double value : {-0.0, -0.04, -1e-9}) {
+        const ResultLine line{"Path angle start", value, 1, "\u00b0"};
+        const std::string screen = resultsScreenText({line});
+        EXPECT_EQ(screen.substr(screen.find('\t') + 1), "0.0\u00b0") << value;
+        const std::string exported = lines(trackingExport({line}, {}, 1.0f, {10, 1}, exportFormat(std::nullopt)))[0];
+        EXPECT_EQ(exported.substr(exported.find(',') + 1), "0.0\u00b0") << value;
+    }
+    const std::string below = resultsScreenText({{"Path angle end", -0.05, 1, "\u00b0"}});
+    EXPECT_EQ(below.substr(below.find('\t') + 1), "-0.1\u00b0") << "a figure that is not zero keeps its sign";
+}
+
 // With the speed graph the tracked path is the fitted speed's integral over the tracked time, as
 // long as the track the export lists (it took 0.01 s beyond the end: 3 % at 0.3 s).
 TEST(ResultsVText, TheFittedPathEndsWithTheTrack) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -78,6 +79,7 @@ protected:
         s.temporaryDir = dir / "tmp";
         s.documents = dir / "documents";
         s.cameraViewAngle = kit::viewAngleOf(1);  // the clips keep none
+        s.keepPoints = keepPoints;
         session = std::make_unique<VideoAnalysis>(s);
         session->setObserver(&seen);
         session->setMovie(movie);
@@ -117,6 +119,7 @@ protected:
     const AnalysisView& view() const { return session->view(); }
 
     dispatch::ManualMainQueue main;
+    bool keepPoints = false;  // as the screen has it: the points kept with the movie
     fs::path dir;
     store::UserDefaults defaults;
     Recorder seen;
@@ -334,6 +337,161 @@ TEST_F(VideoAnalysisTest, ThePointsTakeTheRectangleAsTheUserLeftIt) {
     a.trackRectEdited({5000, -300, 50, 8}, true);
     EXPECT_EQ(view().trackRect.centreX(), kFrameWidth);
     EXPECT_EQ(view().trackRect.centreY(), 0);
+}
+
+// The line that tells a new user what to do: the tracker by its name, how to find the frame, drag
+// and size the rectangle, and the press each step waits for.
+TEST_F(VideoAnalysisTest, TheHintSaysWhatToDoAtEachStep) {
+    struct Case {
+        int mode;
+        const char* tracker;
+        const char* next;   // the press after the in point
+        const char* drag;   // where the rectangle goes
+    } cases[] = {{0, "Vision: ", "START TRACKING", "around it"},
+                 {1, "Original: ", "SET OUT POINT", "onto its middle"},
+                 {2, "None: ", "SET OUT POINT", "onto its middle"}};
+    const videotest::SpeedClip clip = crossing(videotest::Shape::box, 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        setMode(c.mode);
+        seen = {};
+        VideoAnalysis& a = open(videotest::clipFile(clip));
+        auto says = [&](const char* words) { return view().hint.find(words) != std::string::npos; };
+        EXPECT_EQ(view().hint.rfind(c.tracker, 0), 0u) << view().hint;
+        for (const char* words : {"\u2190 \u2192 keys", c.drag, "wheel (Shift: width, Ctrl: height)", "SET IN POINT"})
+            EXPECT_TRUE(says(words)) << words << " in " << view().hint;
+
+        measure(a, clip, 0.1, 0.8);
+        if (c.mode == 0) {
+            EXPECT_TRUE(a.isTracking());
+            EXPECT_TRUE(says("STOP")) << view().hint;
+        }
+        ASSERT_TRUE(waitForResult());
+        EXPECT_TRUE(says("measured") && says("RESET")) << view().hint;
+        EXPECT_EQ(says("RESULTS"), c.mode != 2) << view().hint;
+
+        a.resetPoints();
+        EXPECT_TRUE(says("SET IN POINT")) << view().hint;
+        a.seekTo(0.1);
+        a.dragTrackRect(on(clip, 0.1));
+        a.setPoint();
+        EXPECT_EQ(view().hint.rfind(c.tracker, 0), 0u) << view().hint;
+        EXPECT_TRUE(says(c.next)) << view().hint;
+        // Every line the screen shows is one line.
+        for (const AnalysisView& v : seen.views) EXPECT_EQ(v.hint.find('\n'), std::string::npos);
+    }
+}
+
+// The points of a measurement are kept with the movie: opened again, the in point is set and the
+// player waits on the out point's frame, so that one press measures the same again. RESET then
+// starts afresh; a new angle set for the movie keeps them.
+TEST_F(VideoAnalysisTest, ThePointsAreSetAgainWhenTheMovieIsOpenedAgain) {
+    keepPoints = true;
+    const videotest::SpeedClip clip = crossing(videotest::Shape::box, 48);
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        setMode(mode);
+        const fs::path movie = dir / ("kept" + std::to_string(mode) + ".mov");
+        fs::copy_file(videotest::clipFile(clip), movie);
+        seen = {};
+        VideoAnalysis& first = open(movie);
+        measure(first, clip, 0.1, 0.8);
+        ASSERT_TRUE(waitForResult());
+        ASSERT_TRUE(seen.results[0].accepted);
+        const float speed = seen.results[0].speed;
+        const AnalysisPoints marked = first.points();
+        ASSERT_TRUE(first.setViewAngle(first.viewAngle()));  // the angle written again keeps them
+        if (mode == 2) {  // SAVE copies them along with the movie
+            first.saveVideo();
+            ASSERT_TRUE(runUntil([&] { return !first.isSaving(); }));
+            const auto copied = readMoviePoints(dir / "documents" / kSavedVideoFolder / "video01.mov", 1);
+            ASSERT_TRUE(copied);
+            EXPECT_EQ(copied, readMoviePoints(movie, 1));
+        }
+
+        seen = {};
+        VideoAnalysis& again = open(movie);
+        EXPECT_TRUE(again.points().hasIn);
+        EXPECT_DOUBLE_EQ(again.points().inTime, marked.inTime);
+        EXPECT_EQ(again.points().startX, marked.startX);
+        EXPECT_EQ(again.points().bBox, marked.bBox);
+        EXPECT_DOUBLE_EQ(again.currentTime(), 0.8);
+        EXPECT_EQ(view().pointTitle, mode == 0 ? "START TRACKING" : "SET OUT POINT");
+        EXPECT_NE(view().hint.find("last visit"), std::string::npos) << view().hint;
+        EXPECT_TRUE(seen.alerts.empty());
+        again.setPoint();
+        ASSERT_TRUE(waitForResult());
+        ASSERT_TRUE(seen.results[0].accepted);
+        EXPECT_FLOAT_EQ(seen.results[0].speed, speed);
+
+        again.resetPoints();
+        EXPECT_FALSE(again.points().hasIn);
+        EXPECT_EQ(view().hint.find("last visit"), std::string::npos);
+    }
+
+    // Without keeping (the replay), a movie opens as it always did.
+    keepPoints = false;
+    setMode(2);
+    VideoAnalysis& plain = open(dir / "kept2.mov");
+    EXPECT_FALSE(plain.points().hasIn);
+    EXPECT_DOUBLE_EQ(plain.currentTime(), 0.5);
+}
+
+// The player moves by itself while the object tracker runs and when a run ends: the slider follows
+// it, so that it always shows the frame on screen.
+TEST_F(VideoAnalysisTest, TheSliderShowsTheFrameOnScreenAfterARun) {
+    const videotest::SpeedClip clip = crossing(videotest::Shape::box, 48);
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        setMode(mode);
+        seen = {};
+        VideoAnalysis& a = open(videotest::clipFile(clip));
+        measure(a, clip, 0.1, 0.8);
+        ASSERT_TRUE(waitForResult());
+        EXPECT_EQ(view().sliderValue, std::lround(a.currentTime() * 240)) << a.currentTime();
+    }
+}
+
+// SAVE pressed before measuring: the points measured afterwards, and a new view angle, are kept
+// with the saved copy too, which the user opens from the list next time.
+TEST_F(VideoAnalysisTest, WhatIsKeptAfterSaveGoesToTheSavedCopyToo) {
+    keepPoints = true;
+    setMode(2);
+    const videotest::SpeedClip clip = crossing();
+    const fs::path recorded = dir / "tmp" / kRecordingFile;
+    fs::copy_file(videotest::clipFile(clip), recorded);
+    ASSERT_TRUE(writeMovieViewAngle(recorded, 64));
+    VideoAnalysis& a = open(recorded);
+    a.saveVideo();
+    ASSERT_TRUE(runUntil([&] { return !a.isSaving(); }));
+    const fs::path copy = dir / "documents" / kSavedVideoFolder / "video01.mov";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_FALSE(readMoviePoints(copy, 1));
+    measure(a, clip, 0.1, 0.8);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(readMoviePoints(recorded, 1));
+    EXPECT_EQ(readMoviePoints(copy, 1), readMoviePoints(recorded, 1));
+    ASSERT_TRUE(a.setViewAngle(50));
+    EXPECT_EQ(readMovieViewAngle(copy), 50.0);
+
+    VideoAnalysis& saved = open(copy);
+    EXPECT_TRUE(saved.points().hasIn);
+    EXPECT_DOUBLE_EQ(saved.currentTime(), 0.8);
+    EXPECT_DOUBLE_EQ(saved.viewAngle(), 50);
+}
+
+// Kept points that do not fit the movie are not set: it opens in its middle, ready for new ones.
+TEST_F(VideoAnalysisTest, KeptPointsBeyondTheMovieAreIgnored) {
+    keepPoints = true;
+    setMode(1);
+    const fs::path movie = dir / "stale.mov";
+    fs::copy_file(videotest::clipFile(crossing()), movie);
+    ASSERT_TRUE(writeMoviePoints(movie, {{0.1, {100, 300, 40, 40}}, MarkedPoint{4.0, {800, 300, 40, 40}}}));
+    VideoAnalysis& a = open(movie);
+    EXPECT_FALSE(a.points().hasIn);
+    EXPECT_DOUBLE_EQ(a.currentTime(), 0.5);
+    EXPECT_EQ(view().pointTitle, "SET IN POINT");
+    EXPECT_TRUE(seen.alerts.empty());
 }
 
 TEST_F(VideoAnalysisTest, AMovieItCannotStepThroughIsReportedWithItsReason) {

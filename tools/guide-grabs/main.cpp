@@ -1,4 +1,5 @@
-// Takes the pictures the guide pages show, from the program's own screens on the demo clip:
+// Takes the pictures the guide pages show, from the program's own screens on the demo clip (Live Speed, and
+// Divad E on two screens linked inside the program):
 //   QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=<empty folder> quorvex-guide-grabs <output folder> [<check folder>]
 // With a check folder it also grabs the help menu, the guide list and every guide page at full size
 // there, to read them as the program shows them.
@@ -7,6 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +26,10 @@
 #include "kit/dist_dict.h"
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
+#include "meters/screens/setup_speed_r.h"
+#include "meters/screens/speed_r.h"
+#include "platform/dispatch/clock.h"
+#include "platform/net/virtual_peer_links.h"
 #include "platform/dispatch/qt_main_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/services/desktop_services.h"
@@ -28,6 +37,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/scene_registry.h"
 
@@ -103,6 +113,87 @@ void grabHelp(ui::MainWindow& window, const QString& folder) {
     save(&window, folder, "overlay_picker.png", window.width());
 }
 
+// Divad E on two devices of one machine, each a screen with its own demo camera, linked through
+// a network inside this program: the roles chosen, the clocks synchronised, one crossing timed.
+// The second device starts its camera a second after the first, so the demo object reaches its
+// band about a second later.
+bool grabDivadE(const QString& folder) {
+    net::VirtualNetwork network(dispatch::monotonicNow);
+    QTimer delivery;
+    QObject::connect(&delivery, &QTimer::timeout, [&network] { network.deliver(dispatch::monotonicNow()); });
+    delivery.start(2);
+    auto sameClock = [](double t) { return t; };
+
+    struct Device {
+        std::unique_ptr<ui::Navigator> navigator;
+        meters::speedR* screen = nullptr;
+    };
+    auto open = [&](const std::string& name) {
+        auto s = meters::speedR::programServices();
+        s.session.linkFactory = network.factory(name, sameClock);
+        s.session.trigger = nullptr;  // each device its own trigger
+        s.cameraAccess = nullptr;
+        Device d;
+        d.navigator = std::make_unique<ui::Navigator>(ui::SceneRegistry::shared());
+        d.navigator->resize(ui::MainWindow::defaultSize);
+        d.navigator->setRoot(new ui::Screen);
+        d.screen = new meters::speedR(s);
+        d.navigator->push(d.screen);
+        d.navigator->show();
+        // The demo object passes the band in a few frames; the trigger needs a higher setting than
+        // the one it starts with to see it.
+        d.screen->sensSlider()->setValue(d.screen->sensSlider()->maximum() * 95 / 100);
+        return d;
+    };
+    auto choose = [](ui::SegmentedControl* control, int segment) {
+        control->setSelectedSegmentIndex(segment);
+        emit control->valueChanged(segment);
+    };
+
+    Device sender = open("start");
+    pause(1.0);
+    Device meter = open("finish");
+    sender.screen->showSetup();
+    pause(0.2);
+    choose(sender.screen->setRemote()->startModeBar, static_cast<int>(meters::TimingMode::startSender));
+    pause(0.5);
+
+    meter.screen->showSetup();
+    pause(0.2);
+    meters::setupSpeedR* setup = meter.screen->setRemote();
+    choose(setup->startModeBar, static_cast<int>(meters::TimingMode::diravErovi));
+    if (!waitFor([&] { return setup->syncBtn->isEnabled(); }, 10)) {
+        std::fprintf(stderr, "guide-grabs: the Start Sender was not found\n");
+        return false;
+    }
+    setup->distField->setText(QStringLiteral("20"));
+    choose(setup->speedUnitBtn, 1);
+    setup->syncBtn->click();
+    if (!waitFor([&] { return setup->syncText->text().startsWith("Ready to run"); }, 30)) {
+        std::fprintf(stderr, "guide-grabs: the clocks were not synchronised\n");
+        return false;
+    }
+    pause(0.2);
+    save(meter.navigator.get(), folder, "speedR_setup.png", 640);
+    setup->goBack();
+    pause(0.5);
+    save(sender.navigator.get(), folder, "speedR_sender.png", 640);
+
+    bool gotResult = false;
+    meter.screen->setResultObserver([&](const meters::TimingResult&) { gotResult = true; });
+    meter.screen->startTracking();
+    if (!waitFor([&] { return gotResult; }, 30)) {
+        std::fprintf(stderr, "guide-grabs: no result from the demo clips\n");
+        return false;
+    }
+    pause(0.3);
+    save(meter.navigator.get(), folder, "speedR_result.png", 640);
+    save(sender.navigator.get(), folder, "speedR_received.png", 640);
+    for (Device* d : {&meter, &sender}) d->screen->goBack();
+    pause(0.3);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +215,7 @@ int main(int argc, char** argv) {
     live::registerLiveSpeed(ui::SceneRegistry::shared());
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
+    meters::registerSpeedRScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {
@@ -167,6 +259,7 @@ int main(int argc, char** argv) {
         save(&window, out, "live_setup.png", 640);
         nav->popToRoot();
         pause(0.5);
+        if (!grabDivadE(out)) status = 1;
         if (!check.isEmpty()) grabHelp(window, check);
         kit::setProgramServices({});
     }

@@ -13,12 +13,18 @@ void ZoneMarker::setHighlighted(bool on) {
     update();
 }
 
+void ZoneMarker::setColor(const QColor& color) {
+    if (color_ == color) return;
+    color_ = color;
+    update();
+}
+
 void ZoneMarker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
     if (highlighted_) p.fillRect(r, QColor(255, 210, 0, 90));
-    p.setPen(QPen(highlighted_ ? QColor(255, 210, 0) : QColor(255, 255, 255, 170), 3, Qt::DashLine));
+    p.setPen(QPen(highlighted_ ? QColor(255, 210, 0) : color_, 3, Qt::DashLine));
     p.drawRect(r);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The camera picture of the Live Speed screen, fitted into the view with its aspect kept, and the
 // two entry-zone markers over it.
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 
@@ -12,12 +13,16 @@ public:
     explicit ZoneMarker(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
     void setHighlighted(bool on);
     bool isHighlighted() const { return highlighted_; }
+    // The frame's colour when not highlighted; a translucent white unless set.
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     bool highlighted_ = false;
+    QColor color_{255, 255, 255, 170};
 };
 
 class PreviewView final : public QWidget {

@@ -1,5 +1,7 @@
 #include "kit/widgets/settings_row.h"
 
+#include "kit/widgets/widget_geometry.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -51,11 +53,34 @@ QVBoxLayout* settingsTable(QWidget* screen, int topMargin) {
     return table;
 }
 
+int centreSettingsTable(QVBoxLayout* table, int screenWidth) {
+    const QRectF cell = setupCellFrame(QRectF(0, 0, screenWidth, 0), screenWidth);
+    const int margin = static_cast<int>(cell.x());
+    const QMargins m = table->contentsMargins();
+    table->setContentsMargins(margin, m.top(), margin, m.bottom());
+    return static_cast<int>(cell.width());
+}
+
 void addSettingsSection(QVBoxLayout* table, const QString& title) {
     auto* label = new QLabel(title.toUpper());
     label->setContentsMargins(16, 14, 16, 2);
     label->setStyleSheet(QStringLiteral("color: #6d6d72; font-size: 12px;"));
     table->addWidget(label);
+}
+
+void TaggedRows::reload(const std::function<int(int tag)>& heightFor) const {
+    for (const Row& row : rows_) {
+        if (row.widget.isNull()) continue;
+        const int height = heightFor(row.tag);
+        row.widget->setVisible(height > 0);
+        if (height > 0) row.widget->setFixedHeight(height);
+    }
+}
+
+bool TaggedRows::isShown(int tag, const QWidget* screen) const {
+    for (const Row& row : rows_)
+        if (row.tag == tag && !row.widget.isNull()) return row.widget->isVisibleTo(screen);
+    return false;
 }
 
 }  // namespace kit

@@ -67,10 +67,8 @@ void LiveSetup::layoutRows() {
     if (table_.isNull()) return;
     // The rows are settings cells: centred on a wide window, with a third of the width beyond 568
     // points on each side.
-    const QRectF cell = kit::setupCellFrame(QRectF(0, 0, width(), 0), width());
-    const int margin = static_cast<int>(cell.x());
-    table_->setContentsMargins(margin, 8, margin, 8);
-    const int caption = std::clamp(static_cast<int>(cell.width()) / 5, kNarrowCaptionWidth, kCaptionWidth);
+    const int cellWidth = kit::centreSettingsTable(table_, width());
+    const int caption = std::clamp(cellWidth / 5, kNarrowCaptionWidth, kCaptionWidth);
     for (const auto& label : captions_)
         if (!label.isNull()) label->setFixedWidth(caption);
 }
@@ -83,7 +81,7 @@ QWidget* LiveSetup::addRow(QVBoxLayout* table, const QString& caption, QLabel** 
     captions_.push_back(label);
     if (captionLabel != nullptr) *captionLabel = label;
     table->addWidget(row);
-    rows_.push_back({row, rowTag});
+    rows_.add(row, rowTag);
     return row;
 }
 
@@ -244,12 +242,7 @@ void LiveSetup::changeTracking() {
 int LiveSetup::heightForRow(int rowTag) const { return rowHeight(rowTag, trackingBtn->selectedSegmentIndex()); }
 
 void LiveSetup::reloadRows() {
-    for (const Row& row : rows_) {
-        if (row.widget.isNull()) continue;
-        const int height = heightForRow(row.tag);
-        row.widget->setVisible(height > 0);
-        if (height > 0) row.widget->setFixedHeight(height);
-    }
+    rows_.reload([this](int tag) { return heightForRow(tag); });
 }
 
 void LiveSetup::showInfo(int tag) {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "kit/widgets/settings_row.h"
 #include "live/live_set.h"
 #include "live/handovers.h"
 #include "live/live_setup_form.h"
@@ -72,11 +73,7 @@ private:
     Handover handover_;
     LiveSet setUp_;
     DistanceRow loadedDistances_;  // what a refused field stores instead of its text
-    struct Row {
-        QPointer<QWidget> widget;
-        int tag = 0;
-    };
-    std::vector<Row> rows_;
+    kit::TaggedRows rows_;
     std::vector<QPointer<QLabel>> captions_;
     QPointer<QVBoxLayout> table_;
 };

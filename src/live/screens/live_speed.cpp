@@ -12,7 +12,7 @@
 #include "kit/widgets/translation_sheet.h"
 #include "kit/widgets/preview_view.h"
 #include "kit/widgets/snapshot.h"
-#include "live/speed_figures.h"
+#include "kit/widgets/speed_label.h"
 #include "platform/capture/camera.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/image/qimage_bridge.h"
@@ -61,8 +61,6 @@ LiveSpeed::Services programServices() {
     s.temporaryDir = store::AppPaths::temporaryDir();
     return s;
 }
-
-QString htmlEscaped(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
 
 // The session's snapshots are drawn with this screen's imprint unless the caller brings its own.
 LiveSpeed::Services withStamp(LiveSpeed::Services services) {
@@ -209,18 +207,9 @@ void LiveSpeed::viewChanged(const LiveView& view) {
 void LiveSpeed::speedCleared() { speedText_->setText(QStringLiteral("00")); }
 
 void LiveSpeed::speedShown(const std::string& speedText, int decimals) {
-    const int p = speedText_->font().pixelSize() > 0 ? speedText_->font().pixelSize() : 110;
-    const auto [whole, fraction] = splitSpeedFigures(speedText, decimals);
-    QString html = QStringLiteral("<span style=\"font-size:%1px; font-weight:100; letter-spacing:-3px\">%2</span>")
-                       .arg(p)
-                       .arg(htmlEscaped(whole));
-    if (!fraction.empty())
-        html += QStringLiteral("<span style=\"font-size:%1px; font-weight:100; letter-spacing:-2px\">%2</span>")
-                    .arg(int(p * 0.8 + 0.5))
-                    .arg(htmlEscaped(fraction));
     speedText_->show();
     unitText_->show();
-    speedText_->setText(html);
+    kit::showSpeedFigures(speedText_, speedText, decimals);
     speedText_->updateGeometry();
     if (QLayout* layout = cameraView_->layout()) layout->activate();  // the unit moves with the figures now
 }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -28,6 +29,7 @@ analyzeSpeedV::Services programServices() {
     s.temporaryDir = store::AppPaths::temporaryDir();
     s.documents = store::AppPaths::documentsDir();
     s.makeTracker = vision::makeObjectTracker;
+    s.keepPoints = true;
     return s;
 }
 
@@ -38,6 +40,25 @@ analyzeSpeedV::Services withProgramDefaults(analyzeSpeedV::Services s) {
 }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// The speed in large figures, its last `smallTail` characters a little smaller.
+QString speedFigures(const QString& text, qsizetype smallTail) {
+    const qsizetype head = text.size() - smallTail;
+    return QStringLiteral("<span style=\"font-size: 44px; font-weight: bold;\">%1</span>"
+                          "<span style=\"font-size: 35px; font-weight: bold;\">%2</span>")
+        .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped());
+}
+
+// A click on the slider's groove goes to the frame under the mouse, not a page of frames on: the
+// user looking for the object's first frame clicks where it should be.
+class ClickToFrameStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* answer) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 
 }  // namespace
 
@@ -82,6 +103,9 @@ void analyzeSpeedV::buildView() {
     auto* frames = new QHBoxLayout;
     videoSlider = new QSlider(Qt::Horizontal, this);
     videoSlider->setFocusPolicy(Qt::NoFocus);
+    auto* clickToFrame = new ClickToFrameStyle;
+    clickToFrame->setParent(videoSlider);
+    videoSlider->setStyle(clickToFrame);
     connect(videoSlider, &QSlider::valueChanged, this, &analyzeSpeedV::scrollaFilm);
     stepBackBtn = button("\u25C0", [this] { steppaVideo(-1); });
     stepForwardBtn = button("\u25B6", [this] { steppaVideo(1); });
@@ -91,6 +115,11 @@ void analyzeSpeedV::buildView() {
     frames->addWidget(stepBackBtn);
     frames->addWidget(stepForwardBtn);
     root->addLayout(frames);
+
+    hintLabel = new QLabel(this);
+    hintLabel->setWordWrap(true);
+    hintLabel->setStyleSheet(QStringLiteral("color: rgb(215, 215, 215); font-size: 14px;"));
+    root->addWidget(hintLabel);
 
     // Back and the settings on the left, the point and result buttons in the middle, the speed on
     // the right.
@@ -130,6 +159,14 @@ void analyzeSpeedV::buildView() {
     speedLabel = new QLabel(this);
     speedLabel->setTextFormat(Qt::RichText);
     speedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The row is as high as the figures before there are any, so the picture does not jump when a
+    // speed appears.
+    speedLabel->setText(speedFigures(QStringLiteral("0.00"), 2));
+    speedLabel->setMinimumHeight(speedLabel->sizeHint().height());
+    speedLabel->clear();
+    QSizePolicy keepRow = speedLabel->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    speedLabel->setSizePolicy(keepRow);
     speedUnitLabel = new QLabel(this);
     speedUnitLabel->setStyleSheet(QStringLiteral("font-size: 20px;"));
     right->addStretch();
@@ -199,6 +236,7 @@ void analyzeSpeedV::keyPressEvent(QKeyEvent* event) {
 
 void analyzeSpeedV::viewChanged(const AnalysisView& v) {
     processBtn->setText(q(v.pointTitle));
+    hintLabel->setText(q(v.hint));
     resetBtn->setText(q(v.resetTitle));
     trackStack->setVisible(!v.resultButtons);
     resultStack->setVisible(v.resultButtons);
@@ -213,11 +251,7 @@ void analyzeSpeedV::viewChanged(const AnalysisView& v) {
         videoSlider->setValue(v.sliderValue);
     }
     if (v.speedFigures) {
-        const QString text = q(v.speedText);
-        const qsizetype head = text.size() - v.speedSmallTail;
-        speedLabel->setText(QStringLiteral("<span style=\"font-size: 44px; font-weight: bold;\">%1</span>"
-                                           "<span style=\"font-size: 35px; font-weight: bold;\">%2</span>")
-                                .arg(text.left(head).toHtmlEscaped(), text.mid(head).toHtmlEscaped()));
+        speedLabel->setText(speedFigures(q(v.speedText), v.speedSmallTail));
     } else {
         speedLabel->setText(q(v.speedText));
     }

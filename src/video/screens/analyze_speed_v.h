@@ -64,6 +64,7 @@ public:
     QPointer<QPushButton> stepBackBtn, stepForwardBtn;
     QPointer<QPushButton> processBtn, resetBtn, resultBtn, saveVideoBtn, setupBtn, newVideoBtn, viewAngleBtn;
     QPointer<QLabel> speedLabel, speedUnitLabel;
+    QPointer<QLabel> hintLabel;  // what to do next
     QPointer<QWidget> trackStack, resultStack;
 
     // State, for checks.

@@ -42,7 +42,7 @@ ui::SegmentedControl* setupSpeedV::addRow(QVBoxLayout* table, const QString& cap
                                                        : std::function<void()>())
             .row;
     table->addWidget(row);
-    rows_.push_back({row, rowTag});
+    rows_.add(row, rowTag);
     return qobject_cast<ui::SegmentedControl*>(control);
 }
 
@@ -82,7 +82,7 @@ void setupSpeedV::viewDidLoad() {
 
     kit::addSettingsSection(table, QStringLiteral("Tracking"));
     trackingModeBtn = addRow(table, QStringLiteral("Tracking mode"),
-                             new ui::SegmentedControl(titles({"Vision", "Original", "None"})), 23);
+                             new ui::SegmentedControl(titles({kTrackerNames[0], kTrackerNames[1], kTrackerNames[2]})), 23);
     trackingModeBtn->setSelectedSegmentIndex(0);
     connect(trackingModeBtn, &ui::SegmentedControl::valueChanged, this, &setupSpeedV::reLoad);
     confidenceBtn = addRow(table, QStringLiteral("Minimum confidence"),
@@ -140,19 +140,10 @@ void setupSpeedV::viewWillAppear() {
 
 int setupSpeedV::heightForRow(int rowTag) const { return setupRowHeight(rowTag, trackingModeBtn->selectedSegmentIndex()); }
 
-bool setupSpeedV::isRowShown(int rowTag) const {
-    for (const Row& row : rows_)
-        if (row.tag == rowTag && !row.widget.isNull()) return row.widget->isVisibleTo(this);
-    return false;
-}
+bool setupSpeedV::isRowShown(int rowTag) const { return rows_.isShown(rowTag, this); }
 
 void setupSpeedV::reLoad() {
-    for (const Row& row : rows_) {
-        if (row.widget.isNull()) continue;
-        const int height = heightForRow(row.tag);
-        row.widget->setVisible(height > 0);
-        if (height > 0) row.widget->setFixedHeight(height);
-    }
+    rows_.reload([this](int tag) { return heightForRow(tag); });
 }
 
 void setupSpeedV::showInfo(int tag) {

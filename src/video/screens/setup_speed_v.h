@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kit/widgets/controller_kit.h"
+#include "kit/widgets/settings_row.h"
 #include "platform/ui/screen.h"
 
 class QLabel;
@@ -50,11 +51,7 @@ private:
     kit::controllerKit kit_;
     float loadedDistance_ = 0;
     QString loadedViewAngle_;
-    struct Row {
-        QPointer<QWidget> widget;
-        int tag = 0;
-    };
-    std::vector<Row> rows_;
+    kit::TaggedRows rows_;
 };
 
 }  // namespace video

@@ -19,11 +19,12 @@ std::vector<kit::TourPage> videoTourPages() {
          QStringLiteral("START RECORDING a moment before the object enters the picture and STOP RECORDING once it "
                         "has left. The camera films at its highest frame rate with short shutter times.")},
         {QStringLiteral("Mark the object"),
-         QStringLiteral("Step to a frame where the object is in view and fit the red rectangle around it. Set the "
-                        "in and out points around the part of the path to measure.")},
+         QStringLiteral("Step to a frame where the object is in view (the slider, the arrow keys) and fit the red "
+                        "rectangle around it: drag it with the mouse, size it with the wheel. Set the in and out "
+                        "points around the part of the path to measure.")},
         {QStringLiteral("Choose the tracker"),
          QStringLiteral("'Vision' follows most objects. 'Original' suits small, fast objects. 'None' takes only "
-                        "the in and out points. Change it in the settings.")},
+                        "the in and out points. Choose it under Tracking mode in the settings.")},
         {QStringLiteral("Results and saved videos"),
          QStringLiteral("Read speed, acceleration and angles, look at the graphs and export the tracked points. "
                         "Save a video to analyse it again later from the list of saved videos.")},

@@ -1,6 +1,8 @@
 #include "video/screens/video_list_v.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -9,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "kit/widgets/translation_sheet.h"
+#include "platform/core/log.h"
 #include "platform/settings/platform_settings.h"
 #include "platform/store/app_paths.h"
 #include "platform/ui/navigator.h"
@@ -24,7 +27,7 @@ namespace {
 constexpr int kRowHeight = 40;
 
 std::optional<std::filesystem::path> movieFromDialog(QWidget* parent) {
-    const QString start = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString start = importStartFolder();
     const QString file = QFileDialog::getOpenFileName(
         parent, QStringLiteral("Import a movie"), start,
         QStringLiteral("Movies (*.mov *.mp4 *.m4v *.mkv *.avi *.webm);;All files (*)"));
@@ -33,6 +36,12 @@ std::optional<std::filesystem::path> movieFromDialog(QWidget* parent) {
 }
 
 }  // namespace
+
+QString importStartFolder() {
+    // A folder that is not there would be offered as a file name.
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    return QFileInfo(movies).isDir() ? movies : QDir::homePath();
+}
 
 videoListV::videoListV() : videoListV(Services{store::AppPaths::documentsDir(), movieFromDialog}) {}
 
@@ -69,8 +78,11 @@ void videoListV::viewDidLoad() {
             [this](QListWidgetItem* item) { selectRow(pickVideoTable->row(item)); });
     layout->addWidget(pickVideoTable, 1);
 
-    emptyLabel = new QLabel(QStringLiteral("No saved videos"), this);
+    emptyLabel = new QLabel(QStringLiteral("No saved videos\n\nSAVE on the analysis screen keeps a recording "
+                                           "here; IMPORT brings in a movie from this computer."),
+                            this);
     emptyLabel->setAlignment(Qt::AlignCenter);
+    emptyLabel->setWordWrap(true);
     emptyLabel->setStyleSheet(QStringLiteral("color: #8e8e93; font-size: 17px;"));
     layout->addWidget(emptyLabel, 1);
 
@@ -159,12 +171,15 @@ void videoListV::importMovie() {
 
 void videoListV::importWithViewAngle(const std::filesystem::path& source, double degrees) {
     std::string error;
-    if (!video::importMovie(source, services_.documents, degrees, &error)) {
+    const auto copy = video::importMovie(source, services_.documents, degrees, &error);
+    if (!copy) {
         QString sentence = QString::fromStdString(error);
         if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
         kit::showTranslatableAlert(this, QStringLiteral("Import failed"), sentence, false);
         return;
     }
+    // Listed by the name the user knows it by; without it, by its date alone.
+    if (!keepImportedName(*copy, source.filename().string(), &error)) qlog::line("import name: " + error);
     loadList();
 }
 

@@ -16,6 +16,9 @@ class QPushButton;
 
 namespace video {
 
+// Where IMPORT's file dialog opens: the user's movies folder, or without one the home folder.
+QString importStartFolder();
+
 class videoListV final : public ui::Screen {
     Q_OBJECT
 public:

@@ -106,17 +106,7 @@ TEST_F(RemoteCamTest, TheHintComesOnTheFirstTwoVisitsOnly) {
 
 // The remote camera asks for the camera as every camera screen does, and says so in the same words.
 TEST_F(RemoteCamTest, TheCameraComesThroughThePermissionGate) {
-    const struct {
-        const char* name;
-        capture::Authorization status;
-        bool withCamera;
-        const char* alert;  // none: the capture runs
-    } cases[] = {
-        {"denied", capture::Authorization::denied, true, "Camera access denied"},
-        {"no camera", capture::Authorization::authorized, false, "Camera setup failed"},
-        {"authorised", capture::Authorization::authorized, true, nullptr},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testenv::kCameraGateCases) {
         SCOPED_TRACE(c.name);
         access.setStatus(c.status);
         const size_t before = alerts.presented().size();

@@ -167,8 +167,12 @@ TEST(V4l2Streaming, ConvertsEachPixelFormatToPresetNv12WithTheDriversTimeStamps)
         ASSERT_NE(camera, nullptr);
         FrameCollector c(camera);
         ASSERT_TRUE(c.session.start());
-        while (device.framesDequeued() < 6 && c.failure().empty()) std::this_thread::yield();
+        // Stopped only once each frame is delivered or dropped: a frame still on its way when the
+        // session stops is let go uncounted.
+        while (c.out->deliveredFrames() + c.out->droppedFrames() < 6 && c.failure().empty())
+            std::this_thread::yield();
         c.session.stop();
+        EXPECT_EQ(device.framesDequeued(), 6);
         EXPECT_EQ(c.error, "");
         ASSERT_FALSE(c.frames.empty());
         EXPECT_EQ(c.out->deliveredFrames() + c.out->droppedFrames(), 6u);

@@ -64,6 +64,7 @@ protected:
         s.documents = dir / "documents";
         s.makeTracker = std::move(makeTracker);
         s.cameraViewAngle = kit::viewAngleOf(1);  // the clips keep none
+        s.keepPoints = keepPoints;
         auto* screen = new analyzeSpeedV(s);
         screen->setHandover({movie});
         screen->setResultObserver([this](const analyzeSpeedV::Result& r) { results.push_back(r); });
@@ -86,6 +87,7 @@ protected:
     }
 
     std::vector<analyzeSpeedV::Result> results;
+    bool keepPoints = false;  // the program's screen keeps them with the movie
 };
 
 TEST_F(AnalyzeSpeedVTest, AMovieItCannotStepThroughIsAnAlertAndBack) {
@@ -117,6 +119,12 @@ TEST_F(AnalyzeSpeedVTest, OpensInTheMiddleAndStepsOneFrame) {
     EXPECT_DOUBLE_EQ(screen->currentTime(), 119 / 240.0);
     screen->videoSlider->setValue(24);
     EXPECT_DOUBLE_EQ(screen->currentTime(), 0.1);
+
+    // A click on the groove goes there, not a page of frames on.
+    QSlider* slider = screen->videoSlider;
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+    EXPECT_NEAR(slider->value(), 180, 12);
+    EXPECT_NEAR(screen->currentTime(), slider->value() / 240.0, 1e-9);
 }
 
 TEST_F(AnalyzeSpeedVTest, TheMouseMovesAndSizesTheRectangleWithinItsLimits) {
@@ -150,6 +158,41 @@ TEST_F(AnalyzeSpeedVTest, TheMouseMovesAndSizesTheRectangleWithinItsLimits) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, (from + QPointF(2000 * k, 0)).toPoint());
     EXPECT_EQ(view->trackRect().centreX(), kFrameWidth);
     EXPECT_TRUE(screen->pointset());
+}
+
+// A new user reads under the picture what to do with the mouse, the wheel and the keys, step by
+// step; back on the same movie, the points of the last visit are set again and one press measures.
+TEST_F(AnalyzeSpeedVTest, TheHintLineLeadsANewUserAndThePointsAreKeptWithTheMovie) {
+    setMode(2);
+    keepPoints = true;
+    const videotest::SpeedClip clip = crossing();
+    const fs::path movie = dir / "crossing.mov";
+    fs::copy_file(videotest::clipFile(clip), movie);
+    auto* screen = open(movie);
+    ASSERT_TRUE(screen->hintLabel->isVisibleTo(screen));
+    const QString first = screen->hintLabel->text();
+    for (const char* words : {"None: ", "slider, \u2190 \u2192 keys", "drag the red rectangle", "wheel", "SET IN POINT"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(words))) << words << " in " << first.toStdString();
+    grab("analyzeSpeedV_hint.png");
+    const QRect picture = screen->videoView->geometry();
+    measure(screen, clip, 0.1, 0.8);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(results[0].accepted);
+    settle();
+    EXPECT_TRUE(screen->speedLabel->isVisibleTo(screen));
+    EXPECT_EQ(screen->videoView->geometry(), picture) << "the picture stays put when the speed appears";
+    EXPECT_TRUE(screen->hintLabel->text().contains("RESET marks new points")) << screen->hintLabel->text().toStdString();
+    screen->newVideo();
+    settle();
+
+    auto* again = open(movie);
+    EXPECT_EQ(again->processBtn->text(), "SET OUT POINT");
+    EXPECT_EQ(again->videoSlider->value(), static_cast<int>(0.8 * 240));
+    EXPECT_TRUE(again->hintLabel->text().contains("last visit")) << again->hintLabel->text().toStdString();
+    grab("analyzeSpeedV_points_kept.png");
+    again->setPoint();
+    ASSERT_TRUE(waitForResult(2));
+    EXPECT_FLOAT_EQ(results[1].speed, results[0].speed);
 }
 
 // Sizing after the drag still counts: the in point takes the rectangle as the screen shows it.

@@ -1,10 +1,15 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "platform/ui/controls/segmented_control.h"
+#include "support/test_env.h"
+#include "video/screens/setup_speed_v.h"
 #include "video/screens/tour_speed_v.h"
+#include "video/setup_speed_v_form.h"
 #include "video_screen_fixture.h"
 
 namespace video {
@@ -59,6 +64,30 @@ TEST_F(TourSpeedVTest, AnArrowKeyTurnsAWholePage) {
             EXPECT_EQ(tour->tourPageControl->currentPage(), page);
         }
     }
+}
+
+// A user who reads about a tracker in the tour or the guide finds it under the same name in the
+// settings.
+TEST_F(TourSpeedVTest, TheTrackersAreNamedAsInTheSettings) {
+    auto* setup = push(new setupSpeedV);
+    ASSERT_EQ(setup->trackingModeBtn->count(), int(kTrackerNames.size()));
+    std::string tour;
+    for (const QLabel* label : push(new tourSpeedV)->findChildren<QLabel*>()) tour += label->text().toStdString() + "\n";
+    const std::string help = setupSpeedVInfo(23)->message;
+    const std::string guide =
+        testenv::readFile(std::filesystem::path(QUORVEX_SOURCE_DIR) / "resources" / "guides" / "guide_speedV.html");
+    ASSERT_FALSE(guide.empty());
+    for (size_t i = 0; i < kTrackerNames.size(); ++i) {
+        const std::string name = kTrackerNames[i];
+        SCOPED_TRACE(name);
+        EXPECT_EQ(setup->trackingModeBtn->titleForSegment(int(i)).toStdString(), name);
+        EXPECT_NE(tour.find("'" + name + "'"), std::string::npos) << tour;
+        EXPECT_NE(help.find("'" + name + "'"), std::string::npos) << help;
+        EXPECT_NE(guide.find("<b>" + name + "</b>"), std::string::npos) << "the guide's list of trackers";
+    }
+    // The names they had before, each for one of the trackers.
+    for (const char* other : {"general tracker", "frame-difference tracker", "blob tracker", "object tracker"})
+        EXPECT_EQ(guide.find(other), std::string::npos) << other;
 }
 
 }  // namespace

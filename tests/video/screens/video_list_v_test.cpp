@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QDir>
 #include <chrono>
 #include <fstream>
 
@@ -14,6 +16,7 @@
 #include "video/screens/view_angle_dialog.h"
 #include "video/video_records.h"
 #include "support/qt_events.h"
+#include "support/test_env.h"
 #include "video_screen_fixture.h"
 
 namespace video {
@@ -105,7 +108,10 @@ TEST_F(VideoListVTest, NewestFirstAndOnlyMovies) {
 }
 
 TEST_F(VideoListVTest, SizeInMegabytesWithOneDecimal) {
-    const SavedVideo video{"x.mov", 12345678 / 1000000.0f, kDay};
+    SavedVideo video;
+    video.url = "x.mov";
+    video.size = 12345678 / 1000000.0f;
+    video.fileDate = kDay;
     const std::string text = savedVideoText(video);
     EXPECT_EQ(text.substr(text.size() - 9), "(12.3 MB)") << text;
 }
@@ -231,11 +237,48 @@ TEST_F(VideoListVTest, ImportedMovieWithoutADateIsListedByItsFileTime) {
     EXPECT_NEAR(copy->duration, media::MovieProbe::read(outside.string())->duration, 1e-6);
 }
 
+// A row tells the videos apart: the name an imported movie had, when it was taken, how long and
+// at what frame rate; a recording starts with its date.
+TEST_F(VideoListVTest, EachRowNamesTheVideoWithItsLengthAndFrameRate) {
+    writeMovie(folder / "video01.mov", kDay + 9 * 3600);  // a recording, saved
+    const fs::path outside = dir / "holiday.mov";
+    writeMovie(outside, kDay + 10 * 3600);
+    chosen = outside;
+    videoListV* list = open();
+    importAnswering(list);
+    ASSERT_EQ(list->videoArray().size(), 2u);
+    const std::string imported = list->rowText(0).toStdString(), recording = list->rowText(1).toStdString();
+    EXPECT_EQ(imported.rfind("holiday.mov \u00b7 Dec 17, 2026, 10:00:00", 0), 0u) << imported;
+    EXPECT_EQ(recording.rfind("Dec 17, 2026, 9:00:00", 0), 0u) << recording;
+    for (const std::string& row : {imported, recording}) {
+        EXPECT_NE(row.find(" \u00b7 0.1 s at 30 fps ("), std::string::npos) << row;
+        EXPECT_EQ(row.find(".mov \u00b7 Dec 17, 2026, 9"), std::string::npos) << "no file number: " << row;
+    }
+    grab("video_list_v_names.png");
+    // Opened again, the list still knows the name.
+    list->goBack();
+    settle();
+    EXPECT_EQ(open()->rowText(0).toStdString(), imported);
+}
+
+// The dialog opens in the movies folder when there is one; a folder that is not there would be
+// offered as the file's name.
+TEST_F(VideoListVTest, ImportStartsInTheMoviesFolderOrAtHome) {
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(movies.startsWith(QString::fromStdString(testenv::root().string()))) << "only the sandbox's";
+    fs::remove_all(movies.toStdString());
+    EXPECT_EQ(importStartFolder(), QDir::homePath());
+    fs::create_directories(movies.toStdString());
+    EXPECT_EQ(importStartFolder(), movies);
+}
+
 TEST_F(VideoListVTest, MissingFolderGivesAnEmptyList) {
     fs::remove_all(folder);
     videoListV* list = open();
     EXPECT_TRUE(list->videoArray().empty());
     EXPECT_TRUE(list->emptyLabel->isVisibleTo(list));
+    // An empty list says how videos come into it.
+    EXPECT_TRUE(list->emptyLabel->text().contains("IMPORT brings in a movie")) << list->emptyLabel->text().toStdString();
     grab("video_list_v_empty.png");
 }
 

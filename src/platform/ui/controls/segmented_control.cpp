@@ -55,4 +55,8 @@ QString SegmentedControl::titleForSegment(int index) const {
     return button != nullptr ? button->text() : QString();
 }
 
+void SegmentedControl::setTitleForSegment(int index, const QString& title) {
+    if (QAbstractButton* button = group_->button(index)) button->setText(title);
+}
+
 }  // namespace ui

@@ -21,6 +21,7 @@ public:
     void setSegmentEnabled(int index, bool enabled);
     bool isSegmentEnabled(int index) const;
     QString titleForSegment(int index) const;
+    void setTitleForSegment(int index, const QString& title);
 
 signals:
     void valueChanged(int index);

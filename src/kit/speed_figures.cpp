@@ -1,8 +1,8 @@
-#include "live/speed_figures.h"
+#include "kit/speed_figures.h"
 
 #include "platform/text/characters.h"
 
-namespace live {
+namespace kit {
 
 SpeedFigures splitSpeedFigures(const std::string& speedText, int decimals) {
     if (decimals < 1) return {speedText, {}};
@@ -11,4 +11,4 @@ SpeedFigures splitSpeedFigures(const std::string& speedText, int decimals) {
     return {speedText.substr(0, *start), speedText.substr(*start)};
 }
 
-}  // namespace live
+}  // namespace kit

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "live/speed_figures.h"
+#include "kit/speed_figures.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TEST(SpeedFigures, SplitsBeforeTheDecimalMarkByCharacters) {
         {"en_US", "150", 0, "150", ""},
     };
     for (const auto& k : cases) {
-        const live::SpeedFigures figures = live::splitSpeedFigures(k.text, k.decimals);
+        const kit::SpeedFigures figures = kit::splitSpeedFigures(k.text, k.decimals);
         EXPECT_EQ(figures.whole, k.whole) << k.locale << " " << k.text;
         EXPECT_EQ(figures.fraction, k.fraction) << k.locale << " " << k.text;
     }

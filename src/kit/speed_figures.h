@@ -1,9 +1,9 @@
 #pragma once
-// The speed as the Live Speed screen shows it: the whole part in large figures, the decimal mark
+// The speed as the speed screens show it: the whole part in large figures, the decimal mark
 // and the decimals a little smaller.
 #include <string>
 
-namespace live {
+namespace kit {
 
 struct SpeedFigures {
     std::string whole;
@@ -14,4 +14,4 @@ struct SpeedFigures {
 // decimals), counted in characters, not bytes. A text no longer than that stays whole.
 SpeedFigures splitSpeedFigures(const std::string& speedText, int decimals);
 
-}  // namespace live
+}  // namespace kit
