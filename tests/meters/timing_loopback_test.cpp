@@ -1,6 +1,6 @@
 // The clock estimate over two real links on this machine, the start device's link stamping with
 // a clock 1000 s ahead: after twelve samples the estimate is within a millisecond of 1000 s, also
-// while the link carries as much reliable traffic as it takes.
+// while the link carries as much reliable traffic as it takes; then the timing's own messages.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +17,19 @@ namespace {
 
 using linktest::pumpUntil;
 
+// What a link's end hears on the main queue.
+struct LoopbackHeard final : TimingLinkListener {
+    int armed = 0;
+    std::vector<std::optional<double>> starts;
+    std::vector<std::pair<double, std::string>> results;
+    void peerArmed() override {
+        ++armed;
+        EXPECT_TRUE(starts.empty());  // the arming before the start behind it
+    }
+    void startReceived(std::optional<double> t) override { starts.push_back(t); }
+    void resultReceived(double value, const std::string& unit) override { results.emplace_back(value, unit); }
+};
+
 TEST(TimingLoopback, TwelveSamplesPutTheClocksWithinAMillisecond) {
     for (const bool bulk : {false, true}) {
         dispatch::ManualMainQueue main;
@@ -30,9 +43,9 @@ TEST(TimingLoopback, TwelveSamplesPutTheClocksWithinAMillisecond) {
             startRaw = link.get();
             return link;
         };
-        TimingLinkListener quiet;
-        TimingLink start(startFactory, main, quiet, {});
-        TimingLink finish(net::socketPeerLinkFactory(config), main, quiet, {});  // "sync" sent by hand below
+        LoopbackHeard startHeard, finishHeard;
+        TimingLink start(startFactory, main, startHeard, {});
+        TimingLink finish(net::socketPeerLinkFactory(config), main, finishHeard, {});  // "sync" sent by hand below
 
         start.reConnect();
         finish.setUpPP();
@@ -70,6 +83,18 @@ TEST(TimingLoopback, TwelveSamplesPutTheClocksWithinAMillisecond) {
         if (bulk) {
             EXPECT_GT(bulkSent.load(), 0);
         }
+
+        // The timing's own messages, in order, each way: the start put on the finish clock. (A
+        // reliable send is refused while the bulk still fills the link's queue: tried until taken.)
+        ASSERT_TRUE(pumpUntil(main, [&] { return start.sendActive(); }));
+        ASSERT_TRUE(pumpUntil(main, [&] { return start.sendStart(1234.5); }));
+        ASSERT_TRUE(pumpUntil(main, [&] { return finishHeard.starts.size() == 1; }));
+        EXPECT_EQ(finishHeard.armed, 1);
+        ASSERT_TRUE(finishHeard.starts[0]);
+        EXPECT_NEAR(*finishHeard.starts[0], 234.5, 0.001);
+        ASSERT_TRUE(finish.sendResult(12.345, " km/h"));
+        ASSERT_TRUE(pumpUntil(main, [&] { return !startHeard.results.empty(); }));
+        EXPECT_EQ(startHeard.results[0], std::make_pair(12.345, std::string(" km/h")));
         finish.tearDownMultipeer();
         start.tearDownMultipeer();
     }
