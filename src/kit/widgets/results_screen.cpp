@@ -1,5 +1,6 @@
 #include "kit/widgets/results_screen.h"
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include "platform/store/app_paths.h"
@@ -29,6 +30,24 @@ QTextEdit* ResultsScreen::makeResultText() {
     view->setReadOnly(true);
     view->setFrameShape(QFrame::NoFrame);
     return view;
+}
+
+void ResultsScreen::setResultText(QTextEdit* view, const QString& text, int tabStop) const {
+    QTextDocument* doc = view->document();
+    QFont font = view->font();
+    font.setPixelSize(12 + 6 * ipad_);
+    doc->setDefaultFont(font);
+    view->setPlainText(text);
+    QTextCursor cursor(doc);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setTabPositions({QTextOption::Tab(tabStop, QTextOption::LeftTab)});
+    block.setLineHeight(2 + ipad_, QTextBlockFormat::LineDistanceHeight);
+    block.setBottomMargin(5 + 3 * ipad_);
+    cursor.mergeBlockFormat(block);
+    QTextCharFormat chars;
+    chars.setForeground(Qt::white);
+    cursor.mergeCharFormat(chars);
 }
 
 bool ResultsScreen::readIdiom() {

@@ -26,6 +26,9 @@ protected:
 
     // The result text's view: read-only, frameless, on the page's colours.
     QTextEdit* makeResultText();
+    // Shows lines of label, tab, value in `view`, styled: white, the idiom's size and spacing, and
+    // one tab stop at `tabStop` points so the values stand in one column.
+    void setResultText(QTextEdit* view, const QString& text, int tabStop) const;
     // Reads the idiom again: ipad_ is 1 on a pad-sized window, else 0. True when it changed.
     bool readIdiom();
     std::filesystem::path exportFolder() const;

@@ -109,24 +109,9 @@ void LiveResults::layoutViews() {
 }
 
 void LiveResults::buildResults() {
-    if (!handover_.resultsText.empty()) {
-        QTextDocument* doc = resultsTextView->document();
-        QFont font = resultsTextView->font();
-        font.setPixelSize(12 + 6 * ipad_);
-        doc->setDefaultFont(font);
-        resultsTextView->setPlainText(QString::fromStdString(handover_.resultsText));
-        QTextCursor cursor(doc);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat block;
-        // One tab stop, so the values of the label-tab-value lines stand in one column.
-        block.setTabPositions({QTextOption::Tab(70 + 40 * ipad_, QTextOption::LeftTab)});
-        block.setLineHeight(2 + ipad_, QTextBlockFormat::LineDistanceHeight);
-        block.setBottomMargin(5 + 3 * ipad_);
-        cursor.mergeBlockFormat(block);
-        QTextCharFormat chars;
-        chars.setForeground(Qt::white);
-        cursor.mergeCharFormat(chars);
-    }
+    // One tab stop, so the values of the label-tab-value lines stand in one column.
+    if (!handover_.resultsText.empty())
+        setResultText(resultsTextView, QString::fromStdString(handover_.resultsText), 70 + 40 * ipad_);
     const QImage graph = drawSpeedGraph(handover_.resultsArray, handover_.regression, speedGraph->size(), ipad_,
                                         devicePixelRatioF());
     if (!graph.isNull()) speedGraph->setPixmap(QPixmap::fromImage(graph));

@@ -20,7 +20,7 @@
 #include "live/live_setup_form.h"
 #include "live/screens/measure_size.h"
 #include "kit/widgets/program_services.h"
-#include "live/screens/slider_value.h"
+#include "kit/widgets/slider_value.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/text/plain_number.h"
@@ -183,12 +183,12 @@ void LiveSetup::viewDidLoad() {
     speedUnitBtn->setSelectedSegmentIndex(c.speedUnit);
     autoresetBtn->setChecked(c.autoReset);
     voiceBtn->setChecked(c.voice);
-    setUnitSlider(voiceSpeed, c.voiceSpeed);
+    kit::setUnitSlider(voiceSpeed, c.voiceSpeed);
     snapBtn->setChecked(c.snapShot);
     snapSpeedField->setText(q(c.snapSpeed));
     lensBtn->setSelectedSegmentIndex(c.lens);
     trackingBtn->setSelectedSegmentIndex(c.tracking);
-    setUnitSlider(sensSlider, c.sensitivity);
+    kit::setUnitSlider(sensSlider, c.sensitivity);
     flickerBtn->setSelectedSegmentIndex(c.flicker);
 
     snapSpeedLabel->setText(q(snapSpeedCaption(c.speedUnit)));
@@ -233,7 +233,7 @@ void LiveSetup::checkDistances() {
 
 void LiveSetup::changeUnit() { snapSpeedLabel->setText(q(snapSpeedCaption(speedUnitBtn->selectedSegmentIndex()))); }
 
-void LiveSetup::changeSens() { sensLabel->setText(q(kit::formatNumber(2, unitSliderValue(sensSlider)))); }
+void LiveSetup::changeSens() { sensLabel->setText(q(kit::formatNumber(2, kit::unitSliderValue(sensSlider)))); }
 
 void LiveSetup::changeTracking() {
     if (auto text = trackingCaption(trackingBtn->selectedSegmentIndex(), handover_.newDevice))
@@ -265,8 +265,8 @@ void LiveSetup::goBack() {
     c.autoReset = autoresetBtn->isChecked();
     c.voice = voiceBtn->isChecked();
     c.snapShot = snapBtn->isChecked();
-    c.voiceSpeed = unitSliderValue(voiceSpeed);
-    c.sensitivity = unitSliderValue(sensSlider);
+    c.voiceSpeed = kit::unitSliderValue(voiceSpeed);
+    c.sensitivity = kit::unitSliderValue(sensSlider);
     c.lens = lensBtn->selectedSegmentIndex();
     c.tracking = trackingBtn->selectedSegmentIndex();
     c.flicker = flickerBtn->selectedSegmentIndex();
