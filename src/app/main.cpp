@@ -10,6 +10,7 @@
 #include "kit/widgets/program_services.h"
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
+#include "meters/screens/register_scenes.h"
 #include "meters/screens/remote_cam.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerRemoteCam(ui::SceneRegistry::shared());
+    meters::registerSpeedMScenes(ui::SceneRegistry::shared());
     video::registerVideoScenes(ui::SceneRegistry::shared());
     distance::registerDistanceScenes(ui::SceneRegistry::shared());
 

@@ -56,10 +56,8 @@ std::string resultsScreenText(const std::vector<ResultLine>& lines) {
     return out;
 }
 
-kit::CsvFormat exportFormat(const std::optional<SetupExport>& stored) {
-    const SetupExport f = stored.value_or(SetupExport{});
-    return {exportDecimalMark(f.decimal), exportSeparator(f.separator), exportEnclosure(f.enclosure),
-            exportExtension(f.extension)};
+kit::CsvFormat exportFormat(const std::optional<kit::SetupExport>& stored) {
+    return kit::exportFormat(stored, false);
 }
 
 bool hasExportDistance(const ResultsUnit& unit) { return std::isfinite(unit.distance) && unit.distance > 0; }

@@ -10,7 +10,7 @@
 #include "kit/setup_csv_record.h"
 #include "platform/store/user_defaults.h"
 #include "platform/store/value.h"
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 #include "video/video_records.h"
 #include "video/video_result.h"
 
@@ -38,7 +38,7 @@ std::vector<ResultLine> resultLines(const VideoResult& resultDict, size_t tracke
 std::string resultsScreenText(const std::vector<ResultLine>& lines);
 
 // The export's format: the stored record's texts, or ".", "," and ".csv" without one.
-kit::CsvFormat exportFormat(const std::optional<SetupExport>& stored);
+kit::CsvFormat exportFormat(const std::optional<kit::SetupExport>& stored);
 
 // Whether a usable distance is set (above 0 and finite); without one the export says so.
 inline constexpr const char* kNoExportDistanceHead = "No distance set";

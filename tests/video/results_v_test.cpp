@@ -173,7 +173,7 @@ TEST(ResultsVExport, FormatsAndLocaleFreeFigures) {
     const ResultsUnit metres{12.8, 1};
     struct Case {
         const char* name;
-        SetupExport format;
+        kit::SetupExport format;
         const char* text;
     } cases[] = {
         {"point", {0, 0, 0, 0}, "Tracked path ,1234.5 m\nTracked points ,2\n\nTime(s),x(m),y(m),Dist(m)\n"

@@ -158,17 +158,11 @@ void LiveSetup::viewDidLoad() {
     addRow(table, QStringLiteral("Only above speed"), &caption, snapSpeedField, 0);
     snapSpeedLabel = caption;
 
-    auto* sensBox = new QWidget;
-    auto* sensLayout = new QHBoxLayout(sensBox);
-    sensLayout->setContentsMargins(0, 0, 0, 0);
-    sensSlider = new QSlider(Qt::Horizontal, sensBox);
-    sensLabel = new QLabel(sensBox);
-    sensLabel->setFixedWidth(48);
-    sensLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sensLayout->addWidget(sensSlider, 1);
-    sensLayout->addWidget(sensLabel);
+    const kit::ValueSlider sens = kit::valueSlider();
+    sensSlider = sens.slider;
+    sensLabel = sens.value;
     connect(sensSlider, &QSlider::valueChanged, this, &LiveSetup::changeSens);
-    addRow(table, QStringLiteral("Sensitivity"), nullptr, sensBox, 7, kObjectModeRowTag);
+    addRow(table, QStringLiteral("Sensitivity"), nullptr, sens.box, 7, kObjectModeRowTag);
 
     flickerBtn = new ui::SegmentedControl({QStringLiteral("Off"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz")});
     addRow(table, QStringLiteral("Light flicker"), nullptr, flickerBtn, 8, kObjectModeRowTag);

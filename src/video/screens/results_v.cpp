@@ -17,7 +17,7 @@
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 
 namespace video {
 
@@ -180,7 +180,7 @@ void resultsV::drawGraph() {
 
 void resultsV::exportResults() {
     store::UserDefaults& defaults = kit::programDefaults();
-    const std::optional<SetupExport> stored = readSetupExport(defaults.object(kSetupExportKey));
+    const std::optional<kit::SetupExport> stored = kit::readSetupExport(defaults.object(kit::kSetupExportKey));
     if (stored)
         qlog::line("exportDict decimal " + std::to_string(stored->decimal) + " separator " +
                    std::to_string(stored->separator) + " enclosure " + std::to_string(stored->enclosure) +

@@ -16,7 +16,7 @@
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
 #include "platform/ui/navigator.h"
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 #include "video/setup_speed_v_form.h"
 #include "video/video_records.h"
 
@@ -108,11 +108,11 @@ void setupSpeedV::viewDidLoad() {
         confidenceBtn->setSelectedSegmentIndex(confidenceSegment(s.confidence));
         trackingModeBtn->setSelectedSegmentIndex(s.trackingMode);
     }
-    if (const auto f = readSetupExport(defaults.object(kSetupExportKey))) {
-        decimalBtn->setSelectedSegmentIndex(segmentIndex(f->decimal, 2));
-        separatorBtn->setSelectedSegmentIndex(segmentIndex(f->separator, 3));
-        encloseBtn->setSelectedSegmentIndex(segmentIndex(f->enclosure, 2));
-        extensionBtn->setSelectedSegmentIndex(segmentIndex(f->extension, 2));
+    if (const auto f = kit::readSetupExport(defaults.object(kit::kSetupExportKey))) {
+        decimalBtn->setSelectedSegmentIndex(kit::segmentIndex(f->decimal, 2));
+        separatorBtn->setSelectedSegmentIndex(kit::segmentIndex(f->separator, 3));
+        encloseBtn->setSelectedSegmentIndex(kit::segmentIndex(f->enclosure, 2));
+        extensionBtn->setSelectedSegmentIndex(kit::segmentIndex(f->extension, 2));
     } else if (text::usesDecimalComma()) {
         decimalBtn->setSelectedSegmentIndex(1);
         separatorBtn->setSelectedSegmentIndex(1);
@@ -173,8 +173,8 @@ void setupSpeedV::goBack() {
     if (viewAngleField->text() != loadedViewAngle_)
         if (const auto angle = typedViewAngle(viewAngleField->text().toStdString()))
             defaults.set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(*angle, 1))));
-    defaults.set(kSetupExportKey,
-                 store::Value(setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
+    defaults.set(kit::kSetupExportKey,
+                 store::Value(kit::setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
                                                  encloseBtn->selectedSegmentIndex(),
                                                  extensionBtn->selectedSegmentIndex()})));
     popSelf();

@@ -9,7 +9,7 @@
 #include "platform/ui/controls/segmented_control.h"
 #include "support/test_env.h"
 #include "video/screens/results_v.h"
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 #include "video/video_records.h"
 #include "video_screen_fixture.h"
 
@@ -87,7 +87,7 @@ TEST_F(ResultsVTest, BothGraphsAsTheyLook) {
 TEST_F(ResultsVTest, ExportSharesTheSameFileEachTime) {
     defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(30, 0, 1)));
     defaults->set(kCurrFovKey, store::Value(1.0f));
-    defaults->set(kSetupExportKey, store::Value(setupExportRecord({1, 1, 0, 1})));
+    defaults->set(kit::kSetupExportKey, store::Value(kit::setupExportRecord({1, 1, 0, 1})));
     resultsV* r = open();
     const std::string text = r->shareText();
     r->exportResults();

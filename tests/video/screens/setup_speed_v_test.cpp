@@ -5,7 +5,7 @@
 #include "kit/dist_dict.h"
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 #include "video/setup_speed_v_form.h"
 #include "video/screens/measure_dist_v.h"
 #include "video/screens/setup_speed_v.h"
@@ -39,7 +39,7 @@ TEST_F(SetupSpeedVTest, FreshInstallFollowsTheLocalesDecimalMark) {
         settle();
     }
     EXPECT_FALSE(defaults->contains(kSetSpeedVKey));
-    EXPECT_FALSE(defaults->contains(kSetupExportKey));
+    EXPECT_FALSE(defaults->contains(kit::kSetupExportKey));
     EXPECT_FALSE(defaults->contains(kit::kDistDictKey));
 }
 
@@ -63,7 +63,7 @@ TEST_F(SetupSpeedVTest, EveryControlIsStoredAndShownAgain) {
         EXPECT_TRUE(stored->at("speedIndex").is<int64_t>());
         EXPECT_TRUE(stored->at("confidence").is<float>());
         EXPECT_FLOAT_EQ(*stored->at("confidence").get<float>(), float(confidence + 1) / 5);
-        EXPECT_EQ(readSetupExport(defaults->object(kSetupExportKey)), (SetupExport{1, 2, 1, 1}));
+        EXPECT_EQ(kit::readSetupExport(defaults->object(kit::kSetupExportKey)), (kit::SetupExport{1, 2, 1, 1}));
 
         setupSpeedV* again = open();
         EXPECT_EQ(again->speedBar->selectedSegmentIndex(), 4 - confidence);
@@ -170,7 +170,7 @@ TEST_F(SetupSpeedVTest, InfoButtonsShowTheirHelp) {
 TEST_F(SetupSpeedVTest, StoredIndicesOutsideTheControlsSelectTheFirstSegment) {
     defaults->set(kSetSpeedVKey,
                   store::Value(store::Dictionary{{"speedIndex", 9}, {"trackingMode", -2}, {"confidence", 40.0f}}));
-    defaults->set(kSetupExportKey,
+    defaults->set(kit::kSetupExportKey,
                   store::Value(store::Dictionary{{"decimal", 5}, {"separator", 2}, {"enclosure", -1}, {"extension", 7}}));
     setupSpeedV* s = open();
     EXPECT_EQ(s->speedBar->selectedSegmentIndex(), 0);

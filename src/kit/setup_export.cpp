@@ -1,8 +1,8 @@
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 
 #include <iterator>
 
-namespace video {
+namespace kit {
 
 namespace {
 
@@ -45,4 +45,10 @@ std::string exportSeparator(int index) { return pick(kSeparators, index); }
 std::string exportEnclosure(int index) { return pick(kEnclosures, index); }
 std::string exportExtension(int index) { return pick(kExtensions, index); }
 
-}  // namespace video
+CsvFormat exportFormat(const std::optional<SetupExport>& stored, bool decimalComma) {
+    if (!stored) return csvFormatDefaults(decimalComma);
+    return {exportDecimalMark(stored->decimal), exportSeparator(stored->separator), exportEnclosure(stored->enclosure),
+            exportExtension(stored->extension)};
+}
+
+}  // namespace kit

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "kit/setup_csv_record.h"
 #include "platform/store/value.h"
 
-namespace video {
+namespace kit {
 
 inline constexpr const char* kSetupExportKey = "setupExport";
 
@@ -31,7 +32,10 @@ std::string exportSeparator(int index);
 std::string exportEnclosure(int index);
 std::string exportExtension(int index);
 
+// The format an export uses: the stored record's texts; without a record the locale's defaults.
+CsvFormat exportFormat(const std::optional<SetupExport>& stored, bool decimalComma);
+
 // A segment index read from a record, limited to a control's segments (0 when outside).
 int segmentIndex(int64_t stored, int segments);
 
-}  // namespace video
+}  // namespace kit

@@ -1,9 +1,9 @@
 // The export-format record and what its indices stand for.
 #include <gtest/gtest.h>
 
-#include "video/setup_export.h"
+#include "kit/setup_export.h"
 
-namespace video {
+namespace kit {
 namespace {
 
 TEST(SetupExportTest, StoredIndicesRoundTripAsIntegers) {
@@ -43,4 +43,4 @@ TEST(SetupExportTest, IndicesMapToTheirTextsAndUnknownOnesToTheFirst) {
 }
 
 }  // namespace
-}  // namespace video
+}  // namespace kit
