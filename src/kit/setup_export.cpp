@@ -6,11 +6,6 @@ namespace kit {
 
 namespace {
 
-constexpr const char* kDecimals[] = {".", ","};
-constexpr const char* kSeparators[] = {",", ";", "\t"};
-constexpr const char* kEnclosures[] = {"", "\""};
-constexpr const char* kExtensions[] = {".csv", ".txt"};
-
 template <size_t N>
 std::string pick(const char* const (&table)[N], int index) {
     return table[segmentIndex(index, static_cast<int>(N))];
@@ -40,15 +35,18 @@ store::Dictionary setupExportRecord(const SetupExport& f) {
     return {{"decimal", f.decimal}, {"separator", f.separator}, {"enclosure", f.enclosure}, {"extension", f.extension}};
 }
 
-std::string exportDecimalMark(int index) { return pick(kDecimals, index); }
-std::string exportSeparator(int index) { return pick(kSeparators, index); }
-std::string exportEnclosure(int index) { return pick(kEnclosures, index); }
-std::string exportExtension(int index) { return pick(kExtensions, index); }
+std::string exportDecimalMark(int index) { return pick(deciArray, index); }
+std::string exportSeparator(int index) { return pick(sepArray, index); }
+std::string exportEnclosure(int index) { return pick(enclArray, index); }
+std::string exportExtension(int index) { return pick(extArray, index); }
 
-CsvFormat exportFormat(const std::optional<SetupExport>& stored, bool decimalComma) {
-    if (!stored) return csvFormatDefaults(decimalComma);
-    return {exportDecimalMark(stored->decimal), exportSeparator(stored->separator), exportEnclosure(stored->enclosure),
-            exportExtension(stored->extension)};
+}  // namespace kit
+
+namespace kit {
+
+CsvFormat csvFormatOf(const SetupExport& format) {
+    return {exportDecimalMark(format.decimal), exportSeparator(format.separator), exportEnclosure(format.enclosure),
+            exportExtension(format.extension)};
 }
 
 }  // namespace kit

@@ -32,8 +32,8 @@ std::string exportSeparator(int index);
 std::string exportEnclosure(int index);
 std::string exportExtension(int index);
 
-// The format an export uses: the stored record's texts; without a record the locale's defaults.
-CsvFormat exportFormat(const std::optional<SetupExport>& stored, bool decimalComma);
+// The texts of all four indices.
+CsvFormat csvFormatOf(const SetupExport& format);
 
 // A segment index read from a record, limited to a control's segments (0 when outside).
 int segmentIndex(int64_t stored, int segments);

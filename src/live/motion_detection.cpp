@@ -46,16 +46,16 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
     bool changed[kColumns] = {};
     float lowest = 1.0f;
     int lowCol = kColumns, highCol = -1, leftRow = 6, rightRow = -1;
-    float y[kFoldedBins], uv[kFoldedBins];
+    float y[kit::kFoldedBins], uv[kit::kFoldedBins];
 
     for (int c = firstCol; c < endCol; ++c) {
         for (int r = 0; r < kRows; ++r) {
             const int b = c * kRows + r;
-            countFolded(luma + static_cast<ptrdiff_t>(buffY0 + buffH * r) * lumaRow + buffW * c, buffW,
+            kit::countFolded(luma + static_cast<ptrdiff_t>(buffY0 + buffH * r) * lumaRow + buffW * c, buffW,
                         buffH, lumaRow, y);
-            countFolded(chroma + static_cast<ptrdiff_t>(kChromaY0 + kChromaH * r) * chromaRow + buffW * c,
+            kit::countFolded(chroma + static_cast<ptrdiff_t>(kChromaY0 + kChromaH * r) * chromaRow + buffW * c,
                         buffW, kChromaH, chromaRow, uv);
-            const float s = blockSimilarity(y, histY_[b], uv, histUV_[b], kFoldedBins, kLumaValues);
+            const float s = kit::blockSimilarity(y, histY_[b], uv, histUV_[b], kit::kFoldedBins, kLumaValues);
             lowest = std::min(lowest, s);
             if (s < sensitivity) {
                 changed[c] = true;
@@ -68,7 +68,7 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
                 std::memcpy(ry, y, sizeof y);
                 std::memcpy(ruv, uv, sizeof uv);
             } else {
-                for (int k = 0; k < kFoldedBins; ++k) {
+                for (int k = 0; k < kit::kFoldedBins; ++k) {
                     ry[k] = 0.9f * ry[k] + 0.1f * y[k];
                     ruv[k] = 0.9f * ruv[k] + 0.1f * uv[k];
                 }

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "live/block_similarity.h"
+#include "kit/block_similarity.h"
 #include "platform/image/frame.h"
 
 namespace live {
@@ -49,8 +49,8 @@ public:
     int buffX0() const { return buffX0_; }  // start column of the last examined crop
 
 private:
-    float histY_[kBlocks][kFoldedBins];
-    float histUV_[kBlocks][kFoldedBins];
+    float histY_[kBlocks][kit::kFoldedBins];
+    float histUV_[kBlocks][kit::kFoldedBins];
     std::atomic<float> sensitivity_{0.8f};
     std::atomic<uint64_t> state_{0};  // restart epoch (high half) and frame count (low half)
     int buffX0_ = 0;

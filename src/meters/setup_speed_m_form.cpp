@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "kit/csv_field.h"
-#include "meters/setup_speed_m.h"
+#include "meters/speed_m_set.h"
 #include "kit/dist_dict.h"
 #include "kit/distance_range.h"
 #include "platform/text/leading_number.h"
@@ -68,7 +68,8 @@ FieldEdit endFieldEditing(std::string_view text, bool thresholdField) {
 }
 
 std::string snapSpeedCaptionM(int speedIndex, bool changed) {
-    return std::string(changed ? "Only above (" : "Only above speed (") + speedUnitM(speedIndex) + ")";
+    const char* unit = speedIndex >= 0 && speedIndex < kSpeedUnitCount ? speedUnitM[speedIndex] : speedUnitM[0];
+    return std::string(changed ? "Only above (" : "Only above speed (") + unit + ")";
 }
 
 std::optional<SetupInfoM> setupSpeedMInfo(int tag) {
@@ -126,17 +127,5 @@ std::optional<SetupInfoM> setupSpeedMInfo(int tag) {
             return std::nullopt;
     }
 }
-
-std::string mailedLogText(const std::vector<std::string>& lines, bool decimalComma) {
-    std::string out = "Date;Hour;Speed;Unit;Distance;Direction;Error;Image";
-    for (const std::string& line : lines) out += "\n" + line;
-    if (decimalComma) return out;
-    std::string commaSeparated;
-    for (char c : out)
-        if (c != ',') commaSeparated += c == ';' ? ',' : c;
-    return commaSeparated;
-}
-
-std::string mailedLogBody(const std::string& text) { return "Speed measurements from Quorvex \n\n" + text; }
 
 }  // namespace meters

@@ -1,11 +1,10 @@
 #pragma once
 // What Duroz I's settings screen shows and stores, apart from its widgets: the distance field (one
 // distance, or two joined by ";" for objects from the left and from the right), the end of editing
-// in a field, the threshold's caption, the help texts and the mailed log.
+// in a field, the threshold's caption and the help texts.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/store/value.h"
 
@@ -41,11 +40,5 @@ struct SetupInfoM {
 };
 // The help behind the info buttons, tags 1 to 10; none for other tags.
 std::optional<SetupInfoM> setupSpeedMInfo(int tag);
-
-// The log as the settings screen mails it: the header and one line per entry; in a locale writing
-// a decimal point the commas are dropped and ";" becomes ",".
-std::string mailedLogText(const std::vector<std::string>& lines, bool decimalComma);
-inline constexpr const char* kMailSubject = "From Quorvex";
-std::string mailedLogBody(const std::string& text);
 
 }  // namespace meters

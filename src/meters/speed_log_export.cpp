@@ -1,108 +1,97 @@
 #include "meters/speed_log_export.h"
 
+#include <algorithm>
+
 #include "kit/csv_field.h"
+#include "kit/setup_export.h"
+#include "meters/speed_log.h"
+#include "platform/text/date_text.h"
 
 namespace meters {
 
 namespace {
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (true) {
-        const size_t end = line.find(';', start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) return fields;
-        start = end + 1;
-    }
+constexpr const char* kHeader[] = {"Date", "Hour", "Speed", "Unit", "Distance", "Direction", "Error", "Image"};
+
+std::string replaced(std::string text, char from, char to) {
+    std::replace(text.begin(), text.end(), from, to);
+    return text;
 }
 
-std::string withMark(std::string figure, const std::string& decimal, bool bothWays) {
-    const char mark = decimal == "," ? ',' : '.';
-    const char other = mark == ',' ? '.' : ',';
-    if (mark == '.' && !bothWays) return figure;
-    for (char& c : figure)
-        if (c == other) c = mark;
-    return figure;
-}
-
-std::string header(const kit::CsvFormat& f) {
-    std::string out;
-    for (const char* name : {"Date", "Hour", "Speed", "Unit", "Distance", "Direction", "Error", "Image"}) {
-        if (!out.empty()) out += f.separator;
-        out += name;
-    }
-    return out;
-}
-
-// One row; `bothWays` is the older screen's decimal rule.
-std::string row(const std::vector<std::string>& fields, const kit::CsvFormat& f, bool bothWays) {
-    auto text = [&](size_t i) { return kit::csvField(fields[i], f); };
-    auto figure = [&](size_t i) { return kit::csvField(withMark(fields[i], f.decimal, bothWays), f, true); };
-    const std::string& sep = f.separator;
-    std::string out = "\n" + text(0) + sep + text(1) + sep + figure(2) + sep + text(3) + sep;
-    if (fields.size() < 7) return out;
-    out += figure(4) + sep + text(5) + sep + figure(6);
-    if (fields.size() > 7) out += sep + text(7);
-    return out;
+// A figure of the log in the export's decimal mark.
+std::string figure(const std::string& text, const kit::CsvFormat& f, LogExporter exporter) {
+    if (f.decimal == ",") return replaced(text, '.', ',');
+    return exporter == LogExporter::resultsM ? replaced(text, ',', '.') : text;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> speedLogLines(const std::optional<store::Value>& stored) {
-    const store::Array* array = stored ? stored->get<store::Array>() : nullptr;
-    if (array == nullptr) return std::nullopt;
-    std::vector<std::string> lines;
-    for (const store::Value& v : *array) {
-        const std::string* line = v.get<std::string>();
-        if (line == nullptr) return std::nullopt;
-        lines.push_back(*line);
-    }
-    return lines;
+kit::CsvFormat speedLogFormat(const std::optional<store::Value>& setupExport, bool decimalComma) {
+    if (const auto stored = kit::readSetupExport(setupExport)) return kit::csvFormatOf(*stored);
+    return kit::csvFormatDefaults(decimalComma);
 }
 
-std::string speedLogViewText(const std::vector<std::string>& lines, bool decimalComma) {
+std::string speedLogCsv(const std::vector<std::string>& lines, const kit::CsvFormat& f, LogExporter exporter) {
+    const std::string& sep = f.separator;
+    std::string out;
+    for (const char* name : kHeader) out += (out.empty() ? "" : sep) + name;
+    const size_t least = exporter == LogExporter::resultsM ? 7 : 4;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> v = speedLogFields(line);
+        if (v.size() < least) continue;
+        out += "\n" + kit::csvField(v[0], f) + sep + kit::csvField(v[1], f) + sep +
+               kit::csvField(figure(v[2], f, exporter), f, true) + sep + kit::csvField(v[3], f) + sep;
+        if (v.size() < 7) continue;  // an older writer's short line ends after its unit
+        out += kit::csvField(figure(v[4], f, exporter), f, true) + sep + kit::csvField(v[5], f) + sep +
+               kit::csvField(figure(v[6], f, exporter), f, true);
+        if (v.size() >= 8) out += sep + kit::csvField(v[7], f);
+    }
+    return out;
+}
+
+std::string speedLogView(const std::vector<std::string>& lines, bool decimalComma) {
     std::string out;
     std::optional<std::string> lastDate;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        const std::vector<std::string> f = splitFields(*it);
-        if (!lastDate || *lastDate != f[0]) {
-            out += "\n\n" + f[0];
-            lastDate = f[0];
+        const std::vector<std::string> v = speedLogFields(*it);
+        if (v[0] != lastDate) {
+            out += "\n\n" + v[0];
+            lastDate = v[0];
         }
-        if (f.size() >= 2) out += "\n" + f[1];
-        if (f.size() >= 3) out += " - " + f[2];
-        if (f.size() >= 4) out += " " + f[3];
+        if (v.size() >= 2) out += "\n" + v[1];
+        if (v.size() >= 3) out += " - " + v[2];
+        if (v.size() >= 4) out += " " + v[3];
     }
-    if (decimalComma)
-        for (char& c : out)
-            if (c == '.') c = ',';
-    return out;
+    return decimalComma ? replaced(out, '.', ',') : out;
 }
 
-std::string speedLogCsv(const std::vector<std::string>& lines, const kit::CsvFormat& format) {
-    std::string out = header(format);
-    for (const std::string& line : lines) {
-        const std::vector<std::string> fields = splitFields(line);
-        if (fields.size() >= 4) out += row(fields, format, false);
-    }
-    return out;
+std::string speedLogMailText(const std::vector<std::string>& lines, bool decimalComma) {
+    std::string out = "Date;Hour;Speed;Unit;Distance;Direction;Error;Image";
+    for (const std::string& line : lines) out += "\n" + line;
+    if (decimalComma) return out;
+    out.erase(std::remove(out.begin(), out.end(), ','), out.end());
+    return replaced(out, ';', ',');
 }
 
-std::string speedLogCsvOld(const std::vector<std::string>& lines, const kit::CsvFormat& format) {
-    std::string out = header(format);
-    for (const std::string& line : lines) {
-        const std::vector<std::string> fields = splitFields(line);
-        if (fields.size() >= 7) out += row(fields, format, true);
-    }
-    return out;
+std::string dateFileName(const std::string& prefix, const std::string& dateText, const std::string& extension) {
+    std::string date = dateText;
+    for (char& c : date)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '-';
+    if (date == "." || date == "..") date = "-";
+    return prefix + date + extension;
 }
 
-std::string datedFileName(const std::string& date, const std::string& extension) {
-    std::string name = "Quorvex_" + date;
-    for (char& c : name)
-        if (c == '/' || c == '\\') c = '-';
-    return name + extension;
+std::string resultsMExportName(double now, const std::string& extension) {
+    return dateFileName("Quorvex_", text::formatDate(now, text::DateStyle::shortStyle, text::DateStyle::none),
+                        extension);
 }
+
+std::string resultsSpeedMExportName(const std::string& extension) { return "Quorvex_results" + extension; }
+
+std::string mailAttachmentName(double now) {
+    return dateFileName("Quorvex_", text::formatDate(now, text::DateStyle::shortStyle, text::DateStyle::none), "");
+}
+
+std::string setupMailBody(const std::string& text) { return "Speed measurements from Quorvex \n\n" + text; }
 
 }  // namespace meters

@@ -1,8 +1,6 @@
 #pragma once
-// The Duroz I speed log "speedlog" as its results and settings screens read it: one text line per
-// result, oldest first, fields separated by ";" (date, time, speed, unit, distance, direction,
-// error, and the snapshot's file name once saved). Here: the log view, the two exports and the
-// names of the files they are written to.
+// What the Duroz I results and settings screens make of the speed log: the log view's text, the
+// exported CSV or text file, the mailed text and the export's file names.
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,26 +10,44 @@
 
 namespace meters {
 
-inline constexpr const char* kSpeedLogKey = "speedlog";
+// The two results screens export alike but for short lines and decimal marks.
+enum class LogExporter {
+    resultsSpeedM,  // every line of at least 4 fields; "." made "," for a "," decimal only
+    resultsM,       // only lines of at least 7 fields; the other mark made the chosen one both ways
+};
 
-// The stored lines; none when there is no log or an entry is not a text.
-std::optional<std::vector<std::string>> speedLogLines(const std::optional<store::Value>& stored);
+// The export format: the stored "setupExport" record, or without one the locale's (a decimal
+// comma takes ";" and ",", else "," and "."), no enclosure, ".csv".
+kit::CsvFormat speedLogFormat(const std::optional<store::Value>& setupExport, bool decimalComma);
 
-// Newest first, each day's results under one date line: "\n\n<date>" whenever the date changes,
-// then "\n<time> - <speed> <unit>" as far as the line has those fields. With a decimal comma
-// every "." becomes ",".
-std::string speedLogViewText(const std::vector<std::string>& lines, bool decimalComma);
+// The export text: the header "Date", "Hour", "Speed", "Unit", "Distance", "Direction", "Error",
+// "Image" joined by the separator, then each exported line after a line feed (the text does not
+// end with one); speed, distance and error are enclosed. A field holding the separator or a quote
+// is quoted, so a row keeps its fields.
+std::string speedLogCsv(const std::vector<std::string>& lines, const kit::CsvFormat& format, LogExporter exporter);
 
-// The two exports of the log in a format. Both start with the header and put each row on a line
-// of its own after it (no line feed at the end); speed, distance and error take the enclosure.
-// The newer screen exports every line of at least 4 fields (a line of 4 to 6 ends after the unit
-// and a separator) and makes "." the chosen mark; the older one exports lines of at least 7 fields
-// and writes both marks as the chosen one.
-std::string speedLogCsv(const std::vector<std::string>& lines, const kit::CsvFormat& format);
-std::string speedLogCsvOld(const std::vector<std::string>& lines, const kit::CsvFormat& format);
+// The log view: newest first; each day's results under a blank line and its date, each result
+// "time - speed unit" on a line of its own. A decimal-comma locale gets "," for every ".".
+std::string speedLogView(const std::vector<std::string>& lines, bool decimalComma);
 
-// "Quorvex_" and a date text, with any path separator in the date made "-", so the name stays one
-// file in its folder; then the extension.
-std::string datedFileName(const std::string& date, const std::string& extension);
+// The settings screen's mailed text: "Date;Hour;Speed;Unit;Distance;Direction;Error;Image" and
+// each line after a line feed; in a decimal-point locale every "," removed, then every ";" made ",".
+std::string speedLogMailText(const std::vector<std::string>& lines, bool decimalComma);
+
+// A file name from a date text: every "/" (and any other path separator or control character)
+// made "-", so a short date style like "12/18/26" stays one name in the folder.
+std::string dateFileName(const std::string& prefix, const std::string& dateText, const std::string& extension);
+
+// The file names: resultsM's export "Quorvex_<short date><extension>", ResultsSpeedM's
+// "Quorvex_results<extension>", the settings screen's mailed attachment "Quorvex_<short date>".
+std::string resultsMExportName(double now, const std::string& extension);
+std::string resultsSpeedMExportName(const std::string& extension);
+std::string mailAttachmentName(double now);
+
+inline constexpr const char* kMailSubject = "From Quorvex";
+inline constexpr const char* kResultsMMailBody = "Speed measurements from Quorvex";
+inline constexpr const char* kResultsMAttachment = "speed_export.csv";
+// The settings screen's mail body: "Speed measurements from Quorvex \n\n" and the text.
+std::string setupMailBody(const std::string& text);
 
 }  // namespace meters

@@ -57,7 +57,7 @@ std::string resultsScreenText(const std::vector<ResultLine>& lines) {
 }
 
 kit::CsvFormat exportFormat(const std::optional<kit::SetupExport>& stored) {
-    return kit::exportFormat(stored, false);
+    return kit::csvFormatOf(stored.value_or(kit::SetupExport{}));
 }
 
 bool hasExportDistance(const ResultsUnit& unit) { return std::isfinite(unit.distance) && unit.distance > 0; }

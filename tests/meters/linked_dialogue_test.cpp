@@ -3,14 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <mutex>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "meters/remote_cam_link.h"
 #include "meters/remote_cam_messages.h"
@@ -21,45 +15,14 @@
 #include "platform/net/socket_peer_link.h"
 #include "platform/net/unix_watch_link.h"
 #include "support/test_env.h"
-
-extern char** environ;
+#include "link_fixtures.h"
 
 namespace meters {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Runs the main queue until `done` holds; the links work in real time on their own threads, so
-// this waits in real time, bounded, and returns as soon as `done` holds.
-bool pumpUntil(dispatch::ManualMainQueue& main, const std::function<bool()>& done, double limit = linktest::kWaitLimit) {
-    const auto end = Clock::now() + std::chrono::duration<double>(limit);
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        main.runDue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-class LockedLines {
-public:
-    void add(std::string s) {
-        std::lock_guard lock(mutex_);
-        lines_.push_back(std::move(s));
-    }
-    std::vector<std::string> get() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-    bool has(const std::string& s) const {
-        std::lock_guard lock(mutex_);
-        return std::find(lines_.begin(), lines_.end(), s) != lines_.end();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using meterstest::LockedLines;
+using meterstest::pumpUntil;
+using meterstest::WatchProcess;
 
 TEST(LinkedDialogue, TheMetersMeasurementMakesTheRemoteCameraStampItsStill) {
     dispatch::ManualMainQueue main;
@@ -126,60 +89,6 @@ TEST(LinkedDialogue, TheMetersMeasurementMakesTheRemoteCameraStampItsStill) {
         return std::count(shown.begin(), shown.end(), "camera_red.png No connection") == 2;
     }));
 }
-
-// quorvex-watch runs as a program of its own, fed a script on stdin.
-class WatchProcess {
-public:
-    WatchProcess(const std::string& socket, const std::string& script) {
-        int in[2], out[2];
-        EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-        EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> args = {WATCH_TOOL, "--script", "--socket", socket, "--timeout", "5"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(::posix_spawn(&pid_, WATCH_TOOL, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        [[maybe_unused]] auto n = ::write(in[1], script.data(), script.size());
-        ::close(in[1]);
-        out_ = out[0];
-    }
-    ~WatchProcess() {
-        if (out_ >= 0) ::close(out_);
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // Everything it printed, once it has ended (bounded), and its exit status.
-    std::pair<std::string, int> finish(double limit = linktest::kWaitLimit + 2) {
-        std::string text;
-        const auto end = Clock::now() + std::chrono::duration<double>(limit);
-        char buffer[1024];
-        while (Clock::now() < end) {
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0) break;
-            text.append(buffer, static_cast<size_t>(n));
-        }
-        int status = -1;
-        if (::waitpid(pid_, &status, 0) == pid_) reaped_ = true;
-        return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    }
-    bool running() { return ::waitpid(pid_, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool reaped_ = false;
-};
 
 TEST(LinkedDialogue, TheWatchStartsAMeasurementAndShowsItsSpeed) {
     dispatch::ManualMainQueue main;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "meters/results_m_graph.h"
-#include "meters/snapshot_distance.h"
 
 namespace meters {
 namespace {
@@ -48,20 +47,6 @@ TEST(ResultsMGraphTest, NoLineWithoutASlope) {
     const ResultsMGraph g = resultsMGraph({0.1, 0.2, 0.3}, {300, 2600}, 1280, 204, 0);
     EXPECT_EQ(g.marks.size(), 1u);
     EXPECT_TRUE(g.lineFrom);
-}
-
-TEST(SnapshotDistanceTest, TheMetersViewAndTheCaliper) {
-    // A 1280-pixel snapshot shown 640 points wide, fov 1.2, no zoom, 1.8 m over 104 points: 9.6 m.
-    EXPECT_NEAR(*snapshotDistance(1.8, 640, 104, {1.2f, 1.0f}), 9.6, 1e-6);
-    EXPECT_NEAR(*snapshotDistance(1.8, 640, 104, {1.2f, 2.0f}), 19.2, 1e-6);
-    EXPECT_FALSE(snapshotDistance(1.8, 640, 4, {1.2f, 1.0f}));
-    EXPECT_FALSE(snapshotDistance(1.8, 640, 104, {0, 1.0f}));
-    EXPECT_FALSE(snapshotDistance(0, 640, 104, {1.2f, 1.0f}));
-    EXPECT_FALSE(snapshotDistDict(std::nan(""), 1));
-    EXPECT_FALSE(snapshotDistDict(0, 1));
-    EXPECT_FALSE(snapshotDistDict(40000, 0.305f));  // 12.2 km
-    EXPECT_TRUE(snapshotDistDict(30000, 0.305f));
-    EXPECT_FLOAT_EQ(snapshotDistanceUnit(std::nullopt), 1);
 }
 
 }  // namespace

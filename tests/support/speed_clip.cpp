@@ -28,12 +28,14 @@ struct Planes {
 
 // Writes round(seconds * rate) frames at i / rate, each the still scene with `paint` over it.
 bool writeFrames(const std::string& path, const media::MovieWriter::Options& options, double seconds,
-                 const Planes& scene, const std::function<void(double t, Planes&)>& paint, std::string* error) {
+                 const Planes& scene, const std::function<void(double t, Planes&)>& paint, std::string* error,
+                 const std::vector<bool>& dropped = {}) {
     auto writer = media::MovieWriter::create(path, options, error);
     if (!writer) return false;
     const int w = options.width, h = options.height;
     const int frames = int(std::lround(seconds * options.frameRate));
     for (int i = 0; i < frames; ++i) {
+        if (!dropped.empty() && dropped[size_t(i) % dropped.size()]) continue;
         const double t = i / options.frameRate;
         Planes picture = scene;
         paint(t, picture);
@@ -98,7 +100,7 @@ bool writeBlockClip(const std::string& path, const BlockClip& clip, std::string*
                 }
         }
     };
-    return writeFrames(path, options, clip.duration, scene, paint, error);
+    return writeFrames(path, options, clip.duration, scene, paint, error, clip.dropped);
 }
 
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error) {

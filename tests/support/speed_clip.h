@@ -25,6 +25,9 @@ struct BlockClip {
     // width, and the block keeps its size and speed in metres.
     int width = 1280;
     int height = 720;
+    // Frames a camera dropped, as a pattern repeated over the clip: frame i is left out of the movie
+    // (its time stays a gap) when dropped[i % size] is true. Empty: every frame is there.
+    std::vector<bool> dropped;
 };
 
 // A speed in metres per second as pixels per second of a 1280 wide frame, for the clip's distance

@@ -7,9 +7,14 @@
 //   quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points
 //                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]
 //     Prints the result record as one JSON line, "speed" in m/s.
+//
+//   quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]
+//     Prints one JSON line per Duroz I result, "speed" in m/s: {"speed", "unit", "points", "fromRight",
+//     "time", "text"}.
 #include <cstdio>
 
 #include "replay.h"
+#include "replay_meter.h"
 #include "replay_video.h"
 
 int main(int argc, char** argv) {
@@ -17,13 +22,17 @@ int main(int argc, char** argv) {
     std::string error;
     std::optional<replay::Options> live;
     std::optional<replay::VideoOptions> video;
+    std::optional<replay::MeterOptions> meter;
     if (!args.empty() && args[0] == "video")
         video = replay::parseVideoArguments({args.begin() + 1, args.end()}, &error);
+    else if (!args.empty() && args[0] == "meter")
+        meter = replay::parseMeterArguments({args.begin() + 1, args.end()}, &error);
     else
         live = replay::parseArguments(args, &error);
-    if (!live && !video) {
+    if (!live && !video && !meter) {
         std::fprintf(stderr, "quorvex-replay: %s\n%s", error.c_str(), replay::usage());
         return 2;
     }
+    if (meter) return replay::runMeter(*meter);
     return live ? replay::run(*live) : replay::runVideo(*video);
 }

@@ -16,7 +16,9 @@
 #include "kit/widgets/mouse_gestures.h"
 #include "kit/widgets/program_services.h"
 #include "meters/setup_speed_m_form.h"
-#include "meters/snapshot_distance.h"
+#include "meters/measure_dist_m.h"
+#include "meters/snap_imprint.h"
+#include "meters/speed_m_set.h"
 #include "platform/core/log.h"
 #include "platform/image/qimage_bridge.h"
 #include "platform/store/app_paths.h"
@@ -68,7 +70,6 @@ void measureDistM::viewDidLoad() {
     layout->addStretch(1);
 
     const auto stored = kit::programDefaults().object(kit::kDistDictKey);
-    distUnit_ = snapshotDistanceUnit(stored);
     const auto fields = kit::readDistDictLeading(stored);
     feet_ = fields && fields->feet;
     measureUnit->setText(feet_ ? QStringLiteral("ft") : QStringLiteral("m"));
@@ -126,8 +127,9 @@ void measureDistM::paintEvent(QPaintEvent* event) {
 void measureDistM::measureCalc() {
     update();
     if (!(insize > 0)) return;
-    const FovDictM view = readFovDictM(kit::programDefaults().object(kFovDictMKey));
-    measured_ = snapshotDistance(insize, pictureFrame().width(), msize, view);
+    const auto view = readFovDictM(kit::programDefaults().object(kFovDictMKey));
+    const double mzoom = recWidth > 0 ? pictureFrame().width() / recWidth : 0;
+    measured_ = view ? snapshotDistance(*view, insize, mzoom, recWidth, msize) : std::nullopt;
     measureDist->setText(measured_ ? QString::fromStdString(kit::deciMal(static_cast<float>(*measured_), 1)) +
                                          (feet_ ? QStringLiteral(" ft") : QStringLiteral(" m"))
                                    : QStringLiteral("No distance"));
@@ -174,7 +176,7 @@ void measureDistM::closeMeasure() {
         popSelf();
         return;
     }
-    if (const auto record = measured_ ? snapshotDistDict(*measured_, distUnit_) : std::nullopt) {
+    if (const auto record = measureDistMRecord(measured_, kit::programDefaults().object(kit::kDistDictKey))) {
         kit::programDefaults().set(kit::kDistDictKey, store::Value(*record));
         popSelf();
         return;

@@ -63,7 +63,6 @@ private:
 
     kit::controllerKit kit_;
     QImage picture_;
-    float distUnit_ = 1;   // metres per unit of the stored record
     bool feet_ = false;
     bool laidOut_ = false;
     std::optional<double> measured_;

@@ -6,12 +6,12 @@
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/results_export.h"
+#include "meters/speed_log.h"
 #include "meters/speed_log_export.h"
 #include "platform/services/desktop_services.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/user_defaults.h"
-#include "platform/text/date_text.h"
 
 namespace meters {
 
@@ -34,7 +34,8 @@ void resultsM::viewDidLoad() {
 }
 
 std::optional<std::vector<std::string>> resultsM::logLines() const {
-    return speedLogLines(kit::programDefaults().object(kSpeedLogKey));
+    // A log with anything but texts leaves the view as it is.
+    return loadSpeedLog(kit::programDefaults());
 }
 
 std::optional<std::filesystem::path> resultsM::writeFile(const std::string& name, const std::string& text) {
@@ -53,10 +54,9 @@ std::optional<std::filesystem::path> resultsM::writeFile(const std::string& name
 
 void resultsM::shareResults() {
     const kit::CsvFormat format = exportFormat();
-    const std::string text = speedLogCsvOld(logLines().value_or(std::vector<std::string>{}), format);
-    const std::string date =
-        text::formatDate(kit::wallClockNow(), text::DateStyle::shortStyle, text::DateStyle::none);
-    if (const auto file = writeFile(datedFileName(date, format.extension), text)) kit::shareFile(this, *file);
+    const std::string text = speedLogCsv(logLines().value_or(std::vector<std::string>{}), format, LogExporter::resultsM);
+    if (const auto file = writeFile(resultsMExportName(kit::wallClockNow(), format.extension), text))
+        kit::shareFile(this, *file);
 }
 
 void resultsM::sendEmail() {
@@ -70,8 +70,8 @@ void resultsM::sendEmail() {
     const auto file = writeFile("Quorvex.txt", text);
     if (!file) return;
     services::MailDraft draft;
-    draft.subject = "From Quorvex";
-    draft.body = "Speed measurements from Quorvex";
+    draft.subject = kMailSubject;
+    draft.body = kResultsMMailBody;
     draft.attachment = *file;
     if (!mail.compose(draft)) cannotSendMail(this);
 }

@@ -3,6 +3,7 @@
 #include "kit/widgets/controller_kit.h"
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/results_export.h"
+#include "meters/speed_log.h"
 #include "meters/speed_log_export.h"
 #include "platform/store/user_defaults.h"
 
@@ -11,17 +12,18 @@ namespace meters {
 ResultsSpeedM::ResultsSpeedM() : SpeedLogResults(false, QStringLiteral("Delete")) {}
 
 std::optional<std::vector<std::string>> ResultsSpeedM::logLines() const {
-    return speedLogLines(kit::programDefaults().object(kSpeedLogKey)).value_or(std::vector<std::string>{});
+    return loadSpeedLog(kit::programDefaults()).value_or(std::vector<std::string>{});
 }
 
 void ResultsSpeedM::shareResults() {
-    const auto lines = speedLogLines(kit::programDefaults().object(kSpeedLogKey));
+    const auto lines = loadSpeedLog(kit::programDefaults());
     if (!lines) {
         kit::popAlert(this, QStringLiteral("No saved log"), QString());
         return;
     }
     const kit::CsvFormat format = exportFormat();
-    kit::writeResultsFile(this, speedLogCsv(*lines, format), "Quorvex_results" + format.extension, exportFolder());
+    kit::writeResultsFile(this, speedLogCsv(*lines, format, LogExporter::resultsSpeedM),
+                          resultsSpeedMExportName(format.extension), exportFolder());
 }
 
 }  // namespace meters

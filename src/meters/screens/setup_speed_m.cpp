@@ -18,6 +18,7 @@
 #include "kit/widgets/translation_sheet.h"
 #include "meters/screens/meter_services.h"
 #include "meters/setup_speed_m_form.h"
+#include "meters/speed_log.h"
 #include "meters/speed_log_export.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
@@ -27,7 +28,6 @@
 #include "platform/store/app_paths.h"
 #include "platform/store/atomic_file.h"
 #include "platform/store/user_defaults.h"
-#include "platform/text/date_text.h"
 #include "platform/text/locale.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -72,7 +72,7 @@ void setupSpeedM::viewDidLoad() {
     directionBar = new ui::SegmentedControl(segmentTitles({"Both", "From left", "From right"}));
     addRow(table, QStringLiteral("Direction"), directionBar, 1);
     QStringList units;
-    for (const char* unit : kSpeedUnitsM) units << QString::fromUtf8(unit);
+    for (const char* unit : speedUnitM) units << QString::fromUtf8(unit);
     speedBar = new ui::SegmentedControl(units);
     connect(speedBar, &ui::SegmentedControl::valueChanged, this, &setupSpeedM::changeSpeedUnit);
     addRow(table, QStringLiteral("Speed unit"), speedBar, 0);
@@ -163,8 +163,8 @@ void setupSpeedM::viewDidLoad() {
     // The settings as stored, else the meter's defaults (which are also the controls' first states).
     store::UserDefaults& defaults = kit::programDefaults();
     const auto stored = defaults.object(kSetupSpeedMKey);
-    storedSettings_ = hasSetupSpeedM(stored);
-    loaded_ = readSetupSpeedM(stored);
+    storedSettings_ = stored && stored->is<store::Dictionary>();
+    loaded_ = readSpeedMSet(stored);
     directionBar->setSelectedSegmentIndex(loaded_.direction);
     speedBar->setSelectedSegmentIndex(loaded_.speedIndex);
     fpsBar->setSelectedSegmentIndex(loaded_.fps);
@@ -203,8 +203,8 @@ void setupSpeedM::viewWillAppear() {
     unitBar->setSelectedSegmentIndex(loadedUnit_);
 }
 
-SetupSpeedM setupSpeedM::controls() const {
-    SetupSpeedM s = loaded_;
+SpeedMSet setupSpeedM::controls() const {
+    SpeedMSet s = loaded_;
     s.direction = directionBar->selectedSegmentIndex();
     s.speedIndex = speedBar->selectedSegmentIndex();
     s.autoReset = autoresetBtn->isChecked();
@@ -222,8 +222,8 @@ SetupSpeedM setupSpeedM::controls() const {
 void setupSpeedM::closeSetup() {
     store::UserDefaults& defaults = kit::programDefaults();
     // A record the user did not change stays as stored, with its own value types.
-    const SetupSpeedM settings = controls();
-    if (!storedSettings_ || settings != loaded_) defaults.set(kSetupSpeedMKey, store::Value(setupSpeedMRecord(settings)));
+    const SpeedMSet settings = controls();
+    if (!storedSettings_ || settings != loaded_) defaults.set(kSetupSpeedMKey, store::Value(speedMSetRecord(settings)));
 
     const int unit = unitBar->selectedSegmentIndex();
     if (!storedDistance_ || distField->text() != loadedDistance_ || unit != loadedUnit_) {
@@ -310,18 +310,18 @@ void setupSpeedM::checkAlbum() {
 }
 
 void setupSpeedM::sendMail() {
-    const auto lines = speedLogLines(kit::programDefaults().object(kSpeedLogKey));
-    const std::string text = mailedLogText(lines.value_or(std::vector<std::string>{}), text::usesDecimalComma());
+    store::UserDefaults& defaults = kit::programDefaults();
+    const std::string text =
+        speedLogMailText(loadSpeedLog(defaults).value_or(std::vector<std::string>{}), text::usesDecimalComma());
     services::MailComposer& mail = kit::mailComposer();
     if (!mail.canSendMail()) {
         kit_.showAlert(QStringLiteral("Can not send mail"),
                        QStringLiteral("Check if your mail account is properly set up and try again"));
         return;
     }
-    // The attachment is a file of its own, in UTF-8 like the mail's text.
+    // The attachment is a file of its own, in UTF-8 like the mail's text; ".csv" says what it is.
     const auto dir = store::AppPaths::temporaryDir();
-    const std::string name =
-        datedFileName(text::formatDate(kit::wallClockNow(), text::DateStyle::shortStyle, text::DateStyle::none), ".csv");
+    const std::string name = mailAttachmentName(kit::wallClockNow()) + ".csv";
     std::string why = "no temporary folder";
     if (dir) {
         if (const store::WriteResult written = store::writeFileAtomically(*dir / name, text, 0600); written) why.clear();
@@ -333,7 +333,7 @@ void setupSpeedM::sendMail() {
     }
     services::MailDraft draft;
     draft.subject = kMailSubject;
-    draft.body = mailedLogBody(text);
+    draft.body = setupMailBody(text);
     draft.attachment = *dir / name;
     if (!mail.compose(draft))
         kit_.showAlert(QStringLiteral("Can not send mail"),
@@ -344,7 +344,7 @@ void setupSpeedM::clearLog() {
     ui::Alert alert{QStringLiteral("Delete Log"),
                     ui::StyledText{QStringLiteral("All your saved log data will be deleted."),
                                    kit::blackAlertTextStyle(), {}},
-                    {{QStringLiteral("OK"), ui::ActionStyle::standard, [] { kit::programDefaults().remove(kSpeedLogKey); }},
+                    {{QStringLiteral("OK"), ui::ActionStyle::standard, [] { clearSpeedLog(kit::programDefaults()); }},
                      {QStringLiteral("Cancel"), ui::ActionStyle::standard, {}}}};
     ui::alerts().present(this, std::move(alert));
 }

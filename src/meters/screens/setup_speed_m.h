@@ -11,7 +11,7 @@
 
 #include "kit/setup_export.h"
 #include "kit/widgets/controller_kit.h"
-#include "meters/setup_speed_m.h"
+#include "meters/speed_m_set.h"
 #include "meters/speed_m_handovers.h"
 #include "platform/ui/screen.h"
 
@@ -68,12 +68,12 @@ protected:
 private:
     void addRow(QVBoxLayout* table, const QString& caption, QWidget* control, int infoTag, QLabel** captionLabel = nullptr);
     void checkAlbum();
-    SetupSpeedM controls() const;
+    SpeedMSet controls() const;
 
     Handover handover_;
     kit::controllerKit kit_;
     bool storedSettings_ = false;
-    SetupSpeedM loaded_;
+    SpeedMSet loaded_;
     std::optional<kit::SetupExport> loadedExport_;
     QString loadedDistance_;
     int loadedUnit_ = 0;

@@ -13,6 +13,7 @@
 #include "kit/widgets/graph_values.h"
 #include "kit/widgets/program_services.h"
 #include "meters/results_m_graph.h"
+#include "meters/speed_log.h"
 #include "meters/speed_log_export.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
@@ -90,7 +91,7 @@ void SpeedLogResults::rebuild() {
         setResultText(resultsTextView, QString::fromStdString(handover_.resultsText), 60 + 40 * ipad_);
     drawGraph();
     if (const auto lines = logLines())
-        logView->setPlainText(QString::fromStdString(speedLogViewText(*lines, text::usesDecimalComma())));
+        logView->setPlainText(QString::fromStdString(speedLogView(*lines, text::usesDecimalComma())));
 }
 
 void SpeedLogResults::layoutViews() {
@@ -106,14 +107,13 @@ void SpeedLogResults::drawGraph() {
 }
 
 kit::CsvFormat SpeedLogResults::exportFormat() const {
-    return kit::exportFormat(kit::readSetupExport(kit::programDefaults().object(kit::kSetupExportKey)),
-                             text::usesDecimalComma());
+    return speedLogFormat(kit::programDefaults().object(kit::kSetupExportKey), text::usesDecimalComma());
 }
 
 void SpeedLogResults::clearResults() {
     const QPointer<SpeedLogResults> self(this);
     confirmClearLog(confirmTitle_, [self] {
-        kit::programDefaults().remove(kSpeedLogKey);
+        clearSpeedLog(kit::programDefaults());
         if (self.isNull()) return;
         // The deleted entries leave the view at once.
         self->logView->clear();

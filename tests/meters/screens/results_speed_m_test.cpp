@@ -10,7 +10,8 @@
 #include "kit/setup_export.h"
 #include "meters/screens/results_m.h"
 #include "meters/screens/results_speed_m.h"
-#include "meters/speed_log_export.h"
+#include "meters/speed_log.h"
+#include "platform/store/entry_log.h"
 #include "platform/store/app_paths.h"
 #include "platform/text/locale.h"
 #include "speed_m_fixture.h"
@@ -35,12 +36,16 @@ ResultsSpeedMHandover sampleResult() {
     return h;
 }
 
-const store::Array kLog{"Dec 17, 2026;9:00:00 AM;3.5;m/s;10.0;Right;0.1",
-                        "Dec 18, 2026;10:00:00 AM;12.5;km/h;10.0;Right;1.2",
-                        "Dec 18, 2026;11:00:00 AM;13.5;km/h;10.0;Left;1.2;IMG_2.jpg"};
+const std::vector<std::string> kLog{"Dec 17, 2026;9:00:00 AM;3.5;m/s;10.0;Right;0.1",
+                                    "Dec 18, 2026;10:00:00 AM;12.5;km/h;10.0;Right;1.2",
+                                    "Dec 18, 2026;11:00:00 AM;13.5;km/h;10.0;Left;1.2;IMG_2.jpg"};
 
 class ResultsMTest : public meterstest::SpeedMScreenTest {
 protected:
+    void storeLog() {
+        clearSpeedLog(*defaults);
+        for (const std::string& line : kLog) speedLog(*defaults).append(store::Value(line));
+    }
     template <typename S>
     S* open(const std::string& scene, const ResultsSpeedMHandover& h = sampleResult()) {
         // "showResultsM" opens the newer screen; the older one is opened by name with the same data.
@@ -57,7 +62,7 @@ protected:
 };
 
 TEST_F(ResultsMTest, ShowsTheResultTheTrackAndTheLogByDay) {
-    defaults->set(kSpeedLogKey, store::Value(kLog));
+    storeLog();
     for (const std::string scene : {"ResultsSpeedM", "resultsM"}) {
         SCOPED_TRACE(scene);
         SpeedLogResults* r = open<SpeedLogResults>(scene);
@@ -73,7 +78,7 @@ TEST_F(ResultsMTest, ShowsTheResultTheTrackAndTheLogByDay) {
 }
 
 TEST_F(ResultsMTest, ExportsInTheStoredFormat) {
-    defaults->set(kSpeedLogKey, store::Value(kLog));
+    storeLog();
     defaults->set(kit::kSetupExportKey, store::Value(kit::setupExportRecord({1, 2, 1, 1})));
     const std::string rows = "Date\tHour\tSpeed\tUnit\tDistance\tDirection\tError\tImage"
                              "\nDec 17, 2026\t9:00:00 AM\t\"3,5\"\tm/s\t\"10,0\"\tRight\t\"0,1\""
@@ -102,6 +107,7 @@ TEST_F(ResultsMTest, ExportsInTheStoredFormat) {
 }
 
 TEST_F(ResultsMTest, WithoutALogTheNewerSaysSoAndTheOlderExportsTheHeader) {
+    speedLog(*defaults).append(store::Value(3));  // not a text: no log to show or export
     auto* newer = open<ResultsSpeedM>("ResultsSpeedM");
     ASSERT_NE(newer, nullptr);
     newer->shareResults();
@@ -112,6 +118,7 @@ TEST_F(ResultsMTest, WithoutALogTheNewerSaysSoAndTheOlderExportsTheHeader) {
     newer->popSelf();
     settle();
 
+    clearSpeedLog(*defaults);
     auto* older = open<resultsM>("resultsM");
     ASSERT_NE(older, nullptr);
     older->shareResults();
@@ -133,7 +140,7 @@ TEST_F(ResultsMTest, AFileThatCannotBeWrittenIsSaid) {
 }
 
 TEST_F(ResultsMTest, TheOlderScreenMailsTheLog) {
-    defaults->set(kSpeedLogKey, store::Value(kLog));
+    storeLog();
     auto* older = open<resultsM>("resultsM");
     ASSERT_NE(older, nullptr);
     ASSERT_FALSE(older->mailBtn.isNull());
@@ -142,8 +149,7 @@ TEST_F(ResultsMTest, TheOlderScreenMailsTheLog) {
     EXPECT_EQ(mail.drafts[0].subject, "From Quorvex");
     EXPECT_EQ(mail.drafts[0].attachment.filename(), "Quorvex.txt");
     EXPECT_EQ(contents(mail.drafts[0].attachment),
-              std::get<std::string>(kLog[0].storage) + "\n" + std::get<std::string>(kLog[1].storage) + "\n" +
-                  std::get<std::string>(kLog[2].storage) + "\n");
+              kLog[0] + "\n" + kLog[1] + "\n" + kLog[2] + "\n");
     mail.available = false;
     older->sendEmail();
     ASSERT_NE(alerts.showing(), nullptr);
@@ -157,13 +163,13 @@ TEST_F(ResultsMTest, ClearingTheLogEmptiesTheView) {
     } cases[] = {{"ResultsSpeedM", "Delete"}, {"resultsM", "OK"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
-        defaults->set(kSpeedLogKey, store::Value(kLog));
+        storeLog();
         SpeedLogResults* r = open<SpeedLogResults>(c.scene);
         ASSERT_NE(r, nullptr);
         r->clearResults();
         ASSERT_TRUE(alerts.tap(c.confirm));
         settle();
-        EXPECT_FALSE(defaults->contains(kSpeedLogKey));
+        EXPECT_TRUE(loadSpeedLog(*defaults)->empty());
         EXPECT_EQ(r->logView->toPlainText(), "");
         r->popSelf();
         settle();

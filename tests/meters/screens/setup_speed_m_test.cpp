@@ -10,8 +10,9 @@
 #include "kit/dist_dict.h"
 #include "kit/setup_export.h"
 #include "meters/screens/setup_speed_m.h"
-#include "meters/setup_speed_m.h"
-#include "meters/speed_log_export.h"
+#include "meters/speed_log.h"
+#include "platform/store/entry_log.h"
+#include "meters/speed_m_set.h"
 #include "platform/store/app_paths.h"
 #include "platform/text/locale.h"
 #include "platform/ui/controls/segmented_control.h"
@@ -63,9 +64,9 @@ TEST_F(SetupSpeedMTest, FreshInstallShowsTheDefaultsAndStoresAllThreeRecords) {
     settle();
     EXPECT_EQ(calls, std::vector<std::string>{"fromSetUp"});
     EXPECT_EQ(top<ui::Screen>(), root());
-    SetupSpeedM expected;
+    SpeedMSet expected;
     expected.speedIndex = 1;
-    EXPECT_EQ(readSetupSpeedM(defaults->object(kSetupSpeedMKey)), expected);
+    EXPECT_EQ(readSpeedMSet(defaults->object(kSetupSpeedMKey)), expected);
     EXPECT_EQ(storedDistances(), (std::vector<float>{0, 0, 1}));
     EXPECT_EQ(kit::readSetupExport(defaults->object(kit::kSetupExportKey)), kit::SetupExport{});
 }
@@ -179,8 +180,9 @@ TEST_F(SetupSpeedMTest, SwitchesActOnTheMeterAtOnce) {
 }
 
 TEST_F(SetupSpeedMTest, MailsTheLogAsAFileInUtf8) {
-    defaults->set(kSpeedLogKey, store::Value(store::Array{"Dec 18, 2026;10:00:00 AM;12.5;km/h;10.0;Right;0.2",
-                                                          "Dec 18, 2026;10:05:00 AM;13.5;km/h;10.0;Left;0.2;Ö.jpg"}));
+    for (const char* line : {"Dec 18, 2026;10:00:00 AM;12.5;km/h;10.0;Right;0.2",
+                             "Dec 18, 2026;10:05:00 AM;13.5;km/h;10.0;Left;0.2;Ö.jpg"})
+        speedLog(*defaults).append(store::Value(line));
     setupSpeedM* s = open();
     ASSERT_NE(s, nullptr);
     s->sendMail();
@@ -207,17 +209,17 @@ TEST_F(SetupSpeedMTest, MailsTheLogAsAFileInUtf8) {
 }
 
 TEST_F(SetupSpeedMTest, ClearingTheLogAsksFirst) {
-    defaults->set(kSpeedLogKey, store::Value(store::Array{"a;b;1;m/s"}));
+    speedLog(*defaults).append(store::Value("a;b;1;m/s"));
     setupSpeedM* s = open();
     ASSERT_NE(s, nullptr);
     s->clearLog();
     ASSERT_NE(alerts.showing(), nullptr);
     EXPECT_EQ(alerts.showing()->title, "Delete Log");
     alerts.tap("Cancel");
-    EXPECT_TRUE(defaults->contains(kSpeedLogKey));
+    EXPECT_EQ(loadSpeedLog(*defaults)->size(), 1u);
     s->clearLog();
     alerts.tap("OK");
-    EXPECT_FALSE(defaults->contains(kSpeedLogKey));
+    EXPECT_TRUE(loadSpeedLog(*defaults)->empty());
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
-#include "live/block_similarity.h"
+#include "kit/block_similarity.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
-namespace live {
+namespace kit {
 
 namespace {
 constexpr int kPrefetchRows = 6;  // how far ahead rows are asked for: enough to hide a memory read
+
+// Rows lie a frame width apart, beyond what the hardware guesses: a later row is asked for now so
+// that it is in the cache when counted. (A prefetch past the buffer never faults.)
+inline void prefetchLater(const uint8_t* row, int width, int rowBytes) {
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(row) + static_cast<uintptr_t>(kPrefetchRows * rowBytes);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(width - 1)));
+}
 }  // namespace
 
 void countFolded(const uint8_t* data, int width, int height, int rowBytes, float out[kFoldedBins]) {
@@ -17,11 +25,7 @@ void countFolded(const uint8_t* data, int width, int height, int rowBytes, float
     std::memset(c, 0, sizeof c);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
-        // Rows lie a frame width apart, beyond what the hardware guesses: a later row is asked for
-        // now so that it is in the cache when counted. (A prefetch past the buffer never faults.)
-        const uintptr_t ahead = reinterpret_cast<uintptr_t>(row) + static_cast<uintptr_t>(kPrefetchRows * rowBytes);
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(width - 1)));
+        prefetchLater(row, width, rowBytes);
         int x = 0;
         for (; x + 8 <= width; x += 8) {
             uint64_t v;
@@ -42,6 +46,31 @@ void countFolded(const uint8_t* data, int width, int height, int rowBytes, float
                                     c[7][k]);
 }
 
+void countFull(const uint8_t* data, int width, int height, int rowBytes, float out[kFullBins]) {
+    // Four tables, as above; 256 bins each still fit the first-level cache.
+    uint32_t c[4][kFullBins];
+    std::memset(c, 0, sizeof c);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
+        prefetchLater(row, width, rowBytes);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + x, sizeof v);
+            ++c[0][v & 255];
+            ++c[1][(v >> 8) & 255];
+            ++c[2][(v >> 16) & 255];
+            ++c[3][(v >> 24) & 255];
+            ++c[0][(v >> 32) & 255];
+            ++c[1][(v >> 40) & 255];
+            ++c[2][(v >> 48) & 255];
+            ++c[3][(v >> 56) & 255];
+        }
+        for (; x < width; ++x) ++c[0][row[x]];
+    }
+    for (int k = 0; k < kFullBins; ++k) out[k] = static_cast<float>(c[0][k] + c[1][k] + c[2][k] + c[3][k]);
+}
+
 float blockSimilarity(const float* luma, const float* lumaRef, const float* chroma,
                       const float* chromaRef, int bins, float lumaValues) {
     float sy = 0, sc = 0;
@@ -52,4 +81,4 @@ float blockSimilarity(const float* luma, const float* lumaRef, const float* chro
     return 2.0f * sy * sc / (lumaValues * lumaValues);
 }
 
-}  // namespace live
+}  // namespace kit

@@ -1,0 +1,154 @@
+#include "meters/speed_m_tracker.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "kit/regression_kit.h"
+#include "meters/snap_imprint.h"
+
+namespace meters {
+
+namespace {
+constexpr int kW = GridDetector::kBlockWidth;
+constexpr double kWidth = image::Frame::kWidth;
+constexpr int kShiftPoints = 3;    // the grid follows a path of at least this many points
+constexpr int kRestartPoints = 5;  // a path this long that fits this badly starts over
+constexpr double kRestartError = 3;
+constexpr int kEvery = 30;         // frames between exposure and label checks
+}  // namespace
+
+SpeedMTracker::SpeedMTracker() { configure(0, 0.8f); }
+
+void SpeedMTracker::enable() {
+    resetDetect_ = true;
+    tracking_ = true;
+}
+
+void SpeedMTracker::disable() { tracking_ = false; }
+
+void SpeedMTracker::keepExposure() { checkExp_ = true; }
+
+void SpeedMTracker::configure(int direction, float sensitivity) {
+    const uint32_t d = uint32_t(std::clamp(direction, 0, 2));
+    settings_ = (uint64_t(std::bit_cast<uint32_t>(sensitivity)) << 32) | d;
+    // An idle grid moves to the edge the setting names at the next frame; a measurement running
+    // keeps its grid.
+    if (!tracking_.load()) resetDetect_ = true;
+}
+
+std::array<int, GridDetector::kColumns> SpeedMTracker::columns() const {
+    std::array<int, GridDetector::kColumns> x{};
+    for (int i = 0; i < GridDetector::kColumns; ++i) {
+        int at;
+        if (gridDirection_ == 1) at = kW * (totstep_ + i);
+        else if (gridDirection_ == 2) at = int(kWidth) - kW * (totstep_ + i + 1);
+        else at = zoneB_ ? int(kWidth) - kW * (i + 1) : kW * i;
+        x[size_t(i)] = at;
+    }
+    return x;
+}
+
+void SpeedMTracker::reset(FrameReport& report) {
+    totstep_ = gridStep_ = frameCount_ = lostCount_ = 0;
+    trackPos_ = 0;
+    startTime_.reset();
+    snapTaken_ = false;
+    gridDirection_ = int(settings_.load() & 3);
+    report.resetFrame = true;
+    if (!tracking_.load()) return;
+    track_ = {};
+    float value = float(kWidth / 2);
+    if (gridDirection_ == 1) {
+        zoneB_ = false;
+        value = 0;
+    } else if (gridDirection_ == 2) {
+        zoneB_ = true;
+        value = float(kWidth);
+    }
+    report.slider = value;
+    report.armedReset = true;
+}
+
+void SpeedMTracker::shiftGrid(double t, FrameReport&) {
+    const kit::lineFit fit = kit::linearRegression(track_.times, track_.positions);
+    if (!fit.valid()) return;
+    const double predicted = fit.c + fit.b * (t - *startTime_);
+    const double s = std::trunc(2 * predicted / kW - 2 * totstep_ - 12);
+    gridStep_ = std::isfinite(s) ? int(std::clamp(s, 0.0, 5.0)) : 0;
+    if (totstep_ + gridStep_ > kMaxSteps) gridStep_ = kMaxSteps - totstep_;
+    totstep_ += gridStep_;
+    // The reset comes with the next frame; this one goes on.
+    if (fit.se / kWidth > kRestartError && track_.times.size() >= size_t(kRestartPoints)) resetDetect_ = true;
+}
+
+void SpeedMTracker::detect(double t, int highest, FrameReport& report) {
+    if (!startTime_) {
+        startTime_ = t;
+        if (gridDirection_ == 0) gridDirection_ = zoneB_ ? 2 : 1;  // the zone is fixed and stops alternating
+        track_.fromRight = gridDirection_ != 1;
+        report.firstDetection = track_.fromRight;
+    }
+    trackPos_ = float(kW * (highest + totstep_) + kW / 2);
+    track_.times.push_back(t - *startTime_);
+    track_.positions.push_back(trackPos_);
+    lostCount_ = 0;
+    if (track_.times.size() % 2 == 1) report.position = trackPos_;
+    if (!snapTaken_ && trackPos_ > kSnapAt * kWidth) {
+        report.snapshot = true;
+        snapTaken_ = true;
+    }
+    if (trackPos_ > kStopAt * kWidth && track_.times.size() >= size_t(kStopPoints)) finish(report);
+}
+
+void SpeedMTracker::finish(FrameReport& report) {
+    tracking_ = false;
+    resetDetect_ = true;
+    track_.exposure = exposure_;
+    report.finished = std::move(track_);
+    track_ = {};
+}
+
+FrameReport SpeedMTracker::frame(const image::Frame& frame) {
+    FrameReport report;
+    const double t = frame.time();
+    // A frame of another size or row length is not read; one out of order would put a point
+    // before the last and bend the line.
+    if (!GridDetector::readable(frame) || !std::isfinite(t) || (lastTime_ && t <= *lastTime_)) {
+        report.skipped = true;
+        return report;
+    }
+    lastTime_ = t;
+    if (checkExp_.exchange(false)) exposure_ = frame.metadata();
+    frameCount_ += 1;
+    report.exposureDue = frameCount_ % kEvery == 0;
+    const uint64_t settings = settings_.load();
+    const float sensitivity = std::bit_cast<float>(uint32_t(settings >> 32));
+    if (gridDirection_ == 0) zoneB_ = !zoneB_;
+    if (resetDetect_.exchange(false)) reset(report);
+
+    bool tracking = tracking_.load();
+    if (tracking && track_.times.size() >= size_t(kShiftPoints)) shiftGrid(t, report);
+    const GridDetector::Comparison c = grid_.compare(frame, columns(), gridStep_, zoneB_, sensitivity);
+    const bool detection = c.minW < sensitivity && !report.resetFrame;
+
+    if (!tracking) {
+        sceneMotion_ = 0.7f * sceneMotion_ + (c.nLeft >= 3 && c.nRight >= 3 ? 0.3f : 0.0f);
+        report.motionWarning = sceneMotion_ > 0.5f;
+        if (detection) report.flashRight = gridDirection_ == 0 ? zoneB_ : gridDirection_ == 2;
+        if (frameCount_ % kEvery == 0) report.brightness = labelBrightness(frame);
+        tracking = tracking_.load();  // START may have come meanwhile
+    }
+    if (tracking) {
+        if (startTime_) lostCount_ += 1;
+        if (detection) detect(t, c.highestChanged, report);
+        if (!report.finished && lostCount_ >= kLostFrames) {
+            if (trackPos_ > kLostAt * kWidth && track_.times.size() >= size_t(kStopPoints)) finish(report);
+            else resetDetect_ = true;  // starts over at the next frame, waiting for a new object
+        }
+    }
+    grid_.keepAsReference(zoneB_);
+    return report;
+}
+
+}  // namespace meters
