@@ -16,59 +16,42 @@ inline void prefetchLater(const uint8_t* row, int width, int rowBytes) {
     __builtin_prefetch(reinterpret_cast<const void*>(ahead));
     __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<uintptr_t>(width - 1)));
 }
+
+// Counts a block's 8-bit values into `Bins` bins (value >> Shift), in `Tables` tables: one table per
+// byte of an eight-byte read (or per pair of bytes, for the larger tables) keeps repeated values
+// from waiting on each other's increments. Which table a value lands in does not matter: the
+// tables are summed.
+template <int Bins, int Shift, int Tables>
+void countBins(const uint8_t* data, int width, int height, int rowBytes, float* out) {
+    uint32_t c[Tables][Bins];
+    std::memset(c, 0, sizeof c);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
+        prefetchLater(row, width, rowBytes);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t v;
+            std::memcpy(&v, row + x, sizeof v);
+#pragma GCC unroll 8
+            for (int k = 0; k < 8; ++k) ++c[k % Tables][(v >> (8 * k + Shift)) & (Bins - 1)];
+        }
+        for (; x < width; ++x) ++c[0][row[x] >> Shift];
+    }
+    for (int k = 0; k < Bins; ++k) {
+        uint32_t sum = 0;
+        for (int t = 0; t < Tables; ++t) sum += c[t][k];
+        out[k] = static_cast<float>(sum);
+    }
+}
+
 }  // namespace
 
 void countFolded(const uint8_t* data, int width, int height, int rowBytes, float out[kFoldedBins]) {
-    // One table per byte of an eight-byte read keeps repeated values from waiting on each other's
-    // increments. Which table a value lands in does not matter: the tables are summed.
-    uint32_t c[8][kFoldedBins];
-    std::memset(c, 0, sizeof c);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
-        prefetchLater(row, width, rowBytes);
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            uint64_t v;
-            std::memcpy(&v, row + x, sizeof v);
-            ++c[0][(v >> 2) & 63];
-            ++c[1][(v >> 10) & 63];
-            ++c[2][(v >> 18) & 63];
-            ++c[3][(v >> 26) & 63];
-            ++c[4][(v >> 34) & 63];
-            ++c[5][(v >> 42) & 63];
-            ++c[6][(v >> 50) & 63];
-            ++c[7][(v >> 58) & 63];
-        }
-        for (; x < width; ++x) ++c[0][row[x] >> 2];
-    }
-    for (int k = 0; k < kFoldedBins; ++k)
-        out[k] = static_cast<float>(c[0][k] + c[1][k] + c[2][k] + c[3][k] + c[4][k] + c[5][k] + c[6][k] +
-                                    c[7][k]);
+    countBins<kFoldedBins, 2, 8>(data, width, height, rowBytes, out);
 }
 
 void countFull(const uint8_t* data, int width, int height, int rowBytes, float out[kFullBins]) {
-    // Four tables, as above; 256 bins each still fit the first-level cache.
-    uint32_t c[4][kFullBins];
-    std::memset(c, 0, sizeof c);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * rowBytes;
-        prefetchLater(row, width, rowBytes);
-        int x = 0;
-        for (; x + 8 <= width; x += 8) {
-            uint64_t v;
-            std::memcpy(&v, row + x, sizeof v);
-            ++c[0][v & 255];
-            ++c[1][(v >> 8) & 255];
-            ++c[2][(v >> 16) & 255];
-            ++c[3][(v >> 24) & 255];
-            ++c[0][(v >> 32) & 255];
-            ++c[1][(v >> 40) & 255];
-            ++c[2][(v >> 48) & 255];
-            ++c[3][(v >> 56) & 255];
-        }
-        for (; x < width; ++x) ++c[0][row[x]];
-    }
-    for (int k = 0; k < kFullBins; ++k) out[k] = static_cast<float>(c[0][k] + c[1][k] + c[2][k] + c[3][k]);
+    countBins<kFullBins, 0, 4>(data, width, height, rowBytes, out);  // 256 bins each still fit the cache
 }
 
 float blockSimilarity(const float* luma, const float* lumaRef, const float* chroma,

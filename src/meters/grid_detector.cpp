@@ -1,6 +1,7 @@
 #include "meters/grid_detector.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 
 #include "kit/block_similarity.h"
@@ -81,6 +82,31 @@ GridDetector::Comparison GridDetector::compare(const image::Frame& frame, const 
         }
     }
     return out;
+}
+
+std::optional<int> GridDetector::leadingColumn(const image::Frame& now, const image::Frame& before, int from,
+                                               int span, int toward) {
+    constexpr int kRowStep = 2;   // every other row of the grid is enough to find an edge
+    constexpr int kDifferent = 24;  // luma levels: more than a compressed picture's noise
+    std::array<int, 2 * kBlockWidth> counts{};
+    span = std::min<int>(span, int(counts.size()));
+    int most = 0, n = 0;
+    for (; n < span; ++n) {
+        const int x = from + toward * n;
+        if (x < 0 || x >= image::Frame::kWidth) break;  // only pixels of the frame
+        int count = 0;
+        for (int y = kTopRow; y < kTopRow + kRows * kBlockHeight; y += kRowStep) {
+            const int a = now.luma()[ptrdiff_t(y) * now.lumaRowBytes() + x];
+            const int b = before.luma()[ptrdiff_t(y) * before.lumaRowBytes() + x];
+            count += std::abs(a - b) > kDifferent;
+        }
+        counts[size_t(n)] = count;
+        most = std::max(most, count);
+    }
+    const int enough = std::max(3, most / 4);
+    for (int i = n - 1; i >= 0; --i)
+        if (counts[size_t(i)] >= enough) return from + toward * i;
+    return std::nullopt;
 }
 
 void GridDetector::keepAsReference(bool zoneB) { std::swap(working_, zoneB ? refB_ : refA_); }

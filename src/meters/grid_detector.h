@@ -4,6 +4,7 @@
 // Not thread-safe: one frame queue uses it.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/image/frame.h"
 
@@ -41,6 +42,13 @@ public:
 
     // The histograms last counted become the zone's reference (no copy: the sets swap).
     void keepAsReference(bool zoneB);
+
+    // Where the object's leading edge is inside a changed column: walking `span` picture columns
+    // from `from` in the direction `toward` (+1 rightward, -1 leftward), the furthest column in which
+    // the two frames differ in luma over the grid's rows about as much as where they differ most
+    // (at least a quarter as many rows, and 3). None when no column differs. Both frames readable.
+    static std::optional<int> leadingColumn(const image::Frame& now, const image::Frame& before, int from, int span,
+                                            int toward);
 
     // Counts the same blocks' histograms and nothing else (the benchmark's baseline).
     void countOnly(const image::Frame& frame, const std::array<int, kColumns>& columnX);

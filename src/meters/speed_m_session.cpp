@@ -275,7 +275,7 @@ void SpeedMSession::enableTracking() {
 void SpeedMSession::onFrame(const image::FramePtr& frame) {
     if (!frame) return;
     if (services_.frameGate) services_.frameGate(frame->time());
-    FrameReport report = tracker_->frame(*frame);
+    FrameReport report = tracker_->frame(frame);
     if (report.resetFrame) pendingSnap_.reset();
     if (report.snapshot) pendingSnap_ = frame;
     if (link_) {

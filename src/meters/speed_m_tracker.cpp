@@ -82,14 +82,29 @@ void SpeedMTracker::shiftGrid(double t, FrameReport&) {
     if (fit.se / kWidth > kRestartError && track_.times.size() >= size_t(kRestartPoints)) resetDetect_ = true;
 }
 
-void SpeedMTracker::detect(double t, int highest, FrameReport& report) {
+// The object's leading edge in pixels from the entry edge: found to the pixel between this frame
+// and the last inside the furthest changed column and the next (the next may hold the edge with
+// too few changed pixels to count), else that column's centre. Whole columns alone would lock the
+// positions to 60 pixel steps and bend the slope by up to a column over the path.
+float SpeedMTracker::position(const image::Frame& frame, int highest) const {
+    const int x = columns()[size_t(highest)];
+    const float centre = float(kW * (highest + totstep_) + kW / 2);
+    if (!last_) return centre;
+    const bool leftward = gridDirection_ == 2;
+    const auto edge = leftward ? GridDetector::leadingColumn(frame, *last_, x + kW - 1, 2 * kW, -1)
+                               : GridDetector::leadingColumn(frame, *last_, x, 2 * kW, 1);
+    if (!edge) return centre;
+    return leftward ? float(kWidth - *edge) : float(*edge + 1);
+}
+
+void SpeedMTracker::detect(const image::Frame& frame, double t, int highest, FrameReport& report) {
     if (!startTime_) {
         startTime_ = t;
         if (gridDirection_ == 0) gridDirection_ = zoneB_ ? 2 : 1;  // the zone is fixed and stops alternating
         track_.fromRight = gridDirection_ != 1;
         report.firstDetection = track_.fromRight;
     }
-    trackPos_ = float(kW * (highest + totstep_) + kW / 2);
+    trackPos_ = position(frame, highest);
     track_.times.push_back(t - *startTime_);
     track_.positions.push_back(trackPos_);
     lostCount_ = 0;
@@ -109,16 +124,17 @@ void SpeedMTracker::finish(FrameReport& report) {
     track_ = {};
 }
 
-FrameReport SpeedMTracker::frame(const image::Frame& frame) {
+FrameReport SpeedMTracker::frame(const image::FramePtr& framePtr) {
     FrameReport report;
-    const double t = frame.time();
     // A frame of another size or row length is not read; one out of order would put a point
     // before the last and bend the line.
-    if (!GridDetector::readable(frame) || !std::isfinite(t) || (lastTime_ && t <= *lastTime_)) {
+    if (!framePtr || !GridDetector::readable(*framePtr) || !std::isfinite(framePtr->time()) ||
+        (last_ && framePtr->time() <= last_->time())) {
         report.skipped = true;
         return report;
     }
-    lastTime_ = t;
+    const image::Frame& frame = *framePtr;
+    const double t = frame.time();
     if (checkExp_.exchange(false)) exposure_ = frame.metadata();
     frameCount_ += 1;
     report.exposureDue = frameCount_ % kEvery == 0;
@@ -141,14 +157,16 @@ FrameReport SpeedMTracker::frame(const image::Frame& frame) {
     }
     if (tracking) {
         if (startTime_) lostCount_ += 1;
-        if (detection) detect(t, c.highestChanged, report);
+        if (detection) detect(frame, t, c.highestChanged, report);
         if (!report.finished && lostCount_ >= kLostFrames) {
             if (trackPos_ > kLostAt * kWidth && track_.times.size() >= size_t(kStopPoints)) finish(report);
             else resetDetect_ = true;  // starts over at the next frame, waiting for a new object
         }
     }
     grid_.keepAsReference(zoneB_);
+    last_ = framePtr;
     return report;
 }
 
 }  // namespace meters
+

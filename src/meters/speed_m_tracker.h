@@ -50,8 +50,8 @@ public:
     void keepExposure();  // the next frame's exposure goes with the measurement
     bool tracking() const { return tracking_.load(); }
 
-    // Frame queue.
-    FrameReport frame(const image::Frame& frame);
+    // Frame queue. The frame is kept until the next (the object's edge is found between the two).
+    FrameReport frame(const image::FramePtr& frame);
 
     // Frame queue, for tests: the grid's state.
     int totstep() const { return totstep_; }
@@ -64,7 +64,8 @@ private:
     void reset(FrameReport& report);
     void shiftGrid(double t, FrameReport& report);
     std::array<int, GridDetector::kColumns> columns() const;
-    void detect(double t, int highest, FrameReport& report);
+    void detect(const image::Frame& frame, double t, int highest, FrameReport& report);
+    float position(const image::Frame& frame, int highest) const;
     void finish(FrameReport& report);
 
     std::atomic<bool> tracking_{false};
@@ -80,9 +81,9 @@ private:
     bool snapTaken_ = false;
     float sceneMotion_ = 0;
     std::optional<double> startTime_;  // the first detection's time: none before it
-    std::optional<double> lastTime_;   // the last frame's time: a frame not after it is skipped
     SpeedMTrack track_;
     image::FrameMetadata exposure_;
+    image::FramePtr last_;  // the last frame read
 };
 
 }  // namespace meters

@@ -40,13 +40,13 @@ struct Outcome {
 // Arms the tracker on a still scene, then plays the pass from time `start` for `frames` frames.
 Outcome play(SpeedMTracker& tracker, const Pass& pass, int frames, double start = 0, int lostAfter = 1 << 30) {
     Outcome out;
-    tracker.frame(*gridFrame(start - 2 * kDt));
+    tracker.frame(gridFrame(start - 2 * kDt));
     tracker.enable();
-    tracker.frame(*gridFrame(start - kDt));  // the reset frame
+    tracker.frame(gridFrame(start - kDt));  // the reset frame
     for (int i = 0; i < frames && !out.finished; ++i) {
         std::vector<Bar> bars;
         if (i < lostAfter) bars.push_back(pass.at(i));
-        const FrameReport r = tracker.frame(*gridFrame(start + i * kDt, bars));
+        const FrameReport r = tracker.frame(gridFrame(start + i * kDt, bars));
         EXPECT_FALSE(r.skipped);
         out.snapshots += r.snapshot;
         if (r.firstDetection) {
@@ -87,7 +87,7 @@ TEST(SpeedMTrackerTest, APassFromEitherSideIsFollowedToTheFarEdge) {
             EXPECT_EQ(t.front(), 0);
             for (size_t i = 1; i < t.size(); ++i) EXPECT_GT(t[i], t[i - 1]);
             const double slope = (p.back() - p.front()) / (t.back() - t.front());
-            EXPECT_NEAR(slope, 40 / kDt, 40 / kDt * 0.1);
+            EXPECT_NEAR(slope, 40 / kDt, 40 / kDt * 0.01);  // the edge to the pixel, not the column
             EXPECT_GT(p.back(), SpeedMTracker::kStopAt * 1280);
         }
     }
@@ -95,10 +95,10 @@ TEST(SpeedMTrackerTest, APassFromEitherSideIsFollowedToTheFarEdge) {
 
 TEST(SpeedMTrackerTest, TheResetFrameNeitherDetectsNorFlashes) {
     SpeedMTracker tracker;
-    tracker.frame(*gridFrame(0));
+    tracker.frame(gridFrame(0));
     tracker.enable();
     // Everything changed, but this is the frame the detector resets in.
-    const FrameReport reset = tracker.frame(*gridFrame(kDt, {{0, 1280}}));
+    const FrameReport reset = tracker.frame(gridFrame(kDt, {{0, 1280}}));
     EXPECT_TRUE(reset.resetFrame);
     EXPECT_TRUE(reset.armedReset);
     EXPECT_FALSE(reset.firstDetection);
@@ -112,7 +112,7 @@ TEST(SpeedMTrackerTest, AnObjectFromTheRightFixesTheZoneAndTheNextMeasurementAlt
     const Outcome out = play(tracker, Pass{40, true}, 60);
     ASSERT_TRUE(out.finished);
     EXPECT_EQ(tracker.gridDirection(), 2);
-    tracker.frame(*gridFrame(10));  // the reset the end of a measurement asks for
+    tracker.frame(gridFrame(10));  // the reset the end of a measurement asks for
     EXPECT_EQ(tracker.gridDirection(), 0);
 }
 
@@ -138,11 +138,11 @@ TEST(SpeedMTrackerTest, ALossBeforeSeventyPercentStartsOverAndAfterItEndsWithARe
 TEST(SpeedMTrackerTest, MotionOverBothHalvesRaisesTheWarningOnTheSecondFrame) {
     SpeedMTracker tracker;
     tracker.configure(1, 0.8f);
-    tracker.frame(*gridFrame(0));
-    tracker.frame(*gridFrame(kDt));
-    tracker.frame(*gridFrame(2 * kDt, {{0, 720}}));
+    tracker.frame(gridFrame(0));
+    tracker.frame(gridFrame(kDt));
+    tracker.frame(gridFrame(2 * kDt, {{0, 720}}));
     EXPECT_FLOAT_EQ(tracker.sceneMotion(), 0.3f);
-    const FrameReport second = tracker.frame(*gridFrame(3 * kDt));
+    const FrameReport second = tracker.frame(gridFrame(3 * kDt));
     EXPECT_NEAR(tracker.sceneMotion(), 0.51f, 1e-6);
     EXPECT_EQ(second.motionWarning, true);
 }
@@ -150,12 +150,12 @@ TEST(SpeedMTrackerTest, MotionOverBothHalvesRaisesTheWarningOnTheSecondFrame) {
 TEST(SpeedMTrackerTest, FramesOfAnotherSizeOrOutOfOrderAreSkipped) {
     SpeedMTracker tracker;
     tracker.enable();
-    EXPECT_FALSE(tracker.frame(*gridFrame(1)).skipped);
-    EXPECT_TRUE(tracker.frame(*gridFrame(2, {}, 640, 360)).skipped);
-    EXPECT_TRUE(tracker.frame(*gridFrame(0.5)).skipped);  // before the last frame
-    EXPECT_TRUE(tracker.frame(*image::Frame::withoutPixels(3)).skipped);
+    EXPECT_FALSE(tracker.frame(gridFrame(1)).skipped);
+    EXPECT_TRUE(tracker.frame(gridFrame(2, {}, 640, 360)).skipped);
+    EXPECT_TRUE(tracker.frame(gridFrame(0.5)).skipped);  // before the last frame
+    EXPECT_TRUE(tracker.frame(image::Frame::withoutPixels(3)).skipped);
     // Rows longer than the picture are read by their own length.
-    EXPECT_FALSE(tracker.frame(*gridFrame(4, {}, 1280, 720, 64)).skipped);
+    EXPECT_FALSE(tracker.frame(gridFrame(4, {}, 1280, 720, 64)).skipped);
 }
 
 TEST(GridDetectorTest, ColumnsReachingPastTheFrameCountAsUnchanged) {

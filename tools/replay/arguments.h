@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "kit/distance_range.h"
+
 namespace replay {
 
 // A whole text that is a finite number.
@@ -23,5 +25,31 @@ inline int indexOf(const std::string& value, std::initializer_list<const char*> 
     }
     return -1;
 }
+
+// The movie every command reads and how it was filmed: --movie, --distance (metres) and --hfov
+// (degrees). Takes the value of `name`, one of those three; false with *error set when the value
+// is not usable.
+struct MovieArguments {
+    std::string movie;
+    double distance = 0;
+    double hfov = 0;
+
+    bool read(const std::string& name, const std::string& value, std::string* error) {
+        auto fail = [&](std::string why) {
+            *error = std::move(why);
+            return false;
+        };
+        if (name == "--movie") {
+            if (value.empty()) return fail("--movie needs a file");
+            movie = value;
+        } else if (name == "--distance") {
+            if (!readNumber(value, distance) || !kit::isUsableDistance(distance))
+                return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + value + "\"");
+        } else if (!readNumber(value, hfov) || hfov <= 0 || hfov >= 180) {
+            return fail("--hfov must be a view angle in degrees between 0 and 180, not \"" + value + "\"");
+        }
+        return true;
+    }
+};
 
 }  // namespace replay

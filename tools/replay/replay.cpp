@@ -83,18 +83,12 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
             return fail("unknown argument \"" + a + "\"");
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
-        if (a == "--movie") {
-            if (v.empty()) return fail("--movie needs a file");
-            o.movie = v;
-            haveMovie = true;
-        } else if (a == "--distance") {
-            if (!readNumber(v, o.distance) || !kit::isUsableDistance(o.distance))
-                return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + v + "\"");
-            haveDistance = true;
-        } else if (a == "--hfov") {
-            if (!readNumber(v, o.hfov) || o.hfov <= 0 || o.hfov >= 180)
-                return fail("--hfov must be a view angle in degrees between 0 and 180, not \"" + v + "\"");
-            haveFov = true;
+        if (a == "--movie" || a == "--distance" || a == "--hfov") {
+            MovieArguments m;
+            if (!m.read(a, v, error)) return std::nullopt;
+            if (a == "--movie") o.movie = m.movie, haveMovie = true;
+            if (a == "--distance") o.distance = m.distance, haveDistance = true;
+            if (a == "--hfov") o.hfov = m.hfov, haveFov = true;
         } else if (a == "--mode") {
             o.mode = indexOf(v, {"object", "car", "human"});
             if (o.mode < 0) return fail("--mode must be object, car or human, not \"" + v + "\"");

@@ -77,17 +77,15 @@ std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& 
         double n = 0;
         switch (which) {
             case 0:
-                if (v.empty()) return fail("--movie needs a file");
-                o.movie = v;
-                break;
             case 1:
-                if (!readNumber(v, o.distance) || !kit::isUsableDistance(o.distance))
-                    return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + v + "\"");
+            case 2: {
+                MovieArguments m;
+                if (!m.read(a, v, error)) return std::nullopt;
+                if (which == 0) o.movie = m.movie;
+                if (which == 1) o.distance = m.distance;
+                if (which == 2) o.hfov = m.hfov;
                 break;
-            case 2:
-                if (!readNumber(v, o.hfov) || o.hfov <= 0 || o.hfov >= 180)
-                    return fail("--hfov must be a view angle in degrees between 0 and 180, not \"" + v + "\"");
-                break;
+            }
             case 3:
                 o.tracker = indexOf(v, {"object", "blob", "points"});
                 if (o.tracker < 0) return fail("--tracker must be object, blob or points, not \"" + v + "\"");

@@ -1,0 +1,102 @@
+// The replay tool's meter command on generated clips: every measured speed within 3 % of the truth,
+// at several frame rates and picture shapes, from both sides, with and without dropped frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "support/replay_runner.h"
+#include "support/speed_clip.h"
+#include "support/test_env.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ClipCase {
+    const char* name;
+    double speed;  // m/s, negative = from the right
+    double rate;   // frames per second
+    int width, height;
+    std::vector<bool> dropped;  // the camera's dropped frames, a repeating pattern
+    bool mustMeasure;           // a case every camera gives a result in
+};
+
+const double kDistance = 10, kViewAngle = 60;
+
+class ReplayMeterTest : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(ReplayMeterTest, GivesTheTrueSpeedWithinThreePercentOrNone) {
+    const ClipCase& c = GetParam();
+    clips::BlockClip spec;
+    spec.distance = kDistance;
+    spec.viewAngle = kViewAngle;
+    spec.rate = c.rate;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.dropped = c.dropped;
+    spec.crossings = {{0.3, c.speed}};
+    spec.duration = 0.3 + 1500 / clips::pixelsPerSecond(spec, std::fabs(c.speed)) + 0.5;
+    const fs::path clip = testenv::freshDir(c.name) / "clip.mov";
+    std::string error;
+    ASSERT_TRUE(clips::writeBlockClip(clip.string(), spec, &error)) << error;
+
+    const testenv::ToolRun r = testenv::replay({"meter", "--movie", clip.string(), "--distance",
+                                                std::to_string(kDistance), "--hfov", std::to_string(kViewAngle)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    if (c.mustMeasure) ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    ASSERT_LE(r.lines.size(), 1u) << r.err;
+    for (const auto& line : r.lines) {
+        const double truth = std::fabs(c.speed);
+        EXPECT_NEAR(line["speed"].get<double>(), truth, truth * 0.03) << line.dump();
+        EXPECT_EQ(line["unit"], "m/s");
+        EXPECT_EQ(line["fromRight"], c.speed < 0);
+        RecordProperty("speed", std::to_string(line["speed"].get<double>()));
+    }
+}
+
+const std::vector<bool> kEveryThird = {false, false, true};
+const std::vector<bool> kBursts = {false, false, false, false, false, true, true, false, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, ReplayMeterTest,
+    ::testing::Values(ClipCase{"left_30", 8, 30, 1280, 720, {}, true},
+                      ClipCase{"right_30", -11, 30, 1280, 720, {}, true},
+                      ClipCase{"left_25", 14, 25, 1280, 720, {}, true},
+                      ClipCase{"right_10", -5, 10, 1280, 720, {}, true},
+                      ClipCase{"left_60", 20, 60, 1280, 720, {}, true},
+                      ClipCase{"right_30_4x3", -24, 30, 960, 720, {}, true},
+                      ClipCase{"left_25_4x3", 18, 25, 960, 720, {}, true},
+                      ClipCase{"left_30_drops", 8, 30, 1280, 720, kEveryThird, false},
+                      ClipCase{"right_60_bursts", -12, 60, 1280, 720, kBursts, false},
+                      ClipCase{"left_25_4x3_bursts", 10, 25, 960, 720, kBursts, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplayMeterArguments, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
+    const fs::path junk = testenv::freshDir("meter_junk") / "junk.mov";
+    std::ofstream(junk) << "this is not a movie";
+    const std::vector<std::vector<std::string>> cases = {
+        {"meter"},
+        {"meter", "--distance", "10", "--hfov", "60"},
+        {"meter", "--movie", junk.string(), "--hfov", "60"},
+        {"meter", "--movie", junk.string(), "--distance", "10"},
+        {"meter", "--movie", junk.string(), "--distance", "0", "--hfov", "60"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "180"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60", "--unit", "km/h"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const testenv::ToolRun r = testenv::replay(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_TRUE(r.lines.empty());
+        EXPECT_NE(r.err.find("quorvex-replay: "), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
