@@ -12,6 +12,7 @@
 #include "live/screens/register_scenes.h"
 #include "meters/screens/register_scenes.h"
 #include "meters/screens/remote_cam.h"
+#include "meters/screens/speed_m.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerRemoteCam(ui::SceneRegistry::shared());
+    meters::registerSpeedM(ui::SceneRegistry::shared());
     meters::registerSpeedMScenes(ui::SceneRegistry::shared());
     video::registerVideoScenes(ui::SceneRegistry::shared());
     distance::registerDistanceScenes(ui::SceneRegistry::shared());

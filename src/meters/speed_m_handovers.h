@@ -1,8 +1,6 @@
 #pragma once
-// What the Duroz I screen hands to the screens it opens, and what its settings screen asks of it.
-#include <string>
-#include <vector>
-
+// What the Duroz I screen hands to its settings screen, and what that screen asks of it. (The
+// results screens get the session's SpeedMResultsHandover.)
 namespace meters {
 
 // The Duroz I screen's operations that its settings screen calls at once.
@@ -19,14 +17,6 @@ public:
 struct SetupSpeedMHandover {
     bool fps60 = false;
     remoteCamDelegate* remoteDel = nullptr;  // the Duroz I screen, below the settings on the stack
-};
-
-// "showResultsM": copies of the last measurement's points.
-struct ResultsSpeedMHandover {
-    std::string resultsText;         // lines of label, tab, value
-    std::vector<double> timeArray;   // seconds since the first detection
-    std::vector<double> posArray;    // pixels from the entry edge
-    double recWidth = 1280;          // the frame width the positions are measured in
 };
 
 }  // namespace meters

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kit/widgets/custom_widgets.h"
+#include "kit/widgets/measuring_screen.h"
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/translation_sheet.h"
 #include "kit/widgets/preview_view.h"
@@ -29,7 +30,6 @@ namespace live {
 namespace {
 
 constexpr double kPreviewInterval = 1.0 / 20;  // seconds of real time between preview pictures
-constexpr const char* kCameraProblemTitle = "Camera problem";
 
 // The album's picture: the speed and date drawn onto the mid frame, as JPEG.
 std::optional<std::vector<uint8_t>> stampSnapshot(const image::BgraImage& picture, const std::string& speedLine,
@@ -61,8 +61,6 @@ LiveSpeed::Services programServices() {
     s.temporaryDir = store::AppPaths::temporaryDir();
     return s;
 }
-
-QString htmlEscaped(const std::string& s) { return QString::fromStdString(s).toHtmlEscaped(); }
 
 // The session's snapshots are drawn with this screen's imprint unless the caller brings its own.
 LiveSpeed::Services withStamp(LiveSpeed::Services services) {
@@ -181,9 +179,7 @@ void LiveSpeed::viewWillAppear() {
 void LiveSpeed::viewDidDisappear() {
     // Popped by any way (not covered by the settings or results): the capture ends now, not
     // when the screen is finally deleted.
-    if (!navigator()) return;
-    const auto stack = navigator()->screens();
-    if (std::find(stack.begin(), stack.end(), this) == stack.end()) tearDown();
+    if (kit::leftItsStack(this)) tearDown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,13 +207,7 @@ void LiveSpeed::speedCleared() { speedText_->setText(QStringLiteral("00")); }
 void LiveSpeed::speedShown(const std::string& speedText, int decimals) {
     const int p = speedText_->font().pixelSize() > 0 ? speedText_->font().pixelSize() : 110;
     const auto [whole, fraction] = splitSpeedFigures(speedText, decimals);
-    QString html = QStringLiteral("<span style=\"font-size:%1px; font-weight:100; letter-spacing:-3px\">%2</span>")
-                       .arg(p)
-                       .arg(htmlEscaped(whole));
-    if (!fraction.empty())
-        html += QStringLiteral("<span style=\"font-size:%1px; font-weight:100; letter-spacing:-2px\">%2</span>")
-                    .arg(int(p * 0.8 + 0.5))
-                    .arg(htmlEscaped(fraction));
+    const QString html = kit::speedFiguresHtml(whole, fraction, p);
     speedText_->show();
     unitText_->show();
     speedText_->setText(html);
@@ -229,11 +219,7 @@ void LiveSpeed::alertRaised(const std::string& title, const std::string& message
     kit::showTranslatableAlert(this, QString::fromStdString(title), QString::fromStdString(message), translate);
 }
 
-void LiveSpeed::cameraProblem(const std::string& message) {
-    QString sentence = QString::fromStdString(message);  // the capture layer words it for the log
-    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-    kit::showTranslatableAlert(this, QString::fromUtf8(kCameraProblemTitle), sentence, true);
-}
+void LiveSpeed::cameraProblem(const std::string& message) { kit::showCameraProblem(this, message); }
 
 void LiveSpeed::resultMeasured(const LiveResult& result) {
     if (resultObserver_) resultObserver_(result);

@@ -23,7 +23,7 @@ namespace meters {
 
 namespace {
 
-QImage graphImage(const ResultsSpeedMHandover& h, QSize size, int ipad, double dpr) {
+QImage graphImage(const SpeedMResultsHandover& h, QSize size, int ipad, double dpr) {
     if (size.isEmpty()) return {};
     const ResultsMGraph graph = resultsMGraph(h.timeArray, h.posArray, h.recWidth, size.width(), ipad);
     dpr = dpr > 0 ? dpr : 1;

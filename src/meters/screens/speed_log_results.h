@@ -10,7 +10,7 @@
 
 #include "kit/setup_csv_record.h"
 #include "kit/widgets/results_screen.h"
-#include "meters/speed_m_handovers.h"
+#include "meters/speed_m_session.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -22,7 +22,7 @@ namespace meters {
 class SpeedLogResults : public kit::ResultsScreen {
     Q_OBJECT
 public:
-    using Handover = ResultsSpeedMHandover;
+    using Handover = SpeedMResultsHandover;  // copies of the last measurement's points
     void setHandover(const Handover& h) { handover_ = h; }
     const Handover& handover() const { return handover_; }
 

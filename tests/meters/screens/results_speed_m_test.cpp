@@ -26,8 +26,8 @@ std::string contents(const std::filesystem::path& file) {
     return bytes.str();
 }
 
-ResultsSpeedMHandover sampleResult() {
-    ResultsSpeedMHandover h;
+SpeedMResultsHandover sampleResult() {
+    SpeedMResultsHandover h;
     for (int i = 0; i < 20; ++i) {
         h.timeArray.push_back(i / 30.0);
         h.posArray.push_back(100 + 40.0 * i);
@@ -47,7 +47,7 @@ protected:
         for (const std::string& line : kLog) speedLog(*defaults).append(store::Value(line));
     }
     template <typename S>
-    S* open(const std::string& scene, const ResultsSpeedMHandover& h = sampleResult()) {
+    S* open(const std::string& scene, const SpeedMResultsHandover& h = sampleResult()) {
         // "showResultsM" opens the newer screen; the older one is opened by name with the same data.
         ui::Screen* screen = nullptr;
         if (scene == "ResultsSpeedM") {
@@ -177,7 +177,7 @@ TEST_F(ResultsMTest, ClearingTheLogEmptiesTheView) {
 }
 
 TEST_F(ResultsMTest, ATrackWithoutPointsDrawsNoLine) {
-    ResultsSpeedMHandover empty;
+    SpeedMResultsHandover empty;
     empty.resultsText = "Speed \t0 m/s";
     auto* r = open<ResultsSpeedM>("ResultsSpeedM", empty);
     ASSERT_NE(r, nullptr);
