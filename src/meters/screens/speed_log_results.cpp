@@ -65,6 +65,8 @@ void SpeedLogResults::viewDidLoad() {
     logView = page.log;
     graphView = page.graph;
     speedGraph = page.picture;
+    resultsTextView->setPlaceholderText(QStringLiteral("No measurement yet: START on the Duroz I screen."));
+    logView->setPlaceholderText(QStringLiteral("No speeds logged."));
 
     auto button = [this](const QString& title, auto action) {
         auto* b = new QPushButton(title, this);

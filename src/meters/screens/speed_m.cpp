@@ -142,7 +142,10 @@ void speedM::buildView() {
     camZoomSlider_->setRange(kZoomSteps, static_cast<int>(kMaxZoom * kZoomSteps));
     camZoomSlider_->setValue(kZoomSteps);
     camZoomSlider_->setToolTip(QStringLiteral("Zoom"));
-    camZoomSlider_->setStyleSheet(QStringLiteral("background: transparent;"));
+    camZoomSlider_->setStyleSheet(QStringLiteral(
+        "QSlider { background: transparent; } QSlider::groove:vertical { background: rgba(255, 255, 255, 120);"
+        " width: 4px; border-radius: 2px; } QSlider::handle:vertical { background: white; height: 18px;"
+        " margin: 0 -7px; border-radius: 9px; }"));
     camZoomSlider_->hide();
     connect(camZoomSlider_, &QSlider::valueChanged, this, &speedM::zoomCamera);
     middle->addWidget(camZoomSlider_);
@@ -157,6 +160,10 @@ void speedM::buildView() {
     tracktionSlider_->setStyleSheet(QStringLiteral(
         "QSlider { background: transparent; } QSlider::groove:horizontal { background: transparent; height: 8px; }"
         "QSlider::handle:horizontal { background: rgb(255, 204, 0); width: 10px; border-radius: 5px; }"));
+    // Its room is kept while hidden, so the snapshot stays at the right.
+    QSizePolicy keep = tracktionSlider_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    tracktionSlider_->setSizePolicy(keep);
     tracktionSlider_->hide();
     trackRow->addWidget(tracktionSlider_, 1);
     snapImg_ = new QLabel(cameraView_);

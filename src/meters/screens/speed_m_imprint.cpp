@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 
 #include "kit/widgets/snapshot.h"
 #include "platform/image/qimage_bridge.h"
@@ -11,21 +12,23 @@ namespace meters {
 
 namespace {
 
-// Text drawn with its top-left corner at `at`, with the shadow under it when there is one.
-double drawText(QPainter& p, const QString& text, double pixels, QPointF at, const QColor& colour, bool shadow) {
-    if (text.isEmpty() || !(pixels > 0)) return 0;
+QFont fontOf(const QPainter& p, double pixels) {
     QFont font = p.font();
     font.setPixelSize(std::max(1, static_cast<int>(pixels)));
+    return font;
+}
+
+// Text drawn on the baseline `base`, with the shadow under it when there is one; answers its width.
+double drawText(QPainter& p, const QString& text, const QFont& font, QPointF base, const QColor& colour, bool shadow) {
+    if (text.isEmpty()) return 0;
     p.setFont(font);
-    const QFontMetricsF metrics(font);
-    const QPointF base = at + QPointF(0, metrics.ascent());
     if (shadow) {
         p.setPen(QColor(0, 0, 0, 153));
         p.drawText(base + QPointF(1, 1), text);
     }
     p.setPen(colour);
     p.drawText(base, text);
-    return metrics.horizontalAdvance(text);
+    return QFontMetricsF(font).horizontalAdvance(text);
 }
 
 }  // namespace
@@ -42,12 +45,14 @@ std::optional<std::vector<uint8_t>> stampSpeedMSnapshot(const image::BgraImage& 
         p.setRenderHint(QPainter::TextAntialiasing);
         const QColor colour = s.dark ? QColor(13, 38, 55) : QColor(Qt::white);
         const QString line = QString::fromStdString(s.speedLine);
-        const int large = std::clamp(static_cast<int>(s.largeChars), 0, static_cast<int>(line.size()));
-        const double x = s.speedX;
-        const double advance = drawText(p, line.left(large), s.largeFont, QPointF(x, s.speedY), colour, !s.dark);
-        // The smaller characters share the large ones' top.
-        drawText(p, line.mid(large), s.smallFont, QPointF(x + advance, s.speedY), colour, !s.dark);
-        drawText(p, QString::fromStdString(s.dateLine), s.dateFont, QPointF(s.dateX, s.dateY), Qt::white, !s.dark);
+        const int largeChars = std::clamp(s.largeChars, 0, static_cast<int>(line.size()));
+        // The speed line's top at speedY; its smaller characters stand on the large ones' baseline.
+        const QFont large = fontOf(p, s.largeFont), small = fontOf(p, s.smallFont), date = fontOf(p, s.dateFont);
+        const QPointF base(s.speedX, s.speedY + QFontMetricsF(large).ascent());
+        const double advance = drawText(p, line.left(largeChars), large, base, colour, !s.dark);
+        drawText(p, line.mid(largeChars), small, base + QPointF(advance, 0), colour, !s.dark);
+        drawText(p, QString::fromStdString(s.dateLine), date, QPointF(s.dateX, s.dateY + QFontMetricsF(date).ascent()),
+                 Qt::white, !s.dark);
     }
     return kit::snapshotJpeg(out, s.speedLine, error);
 }
