@@ -23,6 +23,7 @@
 #include "live/screens/register_scenes.h"
 #include "meters/screens/register_scenes.h"
 #include "meters/screens/speed_m.h"
+#include "meters/speed_m_set.h"
 #include "platform/dispatch/qt_main_queue.h"
 #include "platform/net/http_client.h"
 #include "platform/services/desktop_services.h"
@@ -66,7 +67,13 @@ bool save(QWidget* widget, const QString& folder, const QString& name, int width
 // Duroz I on the demo clip: ready, a result, its results screen and its settings.
 bool grabSpeedM(ui::MainWindow& window, const QString& folder) {
     ui::Navigator* nav = window.navigator();
-    store::UserDefaults::standard().set("speedtMinfo", store::Value(1));  // the first-visit notice is read
+    store::UserDefaults& defaults = store::UserDefaults::standard();
+    defaults.set("speedtMinfo", store::Value(1));  // the first-visit notice is read
+    // The demo ball is small and slow for Duroz I's blocks: the sensitivity is raised, as its help says.
+    meters::SpeedMSet set;
+    set.sensitivity = 0.95f;
+    set.saveSnap = true;
+    defaults.set(meters::kSetupSpeedMKey, store::Value(meters::speedMSetRecord(set)));
     auto* meter = qobject_cast<meters::speedM*>(nav->showScene("speedM", nav->top()));
     if (meter == nullptr) {
         std::fprintf(stderr, "guide-grabs: no Duroz I screen\n");

@@ -104,7 +104,10 @@ void speedM::buildView() {
     overlay->setContentsMargins(16, 8, 16, 16);
 
     // The speed and its unit at the top; the remote camera's icon and label at the top right.
+    // The link's corner and a spacer of its width on the left keep the speed in the middle.
+    constexpr int kLinkWidth = 200;
     auto* top = new QHBoxLayout;
+    top->addSpacing(kLinkWidth);
     top->addStretch(1);
     speedText_ = overlayLabel(cameraView_, 110, QFont::Thin);
     speedText_->setTextFormat(Qt::RichText);
@@ -120,7 +123,8 @@ void speedM::buildView() {
     remoteCamIcon_ = overlayLabel(cameraView_, 14, QFont::Bold);
     remoteCamLabel_ = overlayLabel(cameraView_, 13, QFont::Normal);
     remoteCamLabel_->setWordWrap(true);
-    remoteCamLabel_->setFixedWidth(200);
+    remoteCamLabel_->setFixedWidth(kLinkWidth);
+    remoteCamLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     remoteCamIcon_->hide();
     remoteCamLabel_->hide();
     link->addWidget(remoteCamIcon_, 0, Qt::AlignRight);
