@@ -95,7 +95,7 @@ SpeedMResultsHandover SpeedMSession::resultsHandover() const {
 
 void SpeedMSession::open() {
     readRecords();
-    setupCamera();
+    // The links first: the frame queue uses the remote camera's link from the first frame on.
     if (services_.watchLinks) {
         watch_ = std::make_unique<WatchDialogue>(services_.watchLinks, dispatch::mainQueue(),
                                                  lifetime_.wrap([this] { startTracking(); }));
@@ -113,6 +113,7 @@ void SpeedMSession::open() {
             [show](const std::string& icon, const std::string& text) mutable { show(icon, text); },
             services_.reconnectDelay);
     }
+    setupCamera();
 }
 
 void SpeedMSession::setupCamera() {
@@ -204,7 +205,7 @@ void SpeedMSession::tearDownMultipeer() {
 
 void SpeedMSession::setFPS(bool slow) {
     set_.slow = slow;
-    if (!slow) zoomCamera(1);
+    zoomCamera(1);  // either way the zoom goes back to 1
     applyFrameRate();
 }
 

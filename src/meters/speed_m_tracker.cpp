@@ -150,7 +150,7 @@ FrameReport SpeedMTracker::frame(const image::FramePtr& framePtr) {
 
     if (!tracking) {
         sceneMotion_ = 0.7f * sceneMotion_ + (c.nLeft >= 3 && c.nRight >= 3 ? 0.3f : 0.0f);
-        report.motionWarning = sceneMotion_ > 0.5f;
+        if (const bool warn = sceneMotion_ > 0.5f; warn != warned_) report.motionWarning = warned_ = warn;
         if (detection) report.flashRight = gridDirection_ == 0 ? zoneB_ : gridDirection_ == 2;
         if (frameCount_ % kEvery == 0) report.brightness = labelBrightness(frame);
         tracking = tracking_.load();  // START may have come meanwhile

@@ -3,9 +3,9 @@
 // that changes it, moves with it along the predicted path and ends the measurement at the far edge
 // or when the object is lost.
 //
-// Threads: frame() runs on the camera's frame queue and owns every field but the three atomics,
-// which the main queue sets (enable, disable, settings). frame() says what the screen should do in
-// its FrameReport; the finished track travels in the report, so no array is shared.
+// Threads: frame() runs on the camera's frame queue and owns every field but the atomics, which
+// the main queue sets (enable, disable, configure, keepExposure). frame() says what the screen
+// should do in its FrameReport; the finished track travels in the report, so no array is shared.
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -21,7 +21,7 @@ struct FrameReport {
     bool armedReset = false;      // the reset of an armed measurement: "reset" to the camera
     std::optional<float> slider;  // reset: the position slider's new value (and hidden)
     std::optional<bool> flashRight;     // a zone to flash: true the right one
-    std::optional<bool> motionWarning;  // idle frames: whether the motion warning shows
+    std::optional<bool> motionWarning;  // idle frames: the motion warning comes or goes
     std::optional<float> brightness;    // every 30th idle frame: share of bright pixels under the labels
     bool exposureDue = false;           // every 30th frame: time to check the exposure
     std::optional<bool> firstDetection;  // the measurement's first detection; true = from the right
@@ -80,6 +80,7 @@ private:
     float trackPos_ = 0;
     bool snapTaken_ = false;
     float sceneMotion_ = 0;
+    bool warned_ = false;  // the motion warning shows
     std::optional<double> startTime_;  // the first detection's time: none before it
     SpeedMTrack track_;
     image::FrameMetadata exposure_;

@@ -74,6 +74,36 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"left_25_4x3_bursts", 10, 25, 960, 720, kBursts, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ReplayMeterAutoReset, MeasuresEveryCrossingWithItAndOnlyTheFirstWithout) {
+    // The second crossing, from the right, comes 2.5 s after the first has left: after the 2 s restart.
+    clips::BlockClip spec;
+    spec.distance = kDistance;
+    spec.viewAngle = kViewAngle;
+    spec.crossings = {{0.3, 16}, {3.8, -12}};
+    spec.duration = 5.6;
+    const fs::path clip = testenv::freshDir("meter_twice") / "clip.mov";
+    std::string error;
+    ASSERT_TRUE(clips::writeBlockClip(clip.string(), spec, &error)) << error;
+    const std::vector<std::string> base = {"meter", "--movie", clip.string(), "--distance", "10", "--hfov", "60"};
+
+    const testenv::ToolRun once = testenv::replay(base);
+    ASSERT_EQ(once.status, 0) << once.err;
+    ASSERT_EQ(once.lines.size(), 1u) << once.err;
+    EXPECT_NEAR(once.lines[0]["speed"].get<double>(), 16, 16 * 0.03);
+
+    auto args = base;
+    args.push_back("--auto-reset");
+    const testenv::ToolRun every = testenv::replay(args);
+    ASSERT_EQ(every.status, 0) << every.err;
+    ASSERT_EQ(every.lines.size(), 2u) << every.err;
+    EXPECT_NEAR(every.lines[1]["speed"].get<double>(), 12, 12 * 0.03);
+    EXPECT_TRUE(every.lines[1]["fromRight"].get<bool>());
+    // Lock-stepped: the same movie gives the same lines in every run.
+    const testenv::ToolRun again = testenv::replay(args);
+    ASSERT_EQ(again.lines.size(), 2u) << again.err;
+    EXPECT_EQ(again.lines[0].dump() + again.lines[1].dump(), every.lines[0].dump() + every.lines[1].dump());
+}
+
 TEST(ReplayMeterArguments, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
     const fs::path junk = testenv::freshDir("meter_junk") / "junk.mov";
     std::ofstream(junk) << "this is not a movie";

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "fakes/capture/synthetic_camera.h"
+#include "platform/capture/movie_file_camera.h"
+#include "support/speed_clip.h"
 #include "kit/dist_dict.h"
 #include "kit/view_angle.h"
 #include "link_fixtures.h"
@@ -160,6 +162,74 @@ TEST_F(SpeedMSessionTest, AMeasurementIsShownLoggedAndStampedOnItsOwnSnapshot) {
     EXPECT_EQ(fields[2], r.speedText);
     EXPECT_EQ(fields[5], "Right");
     EXPECT_TRUE(fs::exists(dir / "Pictures" / "Quorvex" / fields[7])) << fields[7];
+}
+
+// Two crossings with the automatic restart: each result is stamped on its own measurement's frame and
+// its album name goes on its own log line.
+TEST_F(SpeedMSessionTest, EachMeasurementOfAnAutomaticRestartStampsItsOwnSnapshot) {
+    SpeedMSet set;
+    set.saveSnap = true;
+    set.autoReset = true;
+    settings(set);
+    distance(10);
+    services.restartDelay = 0;
+    fs::create_directories(dir / "Pictures" / "Quorvex");
+    services::FolderPhotoLibrary photos(dir / "Pictures");
+    services.photos = &photos;
+    std::mutex stampMutex;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> stamps;  // speed line, picture
+    services.stampSnapshot = [&](const image::BgraImage& picture, const SnapImprint& stamp, std::string* error) {
+        std::lock_guard lock(stampMutex);
+        stamps.emplace_back(stamp.speedLine, picture.pixels);
+        return image::encodeJpeg(picture, 80, {}, error);
+    };
+    clips::BlockClip spec;
+    spec.distance = 10;
+    spec.crossings = {{0.3, 8}, {2.6, -11}};
+    spec.duration = 4.6;
+    const fs::path clip = dir / "two.mov";
+    std::string error;
+    ASSERT_TRUE(clips::writeBlockClip(clip.string(), spec, &error)) << error;
+    capture::MovieFileCamera::Options movie;
+    movie.fieldOfView = 60;
+    movie.loop = false;
+    movie.lossless = true;
+    auto camera = capture::MovieFileCamera::open(clip.string(), capture::Role::wide, movie, &error);
+    ASSERT_TRUE(camera) << error;
+    services.discoverCameras = [camera] {
+        capture::DiscoveredCameras found;
+        found.cameras.push_back(camera);
+        return found;
+    };
+    session = std::make_unique<SpeedMSession>(services);
+    armedSession = session.get();
+    session->setObserver(&shown);
+    session->open();
+    session->appear();
+    main.runDue();
+    start();
+    ASSERT_TRUE(pumpUntil(main, [&] { return shown.results.size() == 2; }, kMeasureLimit));
+    EXPECT_FALSE(shown.results[0].first.fromRight);
+    EXPECT_TRUE(shown.results[1].first.fromRight);
+    EXPECT_NEAR(shown.results[0].first.midSpeed, 8, 8 * 0.03);
+    EXPECT_NEAR(shown.results[1].first.midSpeed, 11, 11 * 0.03);
+    EXPECT_EQ(session->view().startTitle, "STOP");  // armed again
+    {
+        std::lock_guard lock(stampMutex);
+        ASSERT_EQ(stamps.size(), 2u);
+        EXPECT_EQ(stamps[0].first, shown.results[0].first.speedText + " m/s");
+        EXPECT_EQ(stamps[1].first, shown.results[1].first.speedText + " m/s");
+        EXPECT_NE(stamps[0].second, stamps[1].second) << "the second result was stamped on the first's frame";
+    }
+    ASSERT_TRUE(pumpUntil(main, [&] {
+        const auto lines = loadSpeedLog(*defaults);
+        return lines && lines->size() == 2 && speedLogFields((*lines)[0]).size() == 8 &&
+               speedLogFields((*lines)[1]).size() == 8;
+    }));
+    const auto lines = *loadSpeedLog(*defaults);
+    EXPECT_EQ(speedLogFields(lines[0])[2], shown.results[0].first.speedText);
+    EXPECT_EQ(speedLogFields(lines[1])[5], "Left");
+    EXPECT_NE(speedLogFields(lines[0])[7], speedLogFields(lines[1])[7]);
 }
 
 TEST_F(SpeedMSessionTest, WithoutADistanceNothingIsShownOrLoggedUntilTheSettingsGiveOne) {

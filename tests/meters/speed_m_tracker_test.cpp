@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "kit/block_similarity.h"
 #include "meters/grid_detector.h"
 #include "meters/speed_m_tracker.h"
 #include "grid_frames.h"
@@ -158,6 +159,22 @@ TEST(SpeedMTrackerTest, FramesOfAnotherSizeOrOutOfOrderAreSkipped) {
     EXPECT_FALSE(tracker.frame(gridFrame(4, {}, 1280, 720, 64)).skipped);
 }
 
+// The grid counts its blocks into 256 bins.
+TEST(GridDetectorTest, TheFullCountKeepsEveryValueApart) {
+    // 10 values a row (one eight-byte read and two single bytes), rows 12 apart.
+    uint8_t block[2 * 12] = {0, 1, 255, 255, 3, 3, 3, 3, 128, 0, 77, 77, 5, 5, 5, 5, 5, 5, 5, 5, 254, 255, 77, 77};
+    float full[kit::kFullBins];
+    kit::countFull(block, 10, 2, 12, full);
+    EXPECT_EQ(full[0], 2);
+    EXPECT_EQ(full[1], 1);
+    EXPECT_EQ(full[3], 4);
+    EXPECT_EQ(full[5], 8);
+    EXPECT_EQ(full[128], 1);
+    EXPECT_EQ(full[254], 1);
+    EXPECT_EQ(full[255], 3);
+    EXPECT_EQ(full[77], 0);  // beyond each row's 10 values
+}
+
 TEST(GridDetectorTest, ColumnsReachingPastTheFrameCountAsUnchanged) {
     GridDetector grid;
     std::array<int, GridDetector::kColumns> x{};
@@ -186,6 +203,19 @@ TEST(GridDetectorTest, AReferenceFromAnotherPlaceIsNoChange) {
     EXPECT_EQ(grid.compare(*gridFrame(kDt, {{0, 1280}}), right, 0, false, 0.8f).highestChanged, -1);
     grid.keepAsReference(false);
     EXPECT_EQ(grid.compare(*gridFrame(2 * kDt), right, 0, false, 0.8f).highestChanged, 11);
+}
+
+TEST(GridDetectorTest, TheLeadingEdgeIsFoundToThePixelWithinTheFrame) {
+    const auto before = gridFrame(0, {{100, 437}}), after = gridFrame(kDt, {{140, 473}});
+    // Rightward from column 420: the bar's new right edge is pixel 472.
+    EXPECT_EQ(GridDetector::leadingColumn(*after, *before, 420, 120, 1), 472);
+    // Leftward from 159: its old left edge moved away from 100 .. 139, the furthest change is 100.
+    EXPECT_EQ(GridDetector::leadingColumn(*after, *before, 159, 120, -1), 100);
+    EXPECT_EQ(GridDetector::leadingColumn(*after, *after, 420, 120, 1), std::nullopt);
+    // Scans stop at the frame's edges.
+    const auto edge = gridFrame(kDt, {{1250, 1280}});
+    EXPECT_EQ(GridDetector::leadingColumn(*edge, *gridFrame(0), 1220, 120, 1), 1279);
+    EXPECT_EQ(GridDetector::leadingColumn(*gridFrame(kDt, {{0, 10}}), *gridFrame(0), 50, 120, -1), 0);
 }
 
 }  // namespace
