@@ -13,6 +13,7 @@
 #include "kit/dist_dict.h"
 #include "kit/view_angle.h"
 #include "kit/widgets/preview_view.h"
+#include "meters/fake_peer_link.h"
 #include "meters/screens/results_speed_m.h"
 #include "meters/screens/setup_speed_m.h"
 #include "meters/screens/speed_m.h"
@@ -56,6 +57,7 @@ protected:
         s.temporaryDir = dir;
         s.wallClock = [] { return 1.8e9; };
         s.armDelay = 0;
+        s.peerLinks = peers.factory();
         // Frames wait for START, so the whole crossing is seen however busy the machine.
         s.frameGate = [this](double) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(int(kLimit));
@@ -70,6 +72,7 @@ protected:
         return screen;
     }
 
+    meterstest::FakePeerFactory peers;
     std::shared_ptr<capture::SyntheticCamera> camera_;
     std::atomic<bool> released{false};
     std::atomic<speedM*> screen_{nullptr};
@@ -81,6 +84,7 @@ TEST_F(SpeedMTest, TheNoticeComesOnTheFirstVisitOnly) {
     ASSERT_NE(alerts.showing(), nullptr);
     EXPECT_EQ(alerts.showing()->title, "Duroz I");
     alerts.tap(alerts.showing()->actions.front().title);
+    released = true;  // frames flow, so leaving does not wait for the held one
     m->gotoMenu();
     settle();
     open(capture::SyntheticCamera::make(crossing()));
@@ -127,6 +131,7 @@ TEST_F(SpeedMTest, TheSettingsActOnTheScreenAndItsLinkLabel) {
     ASSERT_NE(s, nullptr);
     s->speedBar->setSelectedSegmentIndex(1);
     s->directionBar->setSelectedSegmentIndex(1);
+    s->remoteCamBtn->click();
     s->closeSetup();
     settle();
     ASSERT_EQ(top<speedM>(), m);
@@ -134,9 +139,44 @@ TEST_F(SpeedMTest, TheSettingsActOnTheScreenAndItsLinkLabel) {
     EXPECT_TRUE(m->cameraView()->leftZone()->isVisibleTo(m));
     EXPECT_FALSE(m->cameraView()->rightZone()->isVisibleTo(m));
     // Leaving switches the remote camera off in the stored record.
+    released = true;
     m->gotoMenu();
     settle();
-    EXPECT_FALSE(readSpeedMSet(defaults->object(kSetupSpeedMKey)).remoteCam);
+    const auto stored = defaults->dictionary(kSetupSpeedMKey);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->at("remoteCam"), store::Value("0"));
+    EXPECT_EQ(stored->at("speedIndex"), store::Value(1));
+}
+
+TEST_F(SpeedMTest, TheRemoteCameraSwitchShowsTheLinkOnBothScreens) {
+    defaults->set("speedtMinfo", store::Value(1));
+    speedM* m = open(capture::SyntheticCamera::make(crossing()));
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->remoteCamLabel()->isVisibleTo(m));
+    m->showSetup();
+    settle();
+    auto* s = top<setupSpeedM>();
+    ASSERT_NE(s, nullptr);
+    s->remoteCamBtn->click();  // on: the meter advertises at once
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return s->connectionLabel->text() == "Connecting"; }, kLimit));
+    EXPECT_TRUE(peers.current().advertising);
+    s->closeSetup();
+    settle();
+    EXPECT_TRUE(m->remoteCamLabel()->isVisibleTo(m));
+    EXPECT_EQ(m->remoteCamLabel()->text(), "Connecting");
+    EXPECT_FALSE(m->tourBtn()->isVisibleTo(m));
+
+    m->showSetup();
+    settle();
+    s = top<setupSpeedM>();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->remoteCamBtn->isChecked()) << "the switch shows the link as it is";
+    EXPECT_EQ(s->connectionLabel->text(), "Connecting");
+    s->remoteCamBtn->click();  // off
+    s->closeSetup();
+    settle();
+    EXPECT_FALSE(peers.current().advertising);
+    EXPECT_FALSE(m->remoteCamLabel()->isVisibleTo(m));
 }
 
 TEST_F(SpeedMTest, ACameraThatFailsIsSaid) {
