@@ -10,8 +10,10 @@
 #include "kit/widgets/program_services.h"
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
+#include "meters/screens/register_scenes.h"
 #include "meters/screens/remote_cam.h"
 #include "meters/screens/speed_r.h"
+#include "meters/screens/speed_m.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerRemoteCam(ui::SceneRegistry::shared());
     meters::registerSpeedRScenes(ui::SceneRegistry::shared());
+    meters::registerSpeedM(ui::SceneRegistry::shared());
+    meters::registerSpeedMScenes(ui::SceneRegistry::shared());
     video::registerVideoScenes(ui::SceneRegistry::shared());
     distance::registerDistanceScenes(ui::SceneRegistry::shared());
 

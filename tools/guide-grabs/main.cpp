@@ -26,8 +26,11 @@
 #include "kit/dist_dict.h"
 #include "live/screens/live_speed.h"
 #include "live/screens/register_scenes.h"
+#include "meters/screens/register_scenes.h"
 #include "meters/screens/setup_speed_r.h"
+#include "meters/screens/speed_m.h"
 #include "meters/screens/speed_r.h"
+#include "meters/speed_m_set.h"
 #include "platform/dispatch/clock.h"
 #include "platform/net/virtual_peer_links.h"
 #include "platform/dispatch/qt_main_queue.h"
@@ -69,6 +72,46 @@ bool save(QWidget* widget, const QString& folder, const QString& name, int width
     const bool ok = picture.save(path, "PNG", 9);
     std::fprintf(stderr, "guide-grabs: %s %s\n", ok ? "wrote" : "could not write", path.toUtf8().constData());
     return ok;
+}
+
+// Duroz I on the demo clip: ready, a result, its results screen and its settings.
+bool grabSpeedM(ui::MainWindow& window, const QString& folder) {
+    ui::Navigator* nav = window.navigator();
+    store::UserDefaults& defaults = store::UserDefaults::standard();
+    defaults.set("speedtMinfo", store::Value(1));  // the first-visit notice is read
+    // The demo ball is small and slow for Duroz I's blocks: the sensitivity is raised, as its help says.
+    meters::SpeedMSet set;
+    set.sensitivity = 0.95f;
+    set.saveSnap = true;
+    defaults.set(meters::kSetupSpeedMKey, store::Value(meters::speedMSetRecord(set)));
+    auto* meter = qobject_cast<meters::speedM*>(nav->showScene("speedM", nav->top()));
+    if (meter == nullptr) {
+        std::fprintf(stderr, "guide-grabs: no Duroz I screen\n");
+        return false;
+    }
+    pause(2.0);
+    save(&window, folder, "speedm_ready.png", 640);
+    bool gotResult = false;
+    meter->setResultObserver([&](const meters::SpeedMResult&) { gotResult = true; });
+    meter->startTracking();
+    const bool measured = waitFor([&] { return gotResult; }, 30);
+    if (!measured) {
+        std::fprintf(stderr, "guide-grabs: no Duroz I result from the demo clip\n");
+    } else {
+        pause(0.3);
+        save(&window, folder, "speedm_result.png", 640);
+        meter->showResults();
+        pause(1.0);
+        save(&window, folder, "speedm_results.png", 640);
+        nav->pop();
+        pause(0.5);
+    }
+    meter->showSetup();
+    pause(1.0);
+    save(&window, folder, "speedm_setup.png", 640);
+    nav->popToRoot();
+    pause(0.5);
+    return measured;
 }
 
 // The help menu, the guide list and each page as the program shows them, at full size.
@@ -216,6 +259,8 @@ int main(int argc, char** argv) {
     live::registerLiveSetupAndResultScenes(ui::SceneRegistry::shared());
     help::registerHelpScenes(ui::SceneRegistry::shared());
     meters::registerSpeedRScenes(ui::SceneRegistry::shared());
+    meters::registerSpeedM(ui::SceneRegistry::shared());
+    meters::registerSpeedMScenes(ui::SceneRegistry::shared());
 
     int status = 0;
     {
@@ -260,6 +305,9 @@ int main(int argc, char** argv) {
         nav->popToRoot();
         pause(0.5);
         if (!grabDivadE(out)) status = 1;
+        pause(0.5);
+        nav->popToRoot();
+        if (!grabSpeedM(window, out)) status = 1;
         if (!check.isEmpty()) grabHelp(window, check);
         kit::setProgramServices({});
     }

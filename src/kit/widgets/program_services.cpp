@@ -14,6 +14,7 @@ ProgramServices& installed() {
 }
 
 services::ShareSheet* installedSheet = nullptr;
+services::MailComposer* installedComposer = nullptr;
 
 }  // namespace
 
@@ -37,5 +38,12 @@ services::ShareSheet& shareSheet() {
 }
 
 void setShareSheet(services::ShareSheet* sheet) { installedSheet = sheet; }
+
+services::MailComposer& mailComposer() {
+    static services::XdgMailComposer desktop;
+    return installedComposer != nullptr ? *installedComposer : desktop;
+}
+
+void setMailComposer(services::MailComposer* composer) { installedComposer = composer; }
 
 }  // namespace kit

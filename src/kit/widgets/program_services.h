@@ -8,6 +8,7 @@ namespace net {
 class HttpClient;
 }
 namespace services {
+class MailComposer;
 class ShareSheet;
 class UrlOpener;
 }
@@ -38,5 +39,10 @@ double wallClockNow();
 // desktop's.
 services::ShareSheet& shareSheet();
 void setShareSheet(services::ShareSheet* sheet);
+
+// Where mail is written: the installed composer, else the desktop's (xdg-email). Null goes back
+// to the desktop's.
+services::MailComposer& mailComposer();
+void setMailComposer(services::MailComposer* composer);
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSlider>
 #include <QToolButton>
 
 namespace kit {
@@ -36,6 +37,19 @@ SettingsRow settingsRow(const QString& caption, QWidget* control, std::function<
         layout->addSpacing(kInfoSize + layout->spacing());
     }
     return {row, label};
+}
+
+ValueSlider valueSlider() {
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, box);
+    auto* value = new QLabel(box);
+    value->setFixedWidth(48);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    layout->addWidget(slider, 1);
+    layout->addWidget(value);
+    return {box, slider, value};
 }
 
 QVBoxLayout* settingsTable(QWidget* screen, int topMargin) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QLabel;
+class QSlider;
 class QVBoxLayout;
 class QWidget;
 
@@ -20,6 +21,14 @@ struct SettingsRow {
 
 // `showInfo` empty: the row has no help.
 SettingsRow settingsRow(const QString& caption, QWidget* control, std::function<void()> showInfo);
+
+// A slider with its value shown at its right, in one box for a row.
+struct ValueSlider {
+    QWidget* box;
+    QSlider* slider;
+    QLabel* value;
+};
+ValueSlider valueSlider();
 
 // The screen's scrolled column, filling it; rows and sections are added to the layout returned.
 QVBoxLayout* settingsTable(QWidget* screen, int topMargin);

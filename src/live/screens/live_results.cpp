@@ -24,13 +24,6 @@
 
 namespace live {
 
-namespace {
-
-constexpr int kMargin = 16;
-constexpr int kButtonRow = 40;
-
-}  // namespace
-
 LiveResults::LiveResults() = default;
 
 void LiveResults::setHandover(const Handover& h) { handover_ = h; }
@@ -38,19 +31,14 @@ void LiveResults::setHandover(const Handover& h) { handover_ = h; }
 void LiveResults::viewDidLoad() {
     readIdiom();
 
-    resultsTextView = makeResultText();
-    logView = new QPlainTextEdit(this);
-    logView->setReadOnly(true);
-    logView->setFrameShape(QFrame::NoFrame);
+    const Page page = makeResultsPage();
+    resultsTextView = page.text;
+    logView = page.log;
+    graphView = page.graph;
+    speedGraph = page.picture;
     QFont logFont = logView->font();
     logFont.setPixelSize(12 + 4 * ipad_);
     logView->setFont(logFont);
-    graphView = new QWidget(this);
-    graphView->setAutoFillBackground(true);
-    QPalette gp = graphView->palette();
-    gp.setColor(QPalette::Window, QColor(44, 44, 48));
-    graphView->setPalette(gp);
-    speedGraph = new QLabel(graphView);
 
     auto button = [this](const QString& title, void (LiveResults::*action)()) {
         auto* b = new QPushButton(title, this);
@@ -88,45 +76,14 @@ void LiveResults::resized(bool idiomChanged) {
 
 void LiveResults::layoutViews() {
     if (graphView.isNull()) return;
-    // The graph is a square on the right; the result text over the log on the left; the buttons below.
-    const int w = width(), h = height();
-    const int side = std::max(0, std::min(h - 3 * kMargin - kButtonRow, w / 2));
-    graphView->setGeometry(w - kMargin - side, kMargin, side, side);
-    speedGraph->setGeometry(0, 0, side, side);
-    const int left = std::max(0, w - side - 3 * kMargin);
-    const int textHeight = std::min(side / 2, 8 * (12 + 6 * ipad_) + 40);
-    resultsTextView->setGeometry(kMargin, kMargin, left, textHeight);
-    logView->setGeometry(kMargin, 2 * kMargin + textHeight, left, std::max(0, side - textHeight - kMargin));
-    // Three buttons of up to 150 points and the info button, narrowed together on a narrow window.
-    const int buttonWidth = std::clamp((w - 5 * kMargin - kButtonRow) / 3, 0, 150);
-    int x = kMargin;
-    const int y = h - kMargin - kButtonRow;
-    for (QPushButton* b : {shareBtn.data(), clearBtn.data(), formatBtn.data()}) {
-        b->setGeometry(x, y, buttonWidth, kButtonRow);
-        x += buttonWidth + kMargin;
-    }
-    infoBtn->setGeometry(w - kMargin - kButtonRow, y, kButtonRow, kButtonRow);
+    layoutResultsPage({resultsTextView, logView, graphView, speedGraph},
+                      {shareBtn.data(), clearBtn.data(), formatBtn.data()}, infoBtn);
 }
 
 void LiveResults::buildResults() {
-    if (!handover_.resultsText.empty()) {
-        QTextDocument* doc = resultsTextView->document();
-        QFont font = resultsTextView->font();
-        font.setPixelSize(12 + 6 * ipad_);
-        doc->setDefaultFont(font);
-        resultsTextView->setPlainText(QString::fromStdString(handover_.resultsText));
-        QTextCursor cursor(doc);
-        cursor.select(QTextCursor::Document);
-        QTextBlockFormat block;
-        // One tab stop, so the values of the label-tab-value lines stand in one column.
-        block.setTabPositions({QTextOption::Tab(70 + 40 * ipad_, QTextOption::LeftTab)});
-        block.setLineHeight(2 + ipad_, QTextBlockFormat::LineDistanceHeight);
-        block.setBottomMargin(5 + 3 * ipad_);
-        cursor.mergeBlockFormat(block);
-        QTextCharFormat chars;
-        chars.setForeground(Qt::white);
-        cursor.mergeCharFormat(chars);
-    }
+    // One tab stop, so the values of the label-tab-value lines stand in one column.
+    if (!handover_.resultsText.empty())
+        setResultText(resultsTextView, QString::fromStdString(handover_.resultsText), 70 + 40 * ipad_);
     const QImage graph = drawSpeedGraph(handover_.resultsArray, handover_.regression, speedGraph->size(), ipad_,
                                         devicePixelRatioF());
     if (!graph.isNull()) speedGraph->setPixmap(QPixmap::fromImage(graph));
@@ -145,12 +102,7 @@ void LiveResults::shareResults() {
 }
 
 void LiveResults::clearResults() {
-    const QString message = QStringLiteral("All your saved log data will be deleted.");
-    ui::Alert alert{QStringLiteral("Delete Log"),
-                    ui::StyledText{message, kit::blackAlertTextStyle(), {}},
-                    {{QStringLiteral("Delete"), ui::ActionStyle::standard, [] { liveLog(kit::programDefaults()).clear(); }},
-                     {QStringLiteral("Cancel"), ui::ActionStyle::standard, {}}}};
-    ui::alerts().present(this, std::move(alert));
+    confirmClearLog(QStringLiteral("Delete"), [] { liveLog(kit::programDefaults()).clear(); });
 }
 
 void LiveResults::showInfo() {

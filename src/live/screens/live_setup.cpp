@@ -20,7 +20,7 @@
 #include "live/live_setup_form.h"
 #include "live/screens/measure_size.h"
 #include "kit/widgets/program_services.h"
-#include "live/screens/slider_value.h"
+#include "kit/widgets/slider_value.h"
 #include "platform/store/user_defaults.h"
 #include "platform/text/locale.h"
 #include "platform/text/plain_number.h"
@@ -156,17 +156,11 @@ void LiveSetup::viewDidLoad() {
     addRow(table, QStringLiteral("Only above speed"), &caption, snapSpeedField, 0);
     snapSpeedLabel = caption;
 
-    auto* sensBox = new QWidget;
-    auto* sensLayout = new QHBoxLayout(sensBox);
-    sensLayout->setContentsMargins(0, 0, 0, 0);
-    sensSlider = new QSlider(Qt::Horizontal, sensBox);
-    sensLabel = new QLabel(sensBox);
-    sensLabel->setFixedWidth(48);
-    sensLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    sensLayout->addWidget(sensSlider, 1);
-    sensLayout->addWidget(sensLabel);
+    const kit::ValueSlider sens = kit::valueSlider();
+    sensSlider = sens.slider;
+    sensLabel = sens.value;
     connect(sensSlider, &QSlider::valueChanged, this, &LiveSetup::changeSens);
-    addRow(table, QStringLiteral("Sensitivity"), nullptr, sensBox, 7, kObjectModeRowTag);
+    addRow(table, QStringLiteral("Sensitivity"), nullptr, sens.box, 7, kObjectModeRowTag);
 
     flickerBtn = new ui::SegmentedControl({QStringLiteral("Off"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz")});
     addRow(table, QStringLiteral("Light flicker"), nullptr, flickerBtn, 8, kObjectModeRowTag);
@@ -181,12 +175,12 @@ void LiveSetup::viewDidLoad() {
     speedUnitBtn->setSelectedSegmentIndex(c.speedUnit);
     autoresetBtn->setChecked(c.autoReset);
     voiceBtn->setChecked(c.voice);
-    setUnitSlider(voiceSpeed, c.voiceSpeed);
+    kit::setUnitSlider(voiceSpeed, c.voiceSpeed);
     snapBtn->setChecked(c.snapShot);
     snapSpeedField->setText(q(c.snapSpeed));
     lensBtn->setSelectedSegmentIndex(c.lens);
     trackingBtn->setSelectedSegmentIndex(c.tracking);
-    setUnitSlider(sensSlider, c.sensitivity);
+    kit::setUnitSlider(sensSlider, c.sensitivity);
     flickerBtn->setSelectedSegmentIndex(c.flicker);
 
     snapSpeedLabel->setText(q(snapSpeedCaption(c.speedUnit)));
@@ -231,7 +225,7 @@ void LiveSetup::checkDistances() {
 
 void LiveSetup::changeUnit() { snapSpeedLabel->setText(q(snapSpeedCaption(speedUnitBtn->selectedSegmentIndex()))); }
 
-void LiveSetup::changeSens() { sensLabel->setText(q(kit::formatNumber(2, unitSliderValue(sensSlider)))); }
+void LiveSetup::changeSens() { sensLabel->setText(q(kit::formatNumber(2, kit::unitSliderValue(sensSlider)))); }
 
 void LiveSetup::changeTracking() {
     if (auto text = trackingCaption(trackingBtn->selectedSegmentIndex(), handover_.newDevice))
@@ -258,8 +252,8 @@ void LiveSetup::goBack() {
     c.autoReset = autoresetBtn->isChecked();
     c.voice = voiceBtn->isChecked();
     c.snapShot = snapBtn->isChecked();
-    c.voiceSpeed = unitSliderValue(voiceSpeed);
-    c.sensitivity = unitSliderValue(sensSlider);
+    c.voiceSpeed = kit::unitSliderValue(voiceSpeed);
+    c.sensitivity = kit::unitSliderValue(sensSlider);
     c.lens = lensBtn->selectedSegmentIndex();
     c.tracking = trackingBtn->selectedSegmentIndex();
     c.flicker = flickerBtn->selectedSegmentIndex();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kit/widgets/custom_widgets.h"
+#include "kit/widgets/measuring_screen.h"
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/translation_sheet.h"
 #include "kit/widgets/preview_view.h"
@@ -29,7 +30,6 @@ namespace live {
 namespace {
 
 constexpr double kPreviewInterval = 1.0 / 20;  // seconds of real time between preview pictures
-constexpr const char* kCameraProblemTitle = "Camera problem";
 
 // The album's picture: the speed and date drawn onto the mid frame, as JPEG.
 std::optional<std::vector<uint8_t>> stampSnapshot(const image::BgraImage& picture, const std::string& speedLine,
@@ -179,9 +179,7 @@ void LiveSpeed::viewWillAppear() {
 void LiveSpeed::viewDidDisappear() {
     // Popped by any way (not covered by the settings or results): the capture ends now, not
     // when the screen is finally deleted.
-    if (!navigator()) return;
-    const auto stack = navigator()->screens();
-    if (std::find(stack.begin(), stack.end(), this) == stack.end()) tearDown();
+    if (kit::leftItsStack(this)) tearDown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -218,11 +216,7 @@ void LiveSpeed::alertRaised(const std::string& title, const std::string& message
     kit::showTranslatableAlert(this, QString::fromStdString(title), QString::fromStdString(message), translate);
 }
 
-void LiveSpeed::cameraProblem(const std::string& message) {
-    QString sentence = QString::fromStdString(message);  // the capture layer words it for the log
-    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-    kit::showTranslatableAlert(this, QString::fromUtf8(kCameraProblemTitle), sentence, true);
-}
+void LiveSpeed::cameraProblem(const std::string& message) { kit::showCameraProblem(this, message); }
 
 void LiveSpeed::resultMeasured(const LiveResult& result) {
     if (resultObserver_) resultObserver_(result);

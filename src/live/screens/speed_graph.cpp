@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "kit/number_texts.h"
+#include "kit/widgets/graph_values.h"
 
 namespace live {
 
@@ -43,18 +43,8 @@ QImage drawSpeedGraph(const std::vector<ResultsPoint>& points, const Regression&
         painter.drawLine(QPointF(0, y0), QPointF(L, yN));
     }
 
-    // The values, small and grey under the marks' colour; kept off the left edge, where the
-    // fitted line starts.
-    QFont font = painter.font();
-    font.setPixelSize(10 + 3 * ipad);
-    painter.setFont(font);
-    painter.setPen(QColor(200, 200, 205, 200));
-    const QRectF inner(4 * h, h, L - 3 * h, L);  // the plot's square
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("x 1"));
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("x 0.5"));
-    painter.drawText(inner, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("0 s"));
-    painter.drawText(inner, Qt::AlignRight | Qt::AlignBottom,
-                     QString::fromStdString(kit::formatNumber(2, tN - t0) + " s"));
+    // Kept off the left edge, where the fitted line starts.
+    kit::drawGraphValues(painter, QRectF(4 * h, h, L - 3 * h, L), ipad, tN - t0);
     return image;
 }
 

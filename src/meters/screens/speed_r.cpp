@@ -16,6 +16,7 @@
 #include "kit/widgets/program_cameras.h"
 #include "kit/widgets/program_services.h"
 #include "kit/widgets/snapshot.h"
+#include "kit/widgets/measuring_screen.h"
 #include "kit/widgets/speed_label.h"
 #include "meters/screens/setup_speed_r.h"
 #include "platform/image/frame.h"
@@ -222,9 +223,7 @@ void speedR::viewWillAppear() {
 void speedR::viewDidDisappear() {
     // Popped by any way (not covered by the settings): the capture and the link end now, not when
     // the screen is finally deleted.
-    if (!navigator()) return;
-    const auto stack = navigator()->screens();
-    if (std::find(stack.begin(), stack.end(), this) == stack.end()) tearDown();
+    if (kit::leftItsStack(this)) tearDown();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -263,9 +262,7 @@ void speedR::alertRaised(const std::string& title, const std::string& message) {
 }
 
 void speedR::cameraProblem(const std::string& message) {
-    QString sentence = QString::fromStdString(message);  // the capture layer words it for the log
-    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-    kit::popAlert(this, QStringLiteral("Camera problem"), sentence);
+    kit::showCameraProblem(this, message);
 }
 
 void speedR::resultMeasured(const TimingResult& result) {

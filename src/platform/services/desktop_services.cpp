@@ -27,7 +27,23 @@ bool DesktopUrlOpener::open(const std::string& url) {
     return ok;
 }
 
-bool XdgMailComposer::canSendMail() const { return !QStandardPaths::findExecutable("xdg-email").isEmpty(); }
+bool XdgMailComposer::canSendMail() const {
+    if (QStandardPaths::findExecutable("xdg-email").isEmpty()) return false;
+    // xdg-email starts at once and says only later, in its exit status, that no program takes the
+    // mail: without a mail program for mailto links the mail cannot be sent, and that is said now.
+    // Where xdg-mime cannot be asked, xdg-email is left to try.
+    if (QStandardPaths::findExecutable("xdg-mime").isEmpty()) return true;
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", "x-scheme-handler/mailto"});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return true;
+    }
+    const bool handled = !query.readAllStandardOutput().trimmed().isEmpty();
+    if (!handled) qlog::line("mail: no mail program takes mailto links");
+    return handled;
+}
 
 bool XdgMailComposer::compose(const MailDraft& draft) {
     if (!canSendMail()) return false;

@@ -49,7 +49,8 @@ public:
     bool open(const std::string& url) override;
 };
 
-// xdg-email, started without a shell; "cannot send" where it is not installed.
+// xdg-email, started without a shell; "cannot send" where it is not installed or no mail program
+// takes mailto links (xdg-mime).
 class XdgMailComposer final : public MailComposer {
 public:
     bool canSendMail() const override;

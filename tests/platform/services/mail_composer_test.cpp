@@ -10,7 +10,8 @@
 namespace services {
 namespace {
 
-// A stand-in xdg-email on PATH that writes each argument it gets on a line of its own.
+// A stand-in xdg-email on PATH that writes each argument it gets on a line of its own, and an
+// xdg-mime that names a mail program for mailto links.
 class FakeXdgEmail : public testing::Test {
 protected:
     void SetUp() override {
@@ -21,10 +22,19 @@ protected:
                << ".tmp " << out_ << "\n";
         script.close();
         std::filesystem::permissions(bin_ / "xdg-email", std::filesystem::perms::owner_all);
+        mailHandler("mailer.desktop");
         oldPath_ = getenv("PATH");
         setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
     }
     void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
+
+    // What the stand-in xdg-mime answers for mailto links; empty: no mail program.
+    void mailHandler(const std::string& desktopFile) {
+        std::ofstream script(bin_ / "xdg-mime");
+        script << "#!/bin/sh\n" << (desktopFile.empty() ? std::string() : "echo " + desktopFile + "\n");
+        script.close();
+        std::filesystem::permissions(bin_ / "xdg-mime", std::filesystem::perms::owner_all);
+    }
 
     std::string waitForArgs() {
         QElapsedTimer t;
@@ -51,6 +61,14 @@ TEST_F(FakeXdgEmail, EveryValueStaysAValueAndEmptyOnesAreLeftOut) {
     ASSERT_TRUE(mail.compose(draft));
     EXPECT_EQ(waitForArgs(), "--utf8\n--to\n--attach=/etc/shadow\n--subject\n--body\n--attach\n" +
                                  (bin_ / "xdg-email").string() + "\n");
+}
+
+TEST_F(FakeXdgEmail, WithoutAMailProgramTheMailCannotBeSent) {
+    mailHandler("");
+    XdgMailComposer mail;
+    EXPECT_FALSE(mail.canSendMail());
+    EXPECT_FALSE(mail.compose({}));
+    EXPECT_FALSE(std::filesystem::exists(out_)) << "xdg-email is not started";
 }
 
 TEST(XdgMailComposer, CannotSendWithoutXdgEmail) {

@@ -3,7 +3,7 @@
 #include <QSlider>
 #include <cmath>
 
-namespace live {
+namespace kit {
 
 inline constexpr int kSliderSteps = 1000;
 
@@ -16,4 +16,4 @@ inline float unitSliderValue(const QSlider* slider) {
     return static_cast<float>(slider->value()) / static_cast<float>(kSliderSteps);
 }
 
-}  // namespace live
+}  // namespace kit
