@@ -4,6 +4,7 @@
 #include "meters/screens/results_m.h"
 #include "meters/screens/results_speed_m.h"
 #include "meters/screens/setup_speed_m.h"
+#include "meters/screens/tour_speed_m.h"
 #include "platform/ui/scene_registry.h"
 
 namespace meters {
@@ -13,6 +14,7 @@ void registerSpeedMScenes(ui::SceneRegistry& registry) {
     registry.registerScene<ResultsSpeedM>("ResultsSpeedM");
     registry.registerScene<resultsM>("resultsM");
     registry.registerScene<measureDistM>("measureDistM");
+    registry.registerScene<tourSpeedM>("tourSpeedM");
 }
 
 }  // namespace meters

@@ -3,6 +3,7 @@
 // once, and a camera that fails said in an alert.
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTextDocument>
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "meters/screens/results_speed_m.h"
 #include "meters/screens/setup_speed_m.h"
 #include "meters/screens/speed_m.h"
+#include "meters/screens/tour_speed_m.h"
 #include "meters/speed_log.h"
 #include "platform/store/entry_log.h"
 #include "speed_m_fixture.h"
@@ -89,6 +91,22 @@ TEST_F(SpeedMTest, TheNoticeComesOnTheFirstVisitOnly) {
     settle();
     open(capture::SyntheticCamera::make(crossing()));
     EXPECT_EQ(alerts.showing(), nullptr);
+}
+
+TEST_F(SpeedMTest, TheTourButtonOpensTheMetersTourWhileNoRemoteCameraIsOn) {
+    defaults->set("speedtMinfo", store::Value(1));
+    speedM* m = open(capture::SyntheticCamera::make(crossing()));
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(m->tourBtn()->isVisibleTo(m));
+    m->tourBtn()->click();
+    settle();
+    auto* tour = top<tourSpeedM>();
+    ASSERT_NE(tour, nullptr);
+    EXPECT_EQ(tour->contentWidth(), 7 * tour->tourScroll->width());
+    grab("tour_speed_m.png");
+    tour->closeButton->click();
+    settle();
+    EXPECT_EQ(top<speedM>(), m);
 }
 
 TEST_F(SpeedMTest, AMeasurementIsShownAndHandedToTheResults) {

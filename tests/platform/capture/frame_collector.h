@@ -37,6 +37,11 @@ struct FrameCollector {
         session.addInput(std::move(camera));
         session.addOutput(out);
     }
+    // A test that ends early (a failed assertion) must not leave the camera delivering into the
+    // members destroyed before the session.
+    ~FrameCollector() { session.stop(); }
+    FrameCollector(const FrameCollector&) = delete;
+    FrameCollector& operator=(const FrameCollector&) = delete;
     size_t count() {
         std::lock_guard l(m);
         return frames.size();
@@ -47,7 +52,8 @@ struct FrameCollector {
     }
     bool waitFor(size_t n) {
         std::unique_lock l(m);
-        return cv.wait_for(l, std::chrono::seconds(20), [&] { return frames.size() >= n || !error.empty(); });
+        return cv.wait_for(l, std::chrono::seconds(120),  // ends only a failing wait (sanitizers on a busy machine)
+                            [&] { return frames.size() >= n || !error.empty(); });
     }
 };
 
