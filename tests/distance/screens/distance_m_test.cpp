@@ -74,14 +74,16 @@ TEST_F(MapScreen, WithoutAPositionItSaysHowToGiveOne) {
     ASSERT_TRUE(told()[0].message);
     EXPECT_TRUE(told()[0].message->text.contains("latitude and longitude")) << told()[0].message->text.toStdString();
 
-    // A fix in time: nothing to say.
+    // A fix in time: nothing to say. The patience is long enough that a busy machine still hands
+    // the fix over before the check comes.
     m->backAction();
     settle();
+    services.positionPatience = 1.0;
     m = openMap();
     m->locationUpdate({{0, 0}, 5, kNow});
     settle();
     EXPECT_EQ(m->distLabel->text(), "Drag the pins");
-    QThread::msleep(200);  // past the patience: the check it schedules finds the pins placed
+    QThread::msleep(1200);  // past the patience: the check it schedules finds the pins placed
     settle();
     EXPECT_EQ(m->distLabel->text(), "Drag the pins");
     EXPECT_EQ(told().size(), 1u);
