@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "live/entry_candidate.h"
+#include "live/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr double kObjectLostAfter = 0.5;
 constexpr double kOffTheLine = 1.5 / 32;  // one and a half of the motion detector's columns
 constexpr double kCarLostAfter = 1.0;
+constexpr double kSpanToPredict = 3.0 / 32;  // three of the motion detector's columns
 
 std::string debugLine(std::initializer_list<std::string> parts) {
     std::string s;
@@ -42,6 +44,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
+    SteadyLight steadyLight;       // frame queue only
     std::atomic<bool> searchEveryFrame{false};
 
     mutable std::mutex mutex;
@@ -55,6 +58,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool finishQueued = false;
     bool previewRight = false;  // the side the idle preview looks at; the track's side stays as it was
     EntryCandidate candidates[2];  // object mode before the first hit: left, right
+    double lastSearched = -1;      // object mode: the frame time of the last search
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
@@ -143,6 +147,21 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     }
 
     // ---- object mode ----
+    // Whether the track's points lie far enough apart for their line to say where the object goes:
+    // a slow object's first points, a frame apart, lie within a column or two of each other, and a
+    // line through them can point anywhere. Until then the entry zone's crop, moved on when the
+    // object reaches its far edge, keeps it in sight.
+    bool spansToPredict() const {
+        double low = 1, high = 0;
+        for (const TrackPoint& p : trackingArray) {
+            low = std::min(low, framePosition(p));
+            high = std::max(high, framePosition(p));
+        }
+        return high - low >= kSpanToPredict - 1e-9;
+    }
+    bool predicts() const { return trackingArray.size() >= 4 && spansToPredict(); }
+
+
     void previewZones(const image::FramePtr& frame) {
         Rect crop;
         bool right;
@@ -153,7 +172,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             cropRect = {right ? 0.5 : 0.0, 0.15, 0.5, 0.7};
             crop = cropRect;
         }
-        const MotionResult m = detectMotion.detect(*frame, crop.x, 0.15);
+        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame), crop.x, 0.15);
         if (m.rightCol >= 0) {
             onMain([self = shared_from_this(), right] {
                 if (self->outputs.flashZone) self->outputs.flashZone(right);
@@ -180,21 +199,32 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 return;
             }
             if (!objectFound) {
-                fromRight = !fromRight;
+                if (!candidates[fromRight].following(lastSearched)) fromRight = !fromRight;
                 EntryCandidate& candidate = candidates[fromRight];
                 candidate.dropIfLost(t, kObjectLostAfter);
                 cropRect = candidate.crop(entryCrop(trackingMode::object, fromRight));
             }
-            if (trackingArray.size() >= 4) {
+            if (predicts()) {
                 const CropPrediction p = predictLocked(t - startTime, ended);
                 cropRect = p.crop;
                 expected = p.centre;
+            } else if (trackingArray.size() >= 2 && spansToPredict()) {
+                // Too few points to hold the object to a line, but enough to see where a fast one
+                // has gone: the crop follows when the line puts it within a column of the crop's
+                // far edge or past it.
+                const CropPrediction p = predictCropFor(trackingArray, trackingMode::object, fromRight,
+                                                        config.distance, t - startTime);
+                const double column = 1.0 / MotionDetection::kColumns;
+                const bool leaving = fromRight ? p.centre < cropRect.x + column
+                                               : p.centre > cropRect.x + cropRect.width - column;
+                if (leaving) cropRect = p.crop;
             }
             crop = cropRect;
             right = fromRight;
+            lastSearched = t;
         }
 
-        const MotionResult m = detectMotion.detect(*frame, crop.x, crop.y);
+        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame), crop.x, crop.y);
 
         std::lock_guard lock(mutex);
         // A START or STOP during the search leaves this frame's answer unused.
@@ -233,7 +263,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             } else if (cutOff) {
                 // Seen, so not lost; until the track can predict, the crop moves on after it.
                 detectionTime = std::max(detectionTime, t);
-                if (trackingArray.size() < 4) cropRect = cropMovedOn(crop, right);
+                if (!predicts()) cropRect = cropMovedOn(crop, right);
             } else {
                 addPointLocked(t, point.box, crop, 0);
             }
@@ -371,6 +401,7 @@ void LiveTracker::startMeasurement() {
     c.hitTimes.clear();
     c.candidates[0].clear();
     c.candidates[1].clear();
+    c.lastSearched = -1;
 }
 
 void LiveTracker::stopMeasurement() {

@@ -34,6 +34,9 @@ inline constexpr const char* kTrackingProblemsMessage =
 inline constexpr const char* kScatteredTrackMessage =
     "The tracked points do not line up as one object crossing the picture, so no speed is shown."
     "\n\nSee the guide for info and tips.";
+inline constexpr const char* kTooFastMessage =
+    "Too fast for the frame rate: too few frames saw the object to pin its speed down, so no speed is shown."
+    "\n\nSee the guide for info and tips.";
 inline constexpr const char* kNoDistanceTitle = "No distance set";
 inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 
@@ -60,6 +63,13 @@ public:
     int iKnee = 0;
     std::string resultsText = kNoResultsText;
     double speed = 0;  // of the last fit, in the display unit
+    // The last finish, whether it gave a speed or not.
+    struct Attempt {
+        std::vector<ResultsPoint> points;
+        Regression regression;
+        double speed = 0;
+        std::string refusal;  // in words; empty when the speed was shown
+    } attempt;
 
 private:
     AutoRestart restart_;

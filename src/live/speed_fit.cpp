@@ -29,6 +29,38 @@ double slopeUncertainty(const std::vector<ResultsPoint>& points, int from, int t
     return std::sqrt(std::max(0.0, fit.error) / spread) / std::abs(fit.slope);
 }
 
+double offLine(const ResultsPoint& p, const Regression& fit) { return std::abs(p.pos - fit.yCross - fit.slope * p.time); }
+
+// Object mode: whether the track's two halves move at speeds further apart than their own scatter
+// explains and than kMaxBend of the whole track's speed.
+bool bends(const std::vector<ResultsPoint>& points, int from, int to, const Regression& whole) {
+    if (to - from < 10) return false;
+    const int mid = from + (to - from) / 2;
+    const Regression a = fitRange(points, from, mid), b = fitRange(points, mid, to);
+    if (!finite(a) || !finite(b)) return true;
+    const double ua = slopeUncertainty(points, from, mid, a) * std::abs(a.slope);
+    const double ub = slopeUncertainty(points, mid, to, b) * std::abs(b.slope);
+    const double apart = std::abs(a.slope - b.slope);
+    return apart > 3 * std::hypot(ua, ub) && apart > kMaxBend * std::abs(whole.slope);
+}
+
+// Object mode: leaves out the points at either end that lie off the line of the rest (the track
+// began before the detector held the object's edge, or went on after it lost it), the worse end
+// first, a third of the track at most from each end and never below 5 points. Narrows [from, to).
+void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
+    const int n = to - from, most = n / 3;
+    int cutFront = 0, cutBack = 0;
+    while (to - from > 5) {
+        const Regression fit = fitRange(points, from, to);
+        if (!finite(fit)) return;
+        const double front = cutFront < most ? offLine(points[from], fit) : 0;
+        const double back = cutBack < most ? offLine(points[to - 1], fit) : 0;
+        if (std::max(front, back) <= kEndOffLine) return;
+        if (front >= back) ++from, ++cutFront;
+        else --to, ++cutBack;
+    }
+}
+
 }  // namespace
 
 Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
@@ -59,6 +91,17 @@ int speedDecimals(double speed) {
     return 3;
 }
 
+std::string refusalReason(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::none: return {};
+        case Refusal::noSpeed: return "the object moved the wrong way";
+        case Refusal::scattered: return "the tracked points do not line up";
+        case Refusal::tooFewPoints: return "not enough tracked points";
+        case Refusal::tooFast: return "too fast for the frame rate";
+    }
+    return {};
+}
+
 double trackDistance(const SpeedInput& in) {
     return in.track->fromRight && in.distanceR > 0 ? in.distanceR : in.distance;
 }
@@ -81,6 +124,18 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     }
     r.regression = regressionOf(sums);
     if (!finite(r.regression)) return std::nullopt;
+    int end = n;
+    const bool object = track.mode == trackingMode::object;
+    if (object) {
+        int from = 0;
+        trimEnds(r.resultsArray, from, end);
+        if (from > 0 || end < n) {
+            // The points after the end are no part of the track; the fit starts at the first kept one.
+            r.resultsArray.resize(end);
+            r.iKnee = from;
+            r.regression = fitRange(r.resultsArray, from, end);
+        }
+    }
 
     if (track.mode == trackingMode::car && n > 8) {
         const Knee k = findKnee(r.resultsArray, 1, n / 2);
@@ -97,22 +152,33 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     if (!kit::isUsableDistance(distance)) return std::nullopt;  // a speed from no distance is a made-up one
     r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
     if (!std::isfinite(r.speed)) return std::nullopt;
-    r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, n, r.regression);
-    if (!(r.speed > 0)) r.refusal = Refusal::noSpeed;
-    else if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;
+    r.iEnd = end;
+    if (!(r.speed > 0)) {
+        r.refusal = Refusal::noSpeed;
+    } else if (object) {
+        r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
+        const double span = r.resultsArray[end - 1].pos - r.resultsArray[r.iKnee].pos;
+        if (!(r.regression.error <= kMaxObjectScatter * kMaxObjectScatter) ||
+            bends(r.resultsArray, r.iKnee, end, r.regression))
+            r.refusal = Refusal::scattered;
+        else if (!(r.uncertainty <= kMaxObjectUncertainty))
+            r.refusal = end - r.iKnee < kFewPoints && span > 0.5 ? Refusal::tooFast : Refusal::scattered;
+    } else {
+        r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
+        if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;
+    }
     r.decimals = speedDecimals(r.speed);
     r.speedText = formatNumber(r.decimals, r.speed);
 
-    const double t1 = track.points.back().time;
-    const double t0 = r.iKnee > 0 && r.iKnee < n ? track.points[r.iKnee].time : track.points.front().time;
+    const double t1 = track.points[end - 1].time;
+    const double t0 = r.iKnee > 0 && r.iKnee < end ? track.points[r.iKnee].time : track.points.front().time;
     // Rounding can leave a perfect fit a hair below zero; a variance never is.
     r.trackingText = formatNumber(1, std::max(0.0, r.regression.error * 1000));
     if (confSum / n > 0) r.trackingText += " / " + formatNumber(2, confSum / n);
 
-    const bool object = track.mode == trackingMode::object;
     const int asked = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
     const long nominal = in.frameRate > 0 ? std::lround(in.frameRate) : asked;
-    const int used = n - r.iKnee;
+    const int used = end - r.iKnee;
     r.resultsText = "Speed \t" + r.speedText + " " + in.setUp.speedUnit + "\nTime \t" + formatNumber(3, t1 - t0) +
                     " s" + "\nPoints \t" + std::to_string(used) + "\nTracking \t" + r.trackingText +
                     "\nFrame rate \t" + formatNumber(1, used / (t1 - t0)) + "/" + std::to_string(nominal) + " fps";

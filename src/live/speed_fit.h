@@ -60,17 +60,39 @@ enum class Refusal {
     none,
     noSpeed,    // 0 or below: the object went the wrong way
     scattered,  // the points do not line up as one object crossing at one speed
+    tooFewPoints,
+    tooFast,    // in line, but too few frames saw it for the detector's columns to pin its speed down
 };
 
-// A speed whose standard error is more than this part of itself is not shown.
+// The refusal in words, for a log line and (capitalised) for the screen; empty for none.
+std::string refusalReason(Refusal refusal);
+
+// Car and human mode: a speed whose standard error is more than this part of itself is not shown.
 inline constexpr double kMaxSpeedUncertainty = 0.015;
+// Object mode judges a track by what the motion detector's 32 columns can show. Following one
+// object, its points lie about their line within a column (its leading edge is found a column
+// early or late as it crosses each column's blocks); points more than kMaxObjectScatter off it on
+// average were not all that object, however many there are. A track that bends (its two halves
+// at speeds apart by more than their scatter allows and more than kMaxBend) followed something
+// else for part of the way. A few points in line are a measurement when they pin the speed down
+// to kMaxObjectUncertainty; a crossing that spans the picture in fewer than kFewPoints frames and
+// does not is too fast for the frame rate.
+inline constexpr double kColumn = 1.0 / 32;
+inline constexpr double kMaxObjectScatter = kColumn;
+inline constexpr double kMaxBend = 0.03;
+inline constexpr double kMaxObjectUncertainty = 0.02;
+inline constexpr int kFewPoints = 12;
+// Object mode: a point at either end of the track more than this off the line of the others is
+// where the detector had not yet found the object, or had lost it; the fit leaves it out.
+inline constexpr double kEndOffLine = kColumn;
 
 struct SpeedResult {
     Refusal refusal = Refusal::none;
     double uncertainty = 0;  // standard error of the slope over the slope
     std::vector<ResultsPoint> resultsArray;
     Regression regression;
-    int iKnee = 0;
+    int iKnee = 0;     // the first point of the fit
+    int iEnd = 0;      // one past its last: points after it are no part of the track
     double speed = 0;  // in the display unit
     int decimals = 0;
     std::string speedText;

@@ -16,7 +16,8 @@ CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMod
                               double distance, double elapsed) {
     const Size zone = zoneSizeFor(mode);
     double centre;
-    if (points.size() < 3) {
+    // Object mode's first points are seen to move on (its entry candidates), so two give a line.
+    if (points.size() < (mode == trackingMode::object ? 2u : 3u)) {
         const double moved = 10 * elapsed / distance;
         centre = fromRight ? 1 - moved : moved;
     } else {

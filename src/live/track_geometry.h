@@ -16,8 +16,9 @@ struct CropPrediction {
     bool outside = false;  // the object has left the frame
 };
 
-// The crop `elapsed` seconds after the first hit: with fewer than 3 points the object is assumed to
-// move 10 m/s at `distance` metres, else the least-squares line of the points' positions. A
+// The crop `elapsed` seconds after the first hit: with fewer than 3 points (2 in object mode) the
+// object is assumed to move 10 m/s at `distance` metres, else the least-squares line of the points'
+// positions. A
 // prediction that is not a finite number counts as having left the frame.
 CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMode mode, bool fromRight,
                               double distance, double elapsed);

@@ -149,9 +149,11 @@ TEST(SpeedFitTest, CarModeDropsASlowStartWhenThatFitsBetter) {
     EXPECT_NE(r->resultsText.find("Time \t0.900 s"), std::string::npos) << r->resultsText;
     EXPECT_NE(r->resultsText.find("Tracking \t0.0 / 0.70\n"), std::string::npos) << r->resultsText;
 
-    // Object mode never looks for a knee.
+    // Object mode looks for no knee, but leaves out the start that lies off the line of the rest
+    // (the detector had not found the object's edge yet): the same points.
     FinishedTrack object = track(times, pos);
-    EXPECT_EQ(computeSpeed(input(object), english)->iKnee, 0);
+    EXPECT_EQ(computeSpeed(input(object), english)->iKnee, 2);
+    EXPECT_NEAR(computeSpeed(input(object), english)->regression.slope, 1.0, 1e-9);
 
     // Car mode with 8 points: no search either.
     FinishedTrack eight = track({times.begin(), times.begin() + 8}, {pos.begin(), pos.begin() + 8}, trackingMode::car);
