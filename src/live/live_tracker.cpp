@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "live/entry_candidate.h"
+#include "live/picture_span.h"
 #include "live/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
@@ -59,6 +60,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool previewRight = false;  // the side the idle preview looks at; the track's side stays as it was
     EntryCandidate candidates[2];  // object mode before the first hit: left, right
     double lastSearched = -1;      // object mode: the frame time of the last search
+    PictureSpan picture;           // object mode: where the picture lies across the frames
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
@@ -185,6 +187,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     void trackObject(const image::FramePtr& frame) {
         const double t = frame->time();
+        const PictureSpan span = frame->hasPixels() ? pictureSpan(*frame) : PictureSpan{};
         Rect crop;
         bool right, ended = false;
         uint64_t gen;
@@ -193,6 +196,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             std::lock_guard lock(mutex);
             if (!isTracking) return;
             gen = generation;
+            if (frame->hasPixels()) picture = span;
             if (objectFound && t - detectionTime > kObjectLostAfter) {
                 isTracking = false;
                 queueFinishLocked();
@@ -202,7 +206,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 if (!candidates[fromRight].following(lastSearched)) fromRight = !fromRight;
                 EntryCandidate& candidate = candidates[fromRight];
                 candidate.dropIfLost(t, kObjectLostAfter);
-                cropRect = candidate.crop(entryCrop(trackingMode::object, fromRight));
+                cropRect = candidate.crop(objectEntryCrop(picture, fromRight));
             }
             if (predicts()) {
                 const CropPrediction p = predictLocked(t - startTime, ended);
@@ -224,7 +228,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             lastSearched = t;
         }
 
-        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame), crop.x, crop.y);
+        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame, span), crop.x, crop.y);
 
         std::lock_guard lock(mutex);
         // A START or STOP during the search leaves this frame's answer unused.
@@ -267,7 +271,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             } else {
                 addPointLocked(t, point.box, crop, 0);
             }
-            if (objectFound && isTracking && reachesFarEdge(crop, pos, right)) {
+            if (objectFound && isTracking && reachesFarEdge(crop, pos, right, picture)) {
                 isTracking = false;
                 ended = true;
             }

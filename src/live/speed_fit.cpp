@@ -44,23 +44,29 @@ bool bends(const std::vector<ResultsPoint>& points, int from, int to, const Regr
     return apart > 3 * std::hypot(ua, ub) && apart > kMaxBend * std::abs(whole.slope);
 }
 
-// Object mode: leaves out the points at either end that lie off the line of the rest (the track
-// began before the detector held the object's edge, or went on after it lost it), the worse end
-// first, a third of the track at most from each end and never below 5 points. Narrows [from, to).
+// Object mode: leaves out the points at either end that lie off the line of the track's middle
+// half (the track began before the detector held the object's edge, or went on after it lost it),
+// a third of the track at most from each end, the points in line among them too. A short track's middle is too short to judge its
+// ends by. Narrows [from, to).
 void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
-    const int n = to - from, most = n / 3;
-    int cutFront = 0, cutBack = 0;
-    while (to - from > 5) {
-        const Regression fit = fitRange(points, from, to);
-        if (!finite(fit)) return;
-        const double front = cutFront < most ? offLine(points[from], fit) : 0;
-        const double back = cutBack < most ? offLine(points[to - 1], fit) : 0;
-        if (std::max(front, back) <= kEndOffLine) return;
-        if (front >= back) ++from, ++cutFront;
-        else --to, ++cutBack;
-    }
+    const int n = to - from;
+    if (n < 12) return;
+    const Regression middle = fitRange(points, from + n / 4, to - n / 4);
+    if (!finite(middle)) return;
+    // The track is trusted from its last point off the line in its first third, up to its first
+    // point off the line in its last third.
+    const int front = from + n / 3, back = to - n / 3;
+    for (int i = front - 1; i >= from; --i)
+        if (offLine(points[i], middle) > kEndOffLine) {
+            from = i + 1;
+            break;
+        }
+    for (int i = back; i < to; ++i)
+        if (offLine(points[i], middle) > kEndOffLine) {
+            to = i;
+            break;
+        }
 }
-
 }  // namespace
 
 Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {

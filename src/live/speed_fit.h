@@ -82,8 +82,8 @@ inline constexpr double kMaxObjectScatter = kColumn;
 inline constexpr double kMaxBend = 0.03;
 inline constexpr double kMaxObjectUncertainty = 0.02;
 inline constexpr int kFewPoints = 12;
-// Object mode: a point at either end of the track more than this off the line of the others is
-// where the detector had not yet found the object, or had lost it; the fit leaves it out.
+// Object mode: a point at either end of the track more than this off the line of its middle is
+// where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.
 inline constexpr double kEndOffLine = kColumn;
 
 struct SpeedResult {

@@ -8,7 +8,7 @@
 
 namespace live {
 
-image::FramePtr SteadyLight::steady(const image::FramePtr& frame) {
+image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const PictureSpan& span) {
     gain_ = 1;
     if (!frame || !frame->isPreset() || frame->lumaRowBytes() < image::Frame::kWidth) return frame;
     constexpr int kStep = 4;  // every 4th pixel of every 4th row is plenty for a mean
@@ -25,9 +25,14 @@ image::FramePtr SteadyLight::steady(const image::FramePtr& frame) {
         return frame;
     }
     std::array<double, 32> ratio;
-    for (int c = 0; c < 32; ++c) ratio[c] = now[c] > 0 ? mean_[c] / now[c] : 1;
-    std::nth_element(ratio.begin(), ratio.begin() + 16, ratio.end());
-    const double gain = ratio[16];
+    int n = 0;
+    for (int c = 0; c < 32; ++c)
+        if (c >= span.left * 32 - 1e-9 && c + 1 <= span.right * 32 + 1e-9 && now[c] > 0) ratio[n++] = mean_[c] / now[c];
+    double gain = 1;
+    if (n > 0) {
+        std::nth_element(ratio.begin(), ratio.begin() + n / 2, ratio.begin() + n);
+        gain = ratio[n / 2];
+    }
     // The running mean follows the light as it comes, so a real change of the light is followed.
     for (int c = 0; c < 32; ++c) mean_[c] = 0.9 * mean_[c] + 0.1 * now[c];
     if (!(std::abs(gain - 1) >= kLeaveBelow) || !(gain < 2)) return frame;

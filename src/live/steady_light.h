@@ -9,6 +9,7 @@
 // Frame queue only: one frame at a time.
 #include <array>
 
+#include "live/picture_span.h"
 #include "platform/image/frame.h"
 
 namespace live {
@@ -18,8 +19,9 @@ public:
     // A swing below this part of the brightness moves no histogram by a bin: left as it is.
     static constexpr double kLeaveBelow = 0.01;
 
-    // The frame with the light's swing divided out, or the frame itself.
-    image::FramePtr steady(const image::FramePtr& frame);
+    // The frame with the light's swing divided out, or the frame itself. Only the columns of the
+    // picture (`span`, not its bars) count.
+    image::FramePtr steady(const image::FramePtr& frame, const PictureSpan& span = {});
     double lastGain() const { return gain_; }  // what the last frame was multiplied by
 
 private:

@@ -15,9 +15,10 @@ struct Shape {
     int width, height;
 };
 
-// A crossing of the picture `shape` at `presetSpeed` pixels a second with an object of
-// `presetSize` pixels, both as the 1280 x 720 frame shows them (the camera fits the picture into
-// it with its aspect kept): every shape shows the object alike, so only the shape differs.
+// A crossing of the picture `shape` in the time a 16:9 picture is crossed at `presetSpeed` pixels
+// a second, with an object of `presetSize` pixels as the 1280 x 720 frame shows it (the camera
+// fits the picture into the frame with its aspect kept): every shape shows the object alike, for
+// as many frames, so only the shape differs.
 SweepCase crossing(const std::string& group, Shape shape, double presetSpeed, int presetSize, clips::Shape form,
                    double rate, int scene, bool fromRight) {
     const double scale = std::min(1280.0 / shape.width, 720.0 / shape.height);  // frame pixels per clip pixel
@@ -30,7 +31,7 @@ SweepCase crossing(const std::string& group, Shape shape, double presetSpeed, in
     c.h264 = true;
     c.sceneSeed = scene;
     c.posts = 3;
-    const double speed = presetSpeed / scale;
+    const double speed = presetSpeed * shape.width / 1280;
     c.speed = fromRight ? -speed : speed;
     const double off = c.size / 2.0 + 2 + speed * kLead;
     c.startX = fromRight ? shape.width + off : -off;
