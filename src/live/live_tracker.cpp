@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "live/entry_candidate.h"
+#include "live/faint_trace.h"
 #include "live/picture_span.h"
 #include "live/steady_light.h"
 #include "live/track_geometry.h"
@@ -60,6 +61,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool previewRight = false;  // the side the idle preview looks at; the track's side stays as it was
     EntryCandidate candidates[2];  // object mode before the first hit: left, right
     double lastSearched = -1;      // object mode: the frame time of the last search
+    FaintTrace faint[2];           // object mode before the first hit: left, right
+    bool tooSmall = false;         // the search ended on a faint trace
     PictureSpan picture;           // object mode: where the picture lies across the frames
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
@@ -92,6 +95,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         t.midSnap = midSnap;
         t.mode = config.mode;
         t.generation = generation;
+        t.tooSmall = tooSmall;
         return t;
     }
 
@@ -229,6 +233,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         }
 
         const MotionResult m = detectMotion.detect(*steadyLight.steady(frame, span), crop.x, crop.y);
+        const float faintest = detectMotion.lowestSimilarity();
+        const int faintColumn = detectMotion.lowestColumn();
 
         std::lock_guard lock(mutex);
         // A START or STOP during the search leaves this frame's answer unused.
@@ -244,6 +250,14 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             pos = m.rightCol / 12.0;
             row = m.rightRow;
             hit = pos >= 0;
+        }
+        if (!objectFound && hit) faint[right].clear();  // seen well enough: the entry candidate follows it
+        if (!objectFound && !hit && faint[right].sighting(t, faintest, faintColumn, right)) {
+            qlog::line("too small: a faint trace crossed without a hit");
+            tooSmall = true;
+            isTracking = false;
+            queueFinishLocked();
+            return;
         }
         const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0};
         // Well off the track's line is not the object's leading edge: ahead of it, a plain surface
@@ -406,6 +420,9 @@ void LiveTracker::startMeasurement() {
     c.candidates[0].clear();
     c.candidates[1].clear();
     c.lastSearched = -1;
+    c.faint[0].clear();
+    c.faint[1].clear();
+    c.tooSmall = false;
 }
 
 void LiveTracker::stopMeasurement() {

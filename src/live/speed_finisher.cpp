@@ -21,14 +21,16 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
         if (ended) sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
         return false;
     }
-    auto result = computeSpeed(in, format_);
+    std::optional<SpeedResult> result;
+    if (!track.tooSmall) result = computeSpeed(in, format_);
     if (result) {
         attempt.points = result->resultsArray;
         attempt.regression = result->regression;
         attempt.speed = result->speed;
         attempt.refusal = refusalReason(result->refusal);
     } else {
-        attempt.refusal = refusalReason(Refusal::tooFewPoints);
+        attempt.refusal = refusalReason(shortTrackRefusal(track));
+        qlog::line("refused: " + attempt.refusal + ", points " + std::to_string(track.points.size()));
         for (const TrackPoint& p : track.points)
             attempt.points.push_back({p.time, track.fromRight ? 1 - framePosition(p) : framePosition(p)});
     }
@@ -38,7 +40,10 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
                    std::to_string(track.points.size()));
     if (!result || result->refusal != Refusal::none) {
         // The reason in words; a track that went the wrong way is no measurement and says nothing.
-        const char* message = !result                                ? kTrackingProblemsMessage
+        const Refusal shortly = result ? Refusal::none : shortTrackRefusal(track);
+        const char* message = shortly == Refusal::tooSmall           ? kTooSmallMessage
+                              : shortly == Refusal::tooFast          ? kTooFastMessage
+                              : !result                              ? kTrackingProblemsMessage
                               : result->refusal == Refusal::scattered ? kScatteredTrackMessage
                               : result->refusal == Refusal::tooFast   ? kTooFastMessage
                                                                       : nullptr;

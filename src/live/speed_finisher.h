@@ -37,6 +37,9 @@ inline constexpr const char* kScatteredTrackMessage =
 inline constexpr const char* kTooFastMessage =
     "Too fast for the frame rate: too few frames saw the object to pin its speed down, so no speed is shown."
     "\n\nSee the guide for info and tips.";
+inline constexpr const char* kTooSmallMessage =
+    "Object too small for the detector: something crossed the picture, but too small to be followed, so no speed "
+    "is shown. Come closer or zoom in.\n\nSee the guide for info and tips.";
 inline constexpr const char* kNoDistanceTitle = "No distance set";
 inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 

@@ -46,7 +46,8 @@ bool bends(const std::vector<ResultsPoint>& points, int from, int to, const Regr
 
 // Object mode: leaves out the points at either end that lie off the line of the track's middle
 // half (the track began before the detector held the object's edge, or went on after it lost it),
-// a third of the track at most from each end, the points in line among them too. A short track's middle is too short to judge its
+// a third of the track at most from each end, the points in line among them too, when they lie
+// off it to one side on average. A short track's middle is too short to judge its
 // ends by. Narrows [from, to).
 void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
     const int n = to - from;
@@ -54,16 +55,22 @@ void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
     const Regression middle = fitRange(points, from + n / 4, to - n / 4);
     if (!finite(middle)) return;
     // The track is trusted from its last point off the line in its first third, up to its first
-    // point off the line in its last third.
+    // point off the line in its last third, when the points left out lie off it to one side on
+    // average: an edge found a column early or late by turns, all along, is no end to leave out.
+    const auto oneSided = [&](int a, int b) {
+        double sum = 0;
+        for (int i = a; i < b; ++i) sum += points[i].pos - middle.yCross - middle.slope * points[i].time;
+        return std::abs(sum / (b - a)) > kEndOffLine / 2;
+    };
     const int front = from + n / 3, back = to - n / 3;
     for (int i = front - 1; i >= from; --i)
         if (offLine(points[i], middle) > kEndOffLine) {
-            from = i + 1;
+            if (oneSided(from, i + 1)) from = i + 1;
             break;
         }
     for (int i = back; i < to; ++i)
         if (offLine(points[i], middle) > kEndOffLine) {
-            to = i;
+            if (oneSided(i, to)) to = i;
             break;
         }
 }
@@ -104,8 +111,16 @@ std::string refusalReason(Refusal refusal) {
         case Refusal::scattered: return "the tracked points do not line up";
         case Refusal::tooFewPoints: return "not enough tracked points";
         case Refusal::tooFast: return "too fast for the frame rate";
+        case Refusal::tooSmall: return "object too small for the detector";
     }
     return {};
+}
+
+Refusal shortTrackRefusal(const FinishedTrack& track) {
+    if (track.tooSmall) return Refusal::tooSmall;
+    if (track.points.size() < 2) return Refusal::tooFewPoints;
+    const double movedOn = framePosition(track.points.back()) - framePosition(track.points.front());
+    return (track.fromRight ? -movedOn : movedOn) > 1.0 / 3 ? Refusal::tooFast : Refusal::tooFewPoints;
 }
 
 double trackDistance(const SpeedInput& in) {

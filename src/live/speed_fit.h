@@ -62,6 +62,7 @@ enum class Refusal {
     scattered,  // the points do not line up as one object crossing at one speed
     tooFewPoints,
     tooFast,    // in line, but too few frames saw it for the detector's columns to pin its speed down
+    tooSmall,   // something crossed that the detector saw too faintly to follow
 };
 
 // The refusal in words, for a log line and (capitalised) for the screen; empty for none.
@@ -103,6 +104,10 @@ struct SpeedResult {
 // The distance in metres the track's speed is measured at: the right distance for an object
 // from the right when there is one, else the distance.
 double trackDistance(const SpeedInput& input);
+
+// Why a track of fewer than 5 points gives no speed: too fast when its points already moved on over
+// a third of the picture, else too few points.
+Refusal shortTrackRefusal(const FinishedTrack& track);
 
 // None when the track cannot give a speed: fewer than 5 points, a fit that is not finite, or no
 // usable distance for its direction. A fit that gives no speed worth showing comes with its

@@ -42,6 +42,8 @@ struct FinishedTrack {
     bool midSnap = false;
     trackingMode mode = trackingMode::object;
     uint64_t generation = 0;
+    // Object mode: the search ended on something crossing that the detector saw too faintly to follow.
+    bool tooSmall = false;
 };
 
 }  // namespace live
