@@ -15,50 +15,30 @@
 #include <string>
 #include <vector>
 
-#include "live/live_session.h"
 #include "platform/core/log.h"
-#include "replay.h"
-#include "sweep_cases.h"
+#include "sweep_run.h"
 #include "work_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The first measurement that ended, and any alert before it.
-class FirstTrack final : public live::LiveSessionObserver {
-public:
-    void trackEnded(const live::EndedTrack& t) override {
-        if (!track) track = t;
-    }
-    void alertRaised(const std::string& title, const std::string& message, bool) override {
-        if (alert.empty()) alert = title + ": " + message;
-    }
-    std::optional<live::EndedTrack> track;
-    std::string alert;
-};
-
-struct Outcome {
-    enum Kind { number, refused, nothing, failed } kind = nothing;
-    double error = 0;  // the number's error, a fraction of the truth
-};
-
 struct Tally {
     int clips = 0, numbers = 0, refused = 0, nothing = 0, failed = 0, within2 = 0, within3 = 0;
     std::vector<double> errors;
     std::map<std::string, int> reasons;
-    void add(const Outcome& o, const std::string& reason) {
+    void add(const sweep::Outcome& o, const std::string& reason) {
         ++clips;
         switch (o.kind) {
-            case Outcome::number:
+            case sweep::Outcome::number:
                 ++numbers;
                 errors.push_back(std::abs(o.error));
                 if (std::abs(o.error) <= 0.02) ++within2;
                 if (std::abs(o.error) <= 0.03) ++within3;
                 break;
-            case Outcome::refused: ++refused; ++reasons[reason]; break;
-            case Outcome::nothing: ++nothing; break;
-            case Outcome::failed: ++failed; break;
+            case sweep::Outcome::refused: ++refused; ++reasons[reason]; break;
+            case sweep::Outcome::nothing: ++nothing; break;
+            case sweep::Outcome::failed: ++failed; break;
         }
     }
     std::string row(const std::string& name) const {
@@ -121,38 +101,24 @@ int main(int argc, char** argv) {
         std::string file = k.name;
         std::replace(file.begin(), file.end(), '/', '_');
         const fs::path clip = folder / (file + ".mp4");
-        std::string error, reason;
-        Outcome o;
+        sweep::RunOptions options;
+        options.points = points;
+        options.keepClip = keep.has_value();
+        const sweep::Outcome o = sweep::runCase(k, clip, options);
+        const std::string& reason = o.reason;
         char line[512];
-        if (!clips::writeSpeedClip(clip.string(), k.clip, &error)) {
-            o.kind = Outcome::failed;
-            std::snprintf(line, sizeof line, "error: %s", error.c_str());
-        } else {
-            replay::Options options;
-            options.movie = clip.string();
-            options.distance = sweep::kDistance;
-            options.hfov = sweep::kViewAngle;
-            options.points = points;
-            FirstTrack seen;
-            const int status = replay::runLive(options, seen);
-            if (status != 0) {
-                o.kind = Outcome::failed;
-                std::snprintf(line, sizeof line, "error: the replay ended with status %d", status);
-            } else if (seen.track && seen.track->refusal.empty()) {
-                o.kind = Outcome::number;
-                o.error = seen.track->speed / k.truth - 1;
-                std::snprintf(line, sizeof line, "%.3f m/s  %+.2f %%  (%zu points)", seen.track->speed, o.error * 100,
-                              seen.track->points.size());
-            } else if (seen.track) {
-                o.kind = Outcome::refused;
-                reason = seen.track->refusal;
-                std::snprintf(line, sizeof line, "refused: %s (%zu points, slope %+.2f %%)", reason.c_str(),
-                              seen.track->points.size(),
-                              seen.track->points.empty() ? 0.0 : (seen.track->speed / k.truth - 1) * 100);
-            } else {
-                std::snprintf(line, sizeof line, "no result%s%s", seen.alert.empty() ? "" : ": ", seen.alert.c_str());
-            }
-            if (!keep) fs::remove(clip, ec);
+        switch (o.kind) {
+            case sweep::Outcome::number:
+                std::snprintf(line, sizeof line, "%.3f m/s  %+.2f %%  (%zu points)", o.speed, o.error * 100, o.points);
+                break;
+            case sweep::Outcome::refused:
+                std::snprintf(line, sizeof line, "refused: %s (%zu points, slope %+.2f %%)", reason.c_str(), o.points,
+                              o.points ? o.error * 100 : 0.0);
+                break;
+            case sweep::Outcome::nothing:
+                std::snprintf(line, sizeof line, "no result%s%s", reason.empty() ? "" : ": ", reason.c_str());
+                break;
+            case sweep::Outcome::failed: std::snprintf(line, sizeof line, "error: %s", reason.c_str()); break;
         }
         std::printf("%-52s truth %7.3f m/s  %s\n", k.name.c_str(), k.truth, line);
         std::fflush(stdout);

@@ -205,7 +205,7 @@ int runLive(const Options& options, live::LiveSessionObserver& observer) {
     movie.fieldOfView = options.hfov;
     movie.loop = false;
     movie.lossless = true;
-    movie.decoderThreads = 0;  // the decoder is the slowest step of a replay
+    movie.decoderThreads = options.decoderThreads;  // the decoder is the slowest step of a replay
     auto camera = capture::MovieFileCamera::open(options.movie, capture::Role::wide, movie, &error);
     if (!camera) {
         std::fprintf(stderr, "quorvex-replay: %s\n", error.c_str());  // it names the movie and the reason

@@ -18,6 +18,7 @@ struct Options {
     int unit = 0;         // speedBtn: 0 m/s, 1 km/h, 2 mph, 3 knot
     bool autoReset = false;
     bool points = false;  // log each ended track's points and what became of it
+    int decoderThreads = 0;  // 0: as many as the decoder chooses
 };
 
 // None with *error set for anything that is not a full, valid command line.
