@@ -63,6 +63,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     double lastSearched = -1;      // object mode: the frame time of the last search
     FaintTrace faint[2];           // object mode before the first hit: left, right
     bool tooSmall = false;         // the search ended on a faint trace
+    bool lightFlickers = false;    // object mode: the light swung at the last search
     PictureSpan picture;           // object mode: where the picture lies across the frames
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
@@ -96,6 +97,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         t.mode = config.mode;
         t.generation = generation;
         t.tooSmall = tooSmall;
+        t.lightFlickers = lightFlickers;
         return t;
     }
 
@@ -234,11 +236,13 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
         const MotionResult m = detectMotion.detect(*steadyLight.steady(frame, span), crop.x, crop.y);
         const float faintest = detectMotion.lowestSimilarity();
+        const bool flickers = steadyLight.flickers();
         const int faintColumn = detectMotion.lowestColumn();
 
         std::lock_guard lock(mutex);
         // A START or STOP during the search leaves this frame's answer unused.
         if (generation != gen || (!isTracking && !ended)) return;
+        lightFlickers = flickers;
         double pos;
         int row;
         bool hit;
@@ -423,6 +427,7 @@ void LiveTracker::startMeasurement() {
     c.faint[0].clear();
     c.faint[1].clear();
     c.tooSmall = false;
+    c.lightFlickers = false;
 }
 
 void LiveTracker::stopMeasurement() {

@@ -41,7 +41,9 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     if (!result || result->refusal != Refusal::none) {
         // The reason in words; a track that went the wrong way is no measurement and says nothing.
         const Refusal shortly = result ? Refusal::none : shortTrackRefusal(track);
-        const char* message = shortly == Refusal::tooSmall           ? kTooSmallMessage
+        const Refusal refusal = result ? result->refusal : shortly;
+        const char* message = refusal == Refusal::flicker            ? kFlickerMessage
+                              : shortly == Refusal::tooSmall         ? kTooSmallMessage
                               : shortly == Refusal::tooFast          ? kTooFastMessage
                               : !result                              ? kTrackingProblemsMessage
                               : result->refusal == Refusal::scattered ? kScatteredTrackMessage

@@ -40,6 +40,10 @@ inline constexpr const char* kTooFastMessage =
 inline constexpr const char* kTooSmallMessage =
     "Object too small for the detector: something crossed the picture, but too small to be followed, so no speed "
     "is shown. Come closer or zoom in.\n\nSee the guide for info and tips.";
+inline constexpr const char* kFlickerMessage =
+    "The light flickers: the picture brightens and dims with the mains, and the tracked points do not make a crossing, "
+    "so no speed is shown. Set Light flicker in Settings to the frequency of the mains.\n\nSee the guide for info and "
+    "tips.";
 inline constexpr const char* kNoDistanceTitle = "No distance set";
 inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 

@@ -112,15 +112,17 @@ std::string refusalReason(Refusal refusal) {
         case Refusal::tooFewPoints: return "not enough tracked points";
         case Refusal::tooFast: return "too fast for the frame rate";
         case Refusal::tooSmall: return "object too small for the detector";
+        case Refusal::flicker: return "the light flickers";
     }
     return {};
 }
 
 Refusal shortTrackRefusal(const FinishedTrack& track) {
     if (track.tooSmall) return Refusal::tooSmall;
-    if (track.points.size() < 2) return Refusal::tooFewPoints;
+    if (track.points.size() < 2) return track.lightFlickers ? Refusal::flicker : Refusal::tooFewPoints;
     const double movedOn = framePosition(track.points.back()) - framePosition(track.points.front());
-    return (track.fromRight ? -movedOn : movedOn) > 1.0 / 3 ? Refusal::tooFast : Refusal::tooFewPoints;
+    if ((track.fromRight ? -movedOn : movedOn) > 1.0 / 3) return Refusal::tooFast;
+    return track.lightFlickers ? Refusal::flicker : Refusal::tooFewPoints;
 }
 
 double trackDistance(const SpeedInput& in) {
@@ -188,6 +190,9 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
         if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;
     }
+    // Under a flickering light, points that make no crossing are what the light did.
+    if (track.lightFlickers && (r.refusal == Refusal::scattered || r.refusal == Refusal::noSpeed))
+        r.refusal = Refusal::flicker;
     r.decimals = speedDecimals(r.speed);
     r.speedText = formatNumber(r.decimals, r.speed);
 

@@ -63,6 +63,7 @@ enum class Refusal {
     tooFewPoints,
     tooFast,    // in line, but too few frames saw it for the detector's columns to pin its speed down
     tooSmall,   // something crossed that the detector saw too faintly to follow
+    flicker,    // under a flickering light, the points do not make a crossing
 };
 
 // The refusal in words, for a log line and (capitalised) for the screen; empty for none.

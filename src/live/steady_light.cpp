@@ -33,6 +33,7 @@ image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const PictureS
         std::nth_element(ratio.begin(), ratio.begin() + n / 2, ratio.begin() + n);
         gain = ratio[n / 2];
     }
+    swing_ = 0.9 * swing_ + 0.1 * std::abs(gain - 1);
     // The running mean follows the light as it comes, so a real change of the light is followed.
     for (int c = 0; c < 32; ++c) mean_[c] = 0.9 * mean_[c] + 0.1 * now[c];
     if (!(std::abs(gain - 1) >= kLeaveBelow) || !(gain < 2)) return frame;

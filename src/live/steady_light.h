@@ -23,11 +23,15 @@ public:
     // picture (`span`, not its bars) count.
     image::FramePtr steady(const image::FramePtr& frame, const PictureSpan& span = {});
     double lastGain() const { return gain_; }  // what the last frame was multiplied by
+    // The light has been swinging by more than kFlickers of its brightness, on average, lately.
+    static constexpr double kFlickers = 0.015;
+    bool flickers() const { return swing_ > kFlickers; }
 
 private:
     std::array<double, 32> mean_{};  // running mean brightness of each column
     bool started_ = false;
     double gain_ = 1;
+    double swing_ = 0;  // running mean of the measured swing
 };
 
 }  // namespace live

@@ -44,6 +44,8 @@ struct FinishedTrack {
     uint64_t generation = 0;
     // Object mode: the search ended on something crossing that the detector saw too faintly to follow.
     bool tooSmall = false;
+    // Object mode: the light was flickering while the object was searched for.
+    bool lightFlickers = false;
 };
 
 }  // namespace live
