@@ -269,6 +269,17 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         // the detector lost the front columns into its slowly following picture of the scene. It is
         // neither a point nor a sign of the object.
         if (hit && expected && std::abs(framePosition(point) - *expected) > kOffTheLine + 1e-9) hit = false;
+        if (objectFound && !hit && faintest < FaintTrace::kFaint && faintColumn >= 0 && isTracking) {
+            // A small object straddling two columns may change neither enough to count; its faint
+            // trace where the track puts it (or, before the track can say, just ahead of its last
+            // point) keeps it from being taken for lost. It is no point.
+            const double at = (faintColumn + 0.5) / MotionDetection::kColumns;
+            const double last = framePosition(trackingArray.back());
+            const double ahead = right ? last - at : at - last;
+            const bool onTrack = expected ? std::abs(at - *expected) <= kOffTheLine + 1e-9
+                                          : ahead >= -kOffTheLine && ahead <= 3 * kOffTheLine;
+            if (onTrack) detectionTime = std::max(detectionTime, t);
+        }
         if (hit) {
             // The leading edge in the crop's last column: the object reaches at least this far,
             // but where its edge is the crop cannot tell (nor can the frame at its own edge).
