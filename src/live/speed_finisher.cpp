@@ -48,6 +48,7 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
                               : !result                              ? kTrackingProblemsMessage
                               : result->refusal == Refusal::scattered ? kScatteredTrackMessage
                               : result->refusal == Refusal::tooFast   ? kTooFastMessage
+                              : result->refusal == Refusal::tooShort  ? kTooShortMessage
                                                                       : nullptr;
         if (ended && message) sink.showTranslatableAlert(kTrackingProblemsTitle, message, true);
         return false;

@@ -40,6 +40,9 @@ inline constexpr const char* kTooFastMessage =
 inline constexpr const char* kTooSmallMessage =
     "Object too small for the detector: something crossed the picture, but too small to be followed, so no speed "
     "is shown. Come closer or zoom in.\n\nSee the guide for info and tips.";
+inline constexpr const char* kTooShortMessage =
+    "Too short a crossing for the detector: the object crossed too few of the detector's columns to pin its speed "
+    "down, so no speed is shown. Hold the camera sideways or stand further back.\n\nSee the guide for info and tips.";
 inline constexpr const char* kFlickerMessage =
     "The light flickers: the picture brightens and dims with the mains, and the tracked points do not make a crossing, "
     "so no speed is shown. Set Light flicker in Settings to the frequency of the mains.\n\nSee the guide for info and "

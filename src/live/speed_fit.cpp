@@ -113,6 +113,7 @@ std::string refusalReason(Refusal refusal) {
         case Refusal::tooFast: return "too fast for the frame rate";
         case Refusal::tooSmall: return "object too small for the detector";
         case Refusal::flicker: return "the light flickers";
+        case Refusal::tooShort: return "too short a crossing for the detector";
     }
     return {};
 }
@@ -181,11 +182,21 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     } else if (object) {
         r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
         const double span = r.resultsArray[end - 1].pos - r.resultsArray[r.iKnee].pos;
+        const bool rounded = std::all_of(r.resultsArray.begin(), r.resultsArray.end(), [](const ResultsPoint& p) {
+            const double column = p.pos / kColumn - 0.5;
+            return std::abs(column - std::round(column)) < 1e-6;
+        });
+        // Many points over a short span pin the speed down by the frames in which they step on a
+        // column; a few cannot.
+        const bool few = end - r.iKnee < kFewPoints;
+        const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) : 0;
         if (!(r.regression.error <= kMaxObjectScatter * kMaxObjectScatter) ||
             bends(r.resultsArray, r.iKnee, end, r.regression))
             r.refusal = Refusal::scattered;
+        else if (!(ends <= kMaxEndRounding))
+            r.refusal = span > 0.5 ? Refusal::tooFast : Refusal::tooShort;
         else if (!(r.uncertainty <= kMaxObjectUncertainty))
-            r.refusal = end - r.iKnee < kFewPoints && span > 0.5 ? Refusal::tooFast : Refusal::scattered;
+            r.refusal = few && span > 0.5 ? Refusal::tooFast : Refusal::scattered;
     } else {
         r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
         if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;

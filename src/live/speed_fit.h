@@ -64,6 +64,7 @@ enum class Refusal {
     tooFast,    // in line, but too few frames saw it for the detector's columns to pin its speed down
     tooSmall,   // something crossed that the detector saw too faintly to follow
     flicker,    // under a flickering light, the points do not make a crossing
+    tooShort,   // over too few of the detector's columns (a narrow picture) to pin its speed down
 };
 
 // The refusal in words, for a log line and (capitalised) for the screen; empty for none.
@@ -78,12 +79,17 @@ inline constexpr double kMaxSpeedUncertainty = 0.015;
 // at speeds apart by more than their scatter allows and more than kMaxBend) followed something
 // else for part of the way. A few points in line are a measurement when they pin the speed down
 // to kMaxObjectUncertainty; a crossing that spans the picture in fewer than kFewPoints frames and
-// does not is too fast for the frame rate.
+// does not is too fast for the frame rate. Points on the detector's columns are rounded to them,
+// and however well a few of them line up, the track's two ends may each be half a column out: a
+// track of fewer than kFewPoints points whose ends' rounding (a column over the square root of 6,
+// over the columns it spans) is more than kMaxEndRounding of its length is too fast for the frame
+// rate when it crossed much of the picture, else too short for the detector to measure.
 inline constexpr double kColumn = 1.0 / 32;
 inline constexpr double kMaxObjectScatter = kColumn;
 inline constexpr double kMaxBend = 0.03;
 inline constexpr double kMaxObjectUncertainty = 0.02;
 inline constexpr int kFewPoints = 12;
+inline constexpr double kMaxEndRounding = 0.02;
 // Object mode: a point at either end of the track more than this off the line of its middle is
 // where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.
 inline constexpr double kEndOffLine = kColumn;
