@@ -187,9 +187,11 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
             return std::abs(column - std::round(column)) < 1e-6;
         });
         // Many points over a short span pin the speed down by the frames in which they step on a
-        // column; a few cannot.
+        // column; a few cannot. A few in exact line show a steady crossing, and are allowed half as
+        // much again.
         const bool few = end - r.iKnee < kFewPoints;
-        const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) : 0;
+        const bool inLine = r.regression.error <= 1e-12;
+        const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1) : 0;
         if (!(r.regression.error <= kMaxObjectScatter * kMaxObjectScatter) ||
             bends(r.resultsArray, r.iKnee, end, r.regression))
             r.refusal = Refusal::scattered;

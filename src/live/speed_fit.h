@@ -82,8 +82,9 @@ inline constexpr double kMaxSpeedUncertainty = 0.015;
 // does not is too fast for the frame rate. Points on the detector's columns are rounded to them,
 // and however well a few of them line up, the track's two ends may each be half a column out: a
 // track of fewer than kFewPoints points whose ends' rounding (a column over the square root of 6,
-// over the columns it spans) is more than kMaxEndRounding of its length is too fast for the frame
-// rate when it crossed much of the picture, else too short for the detector to measure.
+// over the columns it spans) is more than kMaxEndRounding of its length (half as much again for
+// points in exact line) is too fast for the frame rate when it crossed much of the picture, else
+// too short for the detector to measure.
 inline constexpr double kColumn = 1.0 / 32;
 inline constexpr double kMaxObjectScatter = kColumn;
 inline constexpr double kMaxBend = 0.03;

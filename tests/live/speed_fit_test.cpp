@@ -381,6 +381,35 @@ TEST_F(FinisherTest, NoSpeedShownForAnObjectGoingTheWrongWay) {
     EXPECT_DOUBLE_EQ(finisher.regression.slope, 1);
 }
 
+// Each refusal says why in its own words: in the log line's reason and in the alert.
+TEST_F(FinisherTest, EachRefusalSaysItsReason) {
+    FinishedTrack tooSmall;
+    tooSmall.tooSmall = true;
+    FinishedTrack flickering = track({0, 0.1, 0.2, 0.3, 0.4, 0.5}, {0.14, 0.14, 0.14, 0.14, 0.6, 0.7});
+    flickering.lightFlickers = true;
+    // Across most of the picture in three frames.
+    FinishedTrack fast = track({0, 0.04, 0.08}, {0.1, 0.4, 0.7});
+    FinishedTrack few = track({0, 0.1, 0.2}, {0.1, 0.12, 0.14});
+    struct Case {
+        const char* name;
+        const FinishedTrack* track;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {"nothing followed", &tooSmall, "object too small for the detector", kTooSmallMessage},
+        {"under a flickering light", &flickering, "the light flickers", kFlickerMessage},
+        {"three frames across", &fast, "too fast for the frame rate", kTooFastMessage},
+        {"three points", &few, "not enough tracked points", kTrackingProblemsMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.calls.clear();
+        EXPECT_FALSE(finisher.finishTracking(true, *c.track, context(), sink, start));
+        EXPECT_EQ(finisher.attempt.refusal, c.reason);
+        EXPECT_EQ(sink.lastMessage, c.message);
+    }
+}
+
 TEST_F(FinisherTest, AScatteredTrackSaysWhyAndLeavesTheLastResult) {
     finisher.finishTracking(true, good, context(), sink, start);
     const std::string text = finisher.resultsText;
