@@ -169,7 +169,6 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     }
     bool predicts() const { return trackingArray.size() >= 4 && spansToPredict(); }
 
-
     void previewZones(const image::FramePtr& frame) {
         Rect crop;
         bool right;
