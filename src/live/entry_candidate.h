@@ -37,6 +37,11 @@ public:
     // Forgets a candidate without a hit for longer than lostAfter seconds.
     void dropIfLost(double t, double lostAfter);
     void clear() { *this = EntryCandidate(); }
+    // Hit (or cut off) at frame time t and not standing still: something may be coming in on this
+    // side, and the next frame looks here again rather than at the other side. A fast object
+    // crosses an entry zone in two or three frames; looked at every other frame, it would be seen
+    // there once.
+    bool following(double t) const { return started_ && !still_ && lastHit_ == t; }
 
 private:
     bool started_ = false;   // hit at least once (a cut-off hit included)

@@ -215,8 +215,14 @@ void LiveSession::finishTracking(bool ended, const FinishedTrack& track) {
     context.setUp = setUp_;
     context.frameRate = camera_.frameRate();
     const bool fitted = finisher_.finishTracking(ended, track, context, *this, [this] { startMeasurement(); });
+    if (!ended || !observer_) return;
     // A fit that gives no speed above 0 shows nothing, so it is no result either.
-    if (!ended || !fitted || finisher_.speed <= 0 || !observer_) return;
+    if (fitted && finisher_.speed > 0) reportResult(track);
+    const SpeedFinisher::Attempt& a = finisher_.attempt;
+    observer_->trackEnded({track.fromRight, a.points, a.regression, a.speed, a.refusal});
+}
+
+void LiveSession::reportResult(const FinishedTrack& track) {
     LiveResult r;
     r.speed = finisher_.speed;
     r.unit = setUp_.speedUnit;

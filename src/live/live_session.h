@@ -49,6 +49,15 @@ struct LiveResult {
     std::string text;  // resultsText
 };
 
+// One ended measurement as the fit saw it, whether it gave a speed or not: what a replay logs.
+struct EndedTrack {
+    bool fromRight = false;
+    std::vector<ResultsPoint> points;  // time, position from the entry edge
+    Regression regression;             // of the fit; zero when there was none
+    double speed = 0;                  // in the unit, when there was a fit
+    std::string refusal;               // why no speed was shown, in words; empty when one was
+};
+
 // What the screen shows apart from the speed: the START button's title and the zone markers.
 struct LiveView {
     std::string startTitle = "START";
@@ -70,6 +79,8 @@ public:
     // The camera failed or there is none; `message` says what in the capture layer's words.
     virtual void cameraProblem(const std::string& /*message*/) {}
     virtual void resultMeasured(const LiveResult&) {}
+    // Every measurement that ended, with its points and what became of it (after resultMeasured).
+    virtual void trackEnded(const EndedTrack&) {}
     // Frame queue: a frame the tracker has just searched (the screen's preview).
     virtual void frameSearched(const image::FramePtr&) {}
 };
@@ -152,6 +163,7 @@ private:
     void cameraFailed(const std::string& message);
     void reportCameraProblem(const std::string& message);
     void finishTracking(bool ended, const FinishedTrack& track);
+    void reportResult(const FinishedTrack& track);
     void stopMeasurement();
     void onFrame(const image::FramePtr& frame);
     void checkPhotoAccess();

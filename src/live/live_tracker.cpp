@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "live/entry_candidate.h"
+#include "live/faint_trace.h"
+#include "live/picture_span.h"
+#include "live/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
 
@@ -17,6 +20,7 @@ namespace {
 constexpr double kObjectLostAfter = 0.5;
 constexpr double kOffTheLine = 1.5 / 32;  // one and a half of the motion detector's columns
 constexpr double kCarLostAfter = 1.0;
+constexpr double kSpanToPredict = 3.0 / 32;  // three of the motion detector's columns
 
 std::string debugLine(std::initializer_list<std::string> parts) {
     std::string s;
@@ -42,6 +46,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
+    SteadyLight steadyLight;       // frame queue only
     std::atomic<bool> searchEveryFrame{false};
 
     mutable std::mutex mutex;
@@ -55,6 +60,11 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool finishQueued = false;
     bool previewRight = false;  // the side the idle preview looks at; the track's side stays as it was
     EntryCandidate candidates[2];  // object mode before the first hit: left, right
+    double lastSearched = -1;      // object mode: the frame time of the last search
+    FaintTrace faint[2];           // object mode before the first hit: left, right
+    bool tooSmall = false;         // the search ended on a faint trace
+    bool lightFlickers = false;    // object mode: the light swung at the last search
+    PictureSpan picture;           // object mode: where the picture lies across the frames
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
@@ -86,6 +96,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         t.midSnap = midSnap;
         t.mode = config.mode;
         t.generation = generation;
+        t.tooSmall = tooSmall;
+        t.lightFlickers = lightFlickers;
         return t;
     }
 
@@ -143,6 +155,20 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     }
 
     // ---- object mode ----
+    // Whether the track's points lie far enough apart for their line to say where the object goes:
+    // a slow object's first points, a frame apart, lie within a column or two of each other, and a
+    // line through them can point anywhere. Until then the entry zone's crop, moved on when the
+    // object reaches its far edge, keeps it in sight.
+    bool spansToPredict() const {
+        double low = 1, high = 0;
+        for (const TrackPoint& p : trackingArray) {
+            low = std::min(low, framePosition(p));
+            high = std::max(high, framePosition(p));
+        }
+        return high - low >= kSpanToPredict - 1e-9;
+    }
+    bool predicts() const { return trackingArray.size() >= 4 && spansToPredict(); }
+
     void previewZones(const image::FramePtr& frame) {
         Rect crop;
         bool right;
@@ -153,7 +179,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             cropRect = {right ? 0.5 : 0.0, 0.15, 0.5, 0.7};
             crop = cropRect;
         }
-        const MotionResult m = detectMotion.detect(*frame, crop.x, 0.15);
+        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame), crop.x, 0.15);
         if (m.rightCol >= 0) {
             onMain([self = shared_from_this(), right] {
                 if (self->outputs.flashZone) self->outputs.flashZone(right);
@@ -166,6 +192,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     void trackObject(const image::FramePtr& frame) {
         const double t = frame->time();
+        const PictureSpan span = frame->hasPixels() ? pictureSpan(*frame) : PictureSpan{};
         Rect crop;
         bool right, ended = false;
         uint64_t gen;
@@ -174,31 +201,47 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             std::lock_guard lock(mutex);
             if (!isTracking) return;
             gen = generation;
+            if (frame->hasPixels()) picture = span;
             if (objectFound && t - detectionTime > kObjectLostAfter) {
                 isTracking = false;
                 queueFinishLocked();
                 return;
             }
             if (!objectFound) {
-                fromRight = !fromRight;
+                if (!candidates[fromRight].following(lastSearched)) fromRight = !fromRight;
                 EntryCandidate& candidate = candidates[fromRight];
                 candidate.dropIfLost(t, kObjectLostAfter);
-                cropRect = candidate.crop(entryCrop(trackingMode::object, fromRight));
+                cropRect = candidate.crop(objectEntryCrop(picture, fromRight));
             }
-            if (trackingArray.size() >= 4) {
+            if (predicts()) {
                 const CropPrediction p = predictLocked(t - startTime, ended);
                 cropRect = p.crop;
                 expected = p.centre;
+            } else if (trackingArray.size() >= 2 && spansToPredict()) {
+                // Too few points to hold the object to a line, but enough to see where a fast one
+                // has gone: the crop follows when the line puts it within a column of the crop's
+                // far edge or past it.
+                const CropPrediction p = predictCropFor(trackingArray, trackingMode::object, fromRight,
+                                                        config.distance, t - startTime);
+                const double column = 1.0 / MotionDetection::kColumns;
+                const bool leaving = fromRight ? p.centre < cropRect.x + column
+                                               : p.centre > cropRect.x + cropRect.width - column;
+                if (leaving) cropRect = p.crop;
             }
             crop = cropRect;
             right = fromRight;
+            lastSearched = t;
         }
 
-        const MotionResult m = detectMotion.detect(*frame, crop.x, crop.y);
+        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame, span), crop.x, crop.y);
+        const float faintest = detectMotion.lowestSimilarity();
+        const bool flickers = steadyLight.flickers();
+        const int faintColumn = detectMotion.lowestColumn();
 
         std::lock_guard lock(mutex);
         // A START or STOP during the search leaves this frame's answer unused.
         if (generation != gen || (!isTracking && !ended)) return;
+        lightFlickers = flickers;
         double pos;
         int row;
         bool hit;
@@ -211,12 +254,31 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             row = m.rightRow;
             hit = pos >= 0;
         }
+        if (!objectFound && hit) faint[right].clear();  // seen well enough: the entry candidate follows it
+        if (!objectFound && !hit && faint[right].sighting(t, faintest, faintColumn, right)) {
+            qlog::line("too small: a faint trace crossed without a hit");
+            tooSmall = true;
+            isTracking = false;
+            queueFinishLocked();
+            return;
+        }
         const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0};
         // Well off the track's line is not the object's leading edge: ahead of it, a plain surface
         // flickering in the light that the detector reports as the edge; behind it, a frame in which
         // the detector lost the front columns into its slowly following picture of the scene. It is
         // neither a point nor a sign of the object.
         if (hit && expected && std::abs(framePosition(point) - *expected) > kOffTheLine + 1e-9) hit = false;
+        if (objectFound && !hit && faintest < FaintTrace::kFaint && faintColumn >= 0 && isTracking) {
+            // A small object straddling two columns may change neither enough to count; its faint
+            // trace where the track puts it (or, before the track can say, just ahead of its last
+            // point) keeps it from being taken for lost. It is no point.
+            const double at = (faintColumn + 0.5) / MotionDetection::kColumns;
+            const double last = framePosition(trackingArray.back());
+            const double ahead = right ? last - at : at - last;
+            const bool onTrack = expected ? std::abs(at - *expected) <= kOffTheLine + 1e-9
+                                          : ahead >= -kOffTheLine && ahead <= 3 * kOffTheLine;
+            if (onTrack) detectionTime = std::max(detectionTime, t);
+        }
         if (hit) {
             // The leading edge in the crop's last column: the object reaches at least this far,
             // but where its edge is the crop cannot tell (nor can the frame at its own edge).
@@ -233,11 +295,11 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             } else if (cutOff) {
                 // Seen, so not lost; until the track can predict, the crop moves on after it.
                 detectionTime = std::max(detectionTime, t);
-                if (trackingArray.size() < 4) cropRect = cropMovedOn(crop, right);
+                if (!predicts()) cropRect = cropMovedOn(crop, right);
             } else {
                 addPointLocked(t, point.box, crop, 0);
             }
-            if (objectFound && isTracking && reachesFarEdge(crop, pos, right)) {
+            if (objectFound && isTracking && reachesFarEdge(crop, pos, right, picture)) {
                 isTracking = false;
                 ended = true;
             }
@@ -371,6 +433,11 @@ void LiveTracker::startMeasurement() {
     c.hitTimes.clear();
     c.candidates[0].clear();
     c.candidates[1].clear();
+    c.lastSearched = -1;
+    c.faint[0].clear();
+    c.faint[1].clear();
+    c.tooSmall = false;
+    c.lightFlickers = false;
 }
 
 void LiveTracker::stopMeasurement() {

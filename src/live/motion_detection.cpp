@@ -31,6 +31,8 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
         frame.chromaRowBytes() < image::Frame::kWidth)
         return kNoMotion;
     buffX0_ = x0;
+    lowest_ = 1;
+    lowestCol_ = -1;
 
     const uint64_t state = state_.load();
     const uint32_t count = static_cast<uint32_t>(state & 0xffffffffu);
@@ -56,7 +58,10 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
             kit::countFolded(chroma + static_cast<ptrdiff_t>(kChromaY0 + kChromaH * r) * chromaRow + buffW * c,
                         buffW, kChromaH, chromaRow, uv);
             const float s = kit::blockSimilarity(y, histY_[b], uv, histUV_[b], kit::kFoldedBins, kLumaValues);
-            lowest = std::min(lowest, s);
+            if (s < lowest) {
+                lowest = s;
+                if (count >= 11) lowestCol_ = c;
+            }
             if (s < sensitivity) {
                 changed[c] = true;
                 if (c > highCol) { highCol = c; rightRow = r; }
@@ -76,6 +81,7 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
         }
     }
 
+    if (lowestCol_ >= 0) lowest_ = lowest;
     MotionResult result = kNoMotion;
     if (lowest < sensitivity && count >= 11) {
         int left = -1, right = -1;

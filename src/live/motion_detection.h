@@ -47,6 +47,11 @@ public:
     void restart();
     int frameCount() const { return static_cast<int>(state_.load() & 0xffffffffu); }  // frames since restart
     int buffX0() const { return buffX0_; }  // start column of the last examined crop
+    // The last call's least similar block after the warm-up (1 and -1 before it, or when it examined
+    // nothing): how faint a change was, and in which grid column. What detect reports is not
+    // changed by it.
+    float lowestSimilarity() const { return lowest_; }
+    int lowestColumn() const { return lowestCol_; }
 
 private:
     float histY_[kBlocks][kit::kFoldedBins];
@@ -54,6 +59,8 @@ private:
     std::atomic<float> sensitivity_{0.8f};
     std::atomic<uint64_t> state_{0};  // restart epoch (high half) and frame count (low half)
     int buffX0_ = 0;
+    float lowest_ = 1;
+    int lowestCol_ = -1;
 };
 
 }  // namespace live

@@ -14,23 +14,45 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     SpeedInput in;
     static_cast<FinishContext&>(in) = context;
     in.track = &track;
+    attempt = {};
     const double distance = trackDistance(in);
     if (!kit::isUsableDistance(distance)) {
+        attempt.refusal = "no distance set";
         if (ended) sink.showTranslatableAlert(kNoDistanceTitle, kNoDistanceMessage, true);
         return false;
     }
-    auto result = computeSpeed(in, format_);
+    std::optional<SpeedResult> result;
+    if (!track.tooSmall) result = computeSpeed(in, format_);
+    if (result) {
+        attempt.points = result->resultsArray;
+        attempt.regression = result->regression;
+        attempt.speed = result->speed;
+        attempt.refusal = refusalReason(result->refusal);
+    } else {
+        attempt.refusal = refusalReason(shortTrackRefusal(track));
+        qlog::line("refused: " + attempt.refusal + ", points " + std::to_string(track.points.size()));
+        for (const TrackPoint& p : track.points)
+            attempt.points.push_back({p.time, track.fromRight ? 1 - framePosition(p) : framePosition(p)});
+    }
     if (result && result->refusal != Refusal::none)
-        qlog::line("refused: slope " + std::to_string(result->regression.slope) + ", uncertainty " +
-                   std::to_string(result->uncertainty) + ", points " + std::to_string(track.points.size()));
-    if (!result || result->refusal == Refusal::scattered) {
-        if (ended)
-            sink.showTranslatableAlert(kTrackingProblemsTitle, result ? kScatteredTrackMessage : kTrackingProblemsMessage,
-                                       true);
+        qlog::line("refused: " + attempt.refusal + ": slope " + std::to_string(result->regression.slope) +
+                   ", uncertainty " + std::to_string(result->uncertainty) + ", points " +
+                   std::to_string(track.points.size()));
+    if (!result || result->refusal != Refusal::none) {
+        // The reason in words; a track that went the wrong way is no measurement and says nothing.
+        const Refusal shortly = result ? Refusal::none : shortTrackRefusal(track);
+        const Refusal refusal = result ? result->refusal : shortly;
+        const char* message = refusal == Refusal::flicker            ? kFlickerMessage
+                              : shortly == Refusal::tooSmall         ? kTooSmallMessage
+                              : shortly == Refusal::tooFast          ? kTooFastMessage
+                              : !result                              ? kTrackingProblemsMessage
+                              : result->refusal == Refusal::scattered ? kScatteredTrackMessage
+                              : result->refusal == Refusal::tooFast   ? kTooFastMessage
+                              : result->refusal == Refusal::tooShort  ? kTooShortMessage
+                                                                      : nullptr;
+        if (ended && message) sink.showTranslatableAlert(kTrackingProblemsTitle, message, true);
         return false;
     }
-    // A speed of 0 or below (the object went the wrong way) shows nothing and is no result to keep.
-    if (result->refusal != Refusal::none) return false;
     resultsArray = std::move(result->resultsArray);
     regression = result->regression;
     iKnee = result->iKnee;

@@ -34,6 +34,19 @@ inline constexpr const char* kTrackingProblemsMessage =
 inline constexpr const char* kScatteredTrackMessage =
     "The tracked points do not line up as one object crossing the picture, so no speed is shown."
     "\n\nSee the guide for info and tips.";
+inline constexpr const char* kTooFastMessage =
+    "Too fast for the frame rate: too few frames saw the object to pin its speed down, so no speed is shown."
+    "\n\nSee the guide for info and tips.";
+inline constexpr const char* kTooSmallMessage =
+    "Object too small for the detector: something crossed the picture, but too small to be followed, so no speed "
+    "is shown. Come closer or zoom in.\n\nSee the guide for info and tips.";
+inline constexpr const char* kTooShortMessage =
+    "Too short a crossing for the detector: the object crossed too few of the detector's columns to pin its speed "
+    "down, so no speed is shown. Hold the camera sideways or stand further back.\n\nSee the guide for info and tips.";
+inline constexpr const char* kFlickerMessage =
+    "The light flickers: the picture brightens and dims with the mains, and the tracked points do not make a crossing, "
+    "so no speed is shown. Set Light flicker in Settings to the frequency of the mains.\n\nSee the guide for info and "
+    "tips.";
 inline constexpr const char* kNoDistanceTitle = "No distance set";
 inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in Settings";
 
@@ -60,6 +73,13 @@ public:
     int iKnee = 0;
     std::string resultsText = kNoResultsText;
     double speed = 0;  // of the last fit, in the display unit
+    // The last finish, whether it gave a speed or not.
+    struct Attempt {
+        std::vector<ResultsPoint> points;
+        Regression regression;
+        double speed = 0;
+        std::string refusal;  // in words; empty when the speed was shown
+    } attempt;
 
 private:
     AutoRestart restart_;

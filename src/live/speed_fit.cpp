@@ -29,6 +29,51 @@ double slopeUncertainty(const std::vector<ResultsPoint>& points, int from, int t
     return std::sqrt(std::max(0.0, fit.error) / spread) / std::abs(fit.slope);
 }
 
+double offLine(const ResultsPoint& p, const Regression& fit) { return std::abs(p.pos - fit.yCross - fit.slope * p.time); }
+
+// Object mode: whether the track's two halves move at speeds further apart than their own scatter
+// explains and than kMaxBend of the whole track's speed.
+bool bends(const std::vector<ResultsPoint>& points, int from, int to, const Regression& whole) {
+    if (to - from < 10) return false;
+    const int mid = from + (to - from) / 2;
+    const Regression a = fitRange(points, from, mid), b = fitRange(points, mid, to);
+    if (!finite(a) || !finite(b)) return true;
+    const double ua = slopeUncertainty(points, from, mid, a) * std::abs(a.slope);
+    const double ub = slopeUncertainty(points, mid, to, b) * std::abs(b.slope);
+    const double apart = std::abs(a.slope - b.slope);
+    return apart > 3 * std::hypot(ua, ub) && apart > kMaxBend * std::abs(whole.slope);
+}
+
+// Object mode: leaves out the points at either end that lie off the line of the track's middle
+// half (the track began before the detector held the object's edge, or went on after it lost it),
+// a third of the track at most from each end, the points in line among them too, when they lie
+// off it to one side on average. A short track's middle is too short to judge its
+// ends by. Narrows [from, to).
+void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
+    const int n = to - from;
+    if (n < 12) return;
+    const Regression middle = fitRange(points, from + n / 4, to - n / 4);
+    if (!finite(middle)) return;
+    // The track is trusted from its last point off the line in its first third, up to its first
+    // point off the line in its last third, when the points left out lie off it to one side on
+    // average: an edge found a column early or late by turns, all along, is no end to leave out.
+    const auto oneSided = [&](int a, int b) {
+        double sum = 0;
+        for (int i = a; i < b; ++i) sum += points[i].pos - middle.yCross - middle.slope * points[i].time;
+        return std::abs(sum / (b - a)) > kEndOffLine / 2;
+    };
+    const int front = from + n / 3, back = to - n / 3;
+    for (int i = front - 1; i >= from; --i)
+        if (offLine(points[i], middle) > kEndOffLine) {
+            if (oneSided(from, i + 1)) from = i + 1;
+            break;
+        }
+    for (int i = back; i < to; ++i)
+        if (offLine(points[i], middle) > kEndOffLine) {
+            if (oneSided(i, to)) to = i;
+            break;
+        }
+}
 }  // namespace
 
 Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
@@ -59,6 +104,28 @@ int speedDecimals(double speed) {
     return 3;
 }
 
+std::string refusalReason(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::none: return {};
+        case Refusal::noSpeed: return "the object moved the wrong way";
+        case Refusal::scattered: return "the tracked points do not line up";
+        case Refusal::tooFewPoints: return "not enough tracked points";
+        case Refusal::tooFast: return "too fast for the frame rate";
+        case Refusal::tooSmall: return "object too small for the detector";
+        case Refusal::flicker: return "the light flickers";
+        case Refusal::tooShort: return "too short a crossing for the detector";
+    }
+    return {};
+}
+
+Refusal shortTrackRefusal(const FinishedTrack& track) {
+    if (track.tooSmall) return Refusal::tooSmall;
+    if (track.points.size() < 2) return track.lightFlickers ? Refusal::flicker : Refusal::tooFewPoints;
+    const double movedOn = framePosition(track.points.back()) - framePosition(track.points.front());
+    if ((track.fromRight ? -movedOn : movedOn) > 1.0 / 3) return Refusal::tooFast;
+    return track.lightFlickers ? Refusal::flicker : Refusal::tooFewPoints;
+}
+
 double trackDistance(const SpeedInput& in) {
     return in.track->fromRight && in.distanceR > 0 ? in.distanceR : in.distance;
 }
@@ -81,6 +148,18 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     }
     r.regression = regressionOf(sums);
     if (!finite(r.regression)) return std::nullopt;
+    int end = n;
+    const bool object = track.mode == trackingMode::object;
+    if (object) {
+        int from = 0;
+        trimEnds(r.resultsArray, from, end);
+        if (from > 0 || end < n) {
+            // The points after the end are no part of the track; the fit starts at the first kept one.
+            r.resultsArray.resize(end);
+            r.iKnee = from;
+            r.regression = fitRange(r.resultsArray, from, end);
+        }
+    }
 
     if (track.mode == trackingMode::car && n > 8) {
         const Knee k = findKnee(r.resultsArray, 1, n / 2);
@@ -97,22 +176,48 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     if (!kit::isUsableDistance(distance)) return std::nullopt;  // a speed from no distance is a made-up one
     r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
     if (!std::isfinite(r.speed)) return std::nullopt;
-    r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, n, r.regression);
-    if (!(r.speed > 0)) r.refusal = Refusal::noSpeed;
-    else if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;
+    r.iEnd = end;
+    if (!(r.speed > 0)) {
+        r.refusal = Refusal::noSpeed;
+    } else if (object) {
+        r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
+        const double span = r.resultsArray[end - 1].pos - r.resultsArray[r.iKnee].pos;
+        const bool rounded = std::all_of(r.resultsArray.begin(), r.resultsArray.end(), [](const ResultsPoint& p) {
+            const double column = p.pos / kColumn - 0.5;
+            return std::abs(column - std::round(column)) < 1e-6;
+        });
+        // Many points over a short span pin the speed down by the frames in which they step on a
+        // column; a few cannot. A few in exact line show a steady crossing, and are allowed half as
+        // much again.
+        const bool few = end - r.iKnee < kFewPoints;
+        const bool inLine = r.regression.error <= 1e-12;
+        const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1) : 0;
+        if (!(r.regression.error <= kMaxObjectScatter * kMaxObjectScatter) ||
+            bends(r.resultsArray, r.iKnee, end, r.regression))
+            r.refusal = Refusal::scattered;
+        else if (!(ends <= kMaxEndRounding))
+            r.refusal = span > 0.5 ? Refusal::tooFast : Refusal::tooShort;
+        else if (!(r.uncertainty <= kMaxObjectUncertainty))
+            r.refusal = few && span > 0.5 ? Refusal::tooFast : Refusal::scattered;
+    } else {
+        r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
+        if (!(r.uncertainty <= kMaxSpeedUncertainty)) r.refusal = Refusal::scattered;
+    }
+    // Under a flickering light, points that make no crossing are what the light did.
+    if (track.lightFlickers && (r.refusal == Refusal::scattered || r.refusal == Refusal::noSpeed))
+        r.refusal = Refusal::flicker;
     r.decimals = speedDecimals(r.speed);
     r.speedText = formatNumber(r.decimals, r.speed);
 
-    const double t1 = track.points.back().time;
-    const double t0 = r.iKnee > 0 && r.iKnee < n ? track.points[r.iKnee].time : track.points.front().time;
+    const double t1 = track.points[end - 1].time;
+    const double t0 = r.iKnee > 0 && r.iKnee < end ? track.points[r.iKnee].time : track.points.front().time;
     // Rounding can leave a perfect fit a hair below zero; a variance never is.
     r.trackingText = formatNumber(1, std::max(0.0, r.regression.error * 1000));
     if (confSum / n > 0) r.trackingText += " / " + formatNumber(2, confSum / n);
 
-    const bool object = track.mode == trackingMode::object;
     const int asked = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
     const long nominal = in.frameRate > 0 ? std::lround(in.frameRate) : asked;
-    const int used = n - r.iKnee;
+    const int used = end - r.iKnee;
     r.resultsText = "Speed \t" + r.speedText + " " + in.setUp.speedUnit + "\nTime \t" + formatNumber(3, t1 - t0) +
                     " s" + "\nPoints \t" + std::to_string(used) + "\nTracking \t" + r.trackingText +
                     "\nFrame rate \t" + formatNumber(1, used / (t1 - t0)) + "/" + std::to_string(nominal) + " fps";

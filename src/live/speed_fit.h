@@ -60,17 +60,48 @@ enum class Refusal {
     none,
     noSpeed,    // 0 or below: the object went the wrong way
     scattered,  // the points do not line up as one object crossing at one speed
+    tooFewPoints,
+    tooFast,    // in line, but too few frames saw it for the detector's columns to pin its speed down
+    tooSmall,   // something crossed that the detector saw too faintly to follow
+    flicker,    // under a flickering light, the points do not make a crossing
+    tooShort,   // over too few of the detector's columns (a narrow picture) to pin its speed down
 };
 
-// A speed whose standard error is more than this part of itself is not shown.
+// The refusal in words, for a log line and (capitalised) for the screen; empty for none.
+std::string refusalReason(Refusal refusal);
+
+// Car and human mode: a speed whose standard error is more than this part of itself is not shown.
 inline constexpr double kMaxSpeedUncertainty = 0.015;
+// Object mode judges a track by what the motion detector's 32 columns can show. Following one
+// object, its points lie about their line within a column (its leading edge is found a column
+// early or late as it crosses each column's blocks); points more than kMaxObjectScatter off it on
+// average were not all that object, however many there are. A track that bends (its two halves
+// at speeds apart by more than their scatter allows and more than kMaxBend) followed something
+// else for part of the way. A few points in line are a measurement when they pin the speed down
+// to kMaxObjectUncertainty; a crossing that spans the picture in fewer than kFewPoints frames and
+// does not is too fast for the frame rate. Points on the detector's columns are rounded to them,
+// and however well a few of them line up, the track's two ends may each be half a column out: a
+// track of fewer than kFewPoints points whose ends' rounding (a column over the square root of 6,
+// over the columns it spans) is more than kMaxEndRounding of its length (half as much again for
+// points in exact line) is too fast for the frame rate when it crossed much of the picture, else
+// too short for the detector to measure.
+inline constexpr double kColumn = 1.0 / 32;
+inline constexpr double kMaxObjectScatter = kColumn;
+inline constexpr double kMaxBend = 0.03;
+inline constexpr double kMaxObjectUncertainty = 0.02;
+inline constexpr int kFewPoints = 12;
+inline constexpr double kMaxEndRounding = 0.02;
+// Object mode: a point at either end of the track more than this off the line of its middle is
+// where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.
+inline constexpr double kEndOffLine = kColumn;
 
 struct SpeedResult {
     Refusal refusal = Refusal::none;
     double uncertainty = 0;  // standard error of the slope over the slope
     std::vector<ResultsPoint> resultsArray;
     Regression regression;
-    int iKnee = 0;
+    int iKnee = 0;     // the first point of the fit
+    int iEnd = 0;      // one past its last: points after it are no part of the track
     double speed = 0;  // in the display unit
     int decimals = 0;
     std::string speedText;
@@ -81,6 +112,10 @@ struct SpeedResult {
 // The distance in metres the track's speed is measured at: the right distance for an object
 // from the right when there is one, else the distance.
 double trackDistance(const SpeedInput& input);
+
+// Why a track of fewer than 5 points gives no speed: too fast when its points already moved on over
+// a third of the picture, else too few points.
+Refusal shortTrackRefusal(const FinishedTrack& track);
 
 // None when the track cannot give a speed: fewer than 5 points, a fit that is not finite, or no
 // usable distance for its direction. A fit that gives no speed worth showing comes with its

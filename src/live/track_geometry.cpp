@@ -16,7 +16,8 @@ CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMod
                               double distance, double elapsed) {
     const Size zone = zoneSizeFor(mode);
     double centre;
-    if (points.size() < 3) {
+    // Object mode's first points are seen to move on (its entry candidates), so two give a line.
+    if (points.size() < (mode == trackingMode::object ? 2u : 3u)) {
         const double moved = 10 * elapsed / distance;
         centre = fromRight ? 1 - moved : moved;
     } else {
@@ -37,9 +38,18 @@ CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMod
     return p;
 }
 
-bool reachesFarEdge(const Rect& crop, double pos, bool fromRight) {
-    const double left = crop.x + pos * crop.width;
-    return fromRight ? left <= 0.05 : left + crop.width / 12 >= 0.95;
+Rect objectEntryCrop(const PictureSpan& picture, bool fromRight) {
+    Rect zone = entryCrop(trackingMode::object, fromRight);
+    const double last = 1 - zone.width;
+    const double x = fromRight ? std::ceil(picture.right * 32 - 1e-9) / 32 - zone.width
+                               : std::floor(picture.left * 32 + 1e-9) / 32;
+    zone.x = std::clamp(x, 0.0, last);
+    return zone;
+}
+
+bool reachesFarEdge(const Rect& crop, double pos, bool fromRight, const PictureSpan& picture) {
+    const double left = crop.x + pos * crop.width, margin = 0.05 * picture.width();
+    return fromRight ? left <= picture.left + margin : left + crop.width / 12 >= picture.right - margin;
 }
 
 }  // namespace live

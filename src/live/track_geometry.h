@@ -2,6 +2,7 @@
 // Where the tracker searches and when a track ends: plain geometry on normalised rectangles.
 #include <vector>
 
+#include "live/picture_span.h"
 #include "live/track_types.h"
 
 namespace live {
@@ -16,13 +17,19 @@ struct CropPrediction {
     bool outside = false;  // the object has left the frame
 };
 
-// The crop `elapsed` seconds after the first hit: with fewer than 3 points the object is assumed to
-// move 10 m/s at `distance` metres, else the least-squares line of the points' positions. A
+// The crop `elapsed` seconds after the first hit: with fewer than 3 points (2 in object mode) the
+// object is assumed to move 10 m/s at `distance` metres, else the least-squares line of the points'
+// positions. A
 // prediction that is not a finite number counts as having left the frame.
 CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMode mode, bool fromRight,
                               double distance, double elapsed);
 
-// Object mode: the hit's detector column (pos, in twelfths of the crop) has reached the far edge.
-bool reachesFarEdge(const Rect& crop, double pos, bool fromRight);
+// Object mode's entry zone of a side: the detector's 12 columns from the column where the picture
+// begins, or up to the column where it ends (the frame's edges when the picture fills it).
+Rect objectEntryCrop(const PictureSpan& picture, bool fromRight);
+
+// Object mode: the hit's detector column (pos, in twelfths of the crop) has reached the far edge:
+// within 5 % of the picture's width of its edge.
+bool reachesFarEdge(const Rect& crop, double pos, bool fromRight, const PictureSpan& picture = {});
 
 }  // namespace live

@@ -42,6 +42,10 @@ struct FinishedTrack {
     bool midSnap = false;
     trackingMode mode = trackingMode::object;
     uint64_t generation = 0;
+    // Object mode: the search ended on something crossing that the detector saw too faintly to follow.
+    bool tooSmall = false;
+    // Object mode: the light was flickering while the object was searched for.
+    bool lightFlickers = false;
 };
 
 }  // namespace live

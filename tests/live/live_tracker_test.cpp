@@ -234,11 +234,10 @@ TEST_F(TrackerTest, ObjectModeFirstHitAndLoss) {
     warmUpObject(t, false);
     EXPECT_EQ(hides, 0);
     // A flash in column 3, block row 4, of the left zone: the object may be coming in, but until
-    // it moves on it is no track, and the search still looks at both sides.
+    // it moves on it is no track. The next frame looks at the left zone again.
     feed(sceneFrame(t += 1.0 / 30, {gridBox(3, 3, 4, 4)}));
     EXPECT_TRUE(tracker->currentTrack().points.empty());
     EXPECT_EQ(hides, 0);
-    feed(sceneFrame(t += 1.0 / 30));  // the right zone
     // Two columns on, in row 0: that hit and the first make the track.
     feed(sceneFrame(t += 1.0 / 30, {gridBox(5, 5, 0, 0)}));
     auto track = tracker->currentTrack();
@@ -248,7 +247,7 @@ TEST_F(TrackerTest, ObjectModeFirstHitAndLoss) {
     EXPECT_EQ(track.points[0].box.y, 0);
     EXPECT_DOUBLE_EQ(track.points[0].box.width, 1.0 / 12);
     EXPECT_DOUBLE_EQ(framePosition(track.points[0]), 0.109375);
-    EXPECT_DOUBLE_EQ(track.points[1].time, 2.0 / 30);
+    EXPECT_DOUBLE_EQ(track.points[1].time, 1.0 / 30);
     EXPECT_DOUBLE_EQ(track.points[1].box.y, 0.8);
     EXPECT_FALSE(track.fromRight);
     EXPECT_EQ(hides, 1);

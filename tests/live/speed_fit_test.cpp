@@ -149,9 +149,11 @@ TEST(SpeedFitTest, CarModeDropsASlowStartWhenThatFitsBetter) {
     EXPECT_NE(r->resultsText.find("Time \t0.900 s"), std::string::npos) << r->resultsText;
     EXPECT_NE(r->resultsText.find("Tracking \t0.0 / 0.70\n"), std::string::npos) << r->resultsText;
 
-    // Object mode never looks for a knee.
+    // Object mode looks for no knee, but leaves out the start that lies off the line of the rest
+    // (the detector had not found the object's edge yet): the same points.
     FinishedTrack object = track(times, pos);
-    EXPECT_EQ(computeSpeed(input(object), english)->iKnee, 0);
+    EXPECT_EQ(computeSpeed(input(object), english)->iKnee, 2);
+    EXPECT_NEAR(computeSpeed(input(object), english)->regression.slope, 1.0, 1e-9);
 
     // Car mode with 8 points: no search either.
     FinishedTrack eight = track({times.begin(), times.begin() + 8}, {pos.begin(), pos.begin() + 8}, trackingMode::car);
@@ -377,6 +379,35 @@ TEST_F(FinisherTest, NoSpeedShownForAnObjectGoingTheWrongWay) {
     EXPECT_EQ(finisher.resultsText, text) << "no negative speed reaches the results";
     EXPECT_EQ(finisher.resultsArray.size(), 5u);
     EXPECT_DOUBLE_EQ(finisher.regression.slope, 1);
+}
+
+// Each refusal says why in its own words: in the log line's reason and in the alert.
+TEST_F(FinisherTest, EachRefusalSaysItsReason) {
+    FinishedTrack tooSmall;
+    tooSmall.tooSmall = true;
+    FinishedTrack flickering = track({0, 0.1, 0.2, 0.3, 0.4, 0.5}, {0.14, 0.14, 0.14, 0.14, 0.6, 0.7});
+    flickering.lightFlickers = true;
+    // Across most of the picture in three frames.
+    FinishedTrack fast = track({0, 0.04, 0.08}, {0.1, 0.4, 0.7});
+    FinishedTrack few = track({0, 0.1, 0.2}, {0.1, 0.12, 0.14});
+    struct Case {
+        const char* name;
+        const FinishedTrack* track;
+        const char* reason;
+        const char* message;
+    } cases[] = {
+        {"nothing followed", &tooSmall, "object too small for the detector", kTooSmallMessage},
+        {"under a flickering light", &flickering, "the light flickers", kFlickerMessage},
+        {"three frames across", &fast, "too fast for the frame rate", kTooFastMessage},
+        {"three points", &few, "not enough tracked points", kTrackingProblemsMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.calls.clear();
+        EXPECT_FALSE(finisher.finishTracking(true, *c.track, context(), sink, start));
+        EXPECT_EQ(finisher.attempt.refusal, c.reason);
+        EXPECT_EQ(sink.lastMessage, c.message);
+    }
 }
 
 TEST_F(FinisherTest, AScatteredTrackSaysWhyAndLeavesTheLastResult) {

@@ -103,16 +103,67 @@ bool writeBlockClip(const std::string& path, const BlockClip& clip, std::string*
     return writeFrames(path, options, clip.duration, scene, paint, error, clip.dropped);
 }
 
+namespace {
+
+// The still scene of a clip: the faint grain of seed 0, or a textured scene with plain posts.
+Planes speedClipScene(const SpeedClip& clip) {
+    const int kW = clip.width, kH = clip.height;
+    Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2, 128)};
+    if (clip.sceneSeed == 0) {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, 0) / 8);
+        return scene;
+    }
+    const uint32_t seed = uint32_t(clip.sceneSeed);
+    const int cell = 2 + noise(1, 0, seed) % 11;           // 2..12 pixels
+    const int contrast = 24 + noise(2, 0, seed) % 80;      // luma swing of the grain
+    const int base = 50 + noise(3, 0, seed) % 80;
+    const int cb = 112 + noise(4, 0, seed) % 32, cr = 112 + noise(5, 0, seed) % 32;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            scene.luma[size_t(y) * kW + x] = uint8_t(base + noise(x / cell, y / cell, seed) * contrast / 256);
+    for (int y = 0; y < kH / 2; ++y)
+        for (int x = 0; x + 1 < kW; x += 2) {
+            scene.chroma[size_t(y) * kW + x] = uint8_t(cb + noise(x / (2 * cell), y / cell, seed + 7) / 32);
+            scene.chroma[size_t(y) * kW + x + 1] = uint8_t(cr + noise(x / (2 * cell), y / cell, seed + 9) / 32);
+        }
+    for (int i = 0; i < clip.posts; ++i) {
+        // Spread over the picture, each at a place and of a width and colour of its own.
+        const int postWidth = 2 * (8 + noise(i, 1, seed) % 24);
+        const int x0 = std::clamp(int((i + 0.5) * kW / clip.posts) - postWidth / 2 + int(noise(i, 2, seed) % 41) - 20,
+                                  0, kW - postWidth) & ~1;
+        const uint8_t luma = uint8_t(120 + noise(i, 3, seed) % 110);
+        const uint8_t u = uint8_t(110 + noise(i, 4, seed) % 36), v = uint8_t(110 + noise(i, 5, seed) % 36);
+        for (int y = 0; y < kH; ++y) std::fill_n(&scene.luma[size_t(y) * kW + x0], postWidth, luma);
+        for (int y = 0; y < kH / 2; ++y)
+            for (int x = x0; x < x0 + postWidth; x += 2) {
+                scene.chroma[size_t(y) * kW + x] = u;
+                scene.chroma[size_t(y) * kW + x + 1] = v;
+            }
+    }
+    return scene;
+}
+
+// The light's swing at time t over the whole picture, scene and object alike.
+void applyFlicker(double amplitude, double t, Planes& picture) {
+    if (amplitude == 0) return;
+    const double gain = 1 + amplitude * std::sin(2 * M_PI * 100 * t);
+    uint8_t lit[256];
+    for (int v = 0; v < 256; ++v) lit[v] = uint8_t(std::clamp(std::lround(v * gain), 0L, 255L));
+    for (uint8_t& v : picture.luma) v = lit[v];
+}
+
+}  // namespace
+
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error) {
     media::MovieWriter::Options options;
     options.frameRate = clip.rate;
     options.codec = clip.h264 ? media::MovieWriter::Codec::automatic : media::MovieWriter::Codec::mjpeg;
     options.quality = 85;
+    options.width = clip.width;
+    options.height = clip.height;
     const int kW = options.width, kH = options.height;
-
-    Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2, 128)};
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, 0) / 8);
+    const Planes scene = speedClipScene(clip);
 
     const int reach = clip.size / 2 + 2;
     const auto paint = [&](double t, Planes& picture) {
@@ -135,6 +186,7 @@ bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string*
                     uv[1] = 190;
                 }
             }
+        applyFlicker(clip.flicker, t, picture);
     };
     return writeFrames(path, options, clip.seconds, scene, paint, error);
 }

@@ -39,7 +39,7 @@ bool writeBlockClip(const std::string& path, const BlockClip& clip, std::string*
 
 enum class Shape { disc, box };
 
-// 1280 x 720.
+// 1280 x 720 unless told otherwise.
 struct SpeedClip {
     double rate = 240;      // frames per second
     double seconds = 2;     // length
@@ -49,6 +49,15 @@ struct SpeedClip {
     int size = 48;          // the disc's diameter, the box's side
     Shape shape = Shape::disc;
     bool h264 = false;      // as a recording is coded (where the encoder exists); else MJPEG
+    // The picture's size; positions, sizes and speeds are in its pixels.
+    int width = 1280;
+    int height = 720;
+    // The still scene: 0 is a faint grain; any other seed gives a textured scene of its own (grain
+    // size, contrast, brightness and colour) with `posts` plain upright posts across it.
+    int sceneSeed = 0;
+    int posts = 0;
+    // A light on 50 Hz mains: the brightness swings by this fraction at 100 Hz; 0 is a steady light.
+    double flicker = 0;
 
     double xAt(double t) const { return startX + speed * t; }
 };

@@ -119,15 +119,17 @@ inline void playMovie(Lockstep& lockstep, dispatch::ManualMainQueue& main, const
     }
 }
 
-// The movie as a lossless camera whose picture spans `hfov` degrees; none, with the reason on
-// stderr, when it cannot be played.
-inline std::shared_ptr<capture::MovieFileCamera> openMovie(const std::string& path, double hfov) {
+// The movie as a lossless camera whose picture spans `hfov` degrees, decoded on `decoderThreads`
+// threads (0: as many as the decoder chooses); none, with the reason on stderr, when it cannot be
+// played.
+inline std::shared_ptr<capture::MovieFileCamera> openMovie(const std::string& path, double hfov,
+                                                           int decoderThreads = 0) {
     std::string error;
     capture::MovieFileCamera::Options movie;
     movie.fieldOfView = hfov;
     movie.loop = false;
     movie.lossless = true;
-    movie.decoderThreads = 0;  // the decoder is the slowest step of a replay
+    movie.decoderThreads = decoderThreads;  // the decoder is the slowest step of a replay
     auto camera = capture::MovieFileCamera::open(path, capture::Role::wide, movie, &error);
     if (!camera) std::fprintf(stderr, "quorvex-replay: %s\n", error.c_str());  // it names the movie and the reason
     return camera;

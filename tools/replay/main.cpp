@@ -1,8 +1,9 @@
 // quorvex-replay: measures speeds in a movie file with the modes' measuring sessions.
 //
 //   quorvex-replay live --movie FILE --distance METRES --hfov DEGREES [--mode object|car|human]
-//                       [--unit m/s|km/h|mph|knot] [--auto-reset]
+//                       [--unit m/s|km/h|mph|knot] [--auto-reset] [--points]
 //     Prints one JSON line per result: {"speed", "unit", "points", "fromRight", "time", "text"}.
+//     --points: each ended track's points, fit and refusal on stderr, one JSON object a line.
 //
 //   quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points
 //                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]

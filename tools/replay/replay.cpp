@@ -38,13 +38,27 @@ std::string plainNumber(double v) {
 }
 
 // Each result is one JSON line on stdout; alerts and camera problems go to stderr, as nobody is
-// there to answer them.
+// there to answer them, and so do the ended tracks when asked for.
 class PrintResults final : public live::LiveSessionObserver {
 public:
+    explicit PrintResults(bool points) : points_(points) {}
     void resultMeasured(const live::LiveResult& r) override {
         const nlohmann::json line = {{"speed", r.speed},         {"unit", r.unit}, {"points", r.points},
                                      {"fromRight", r.fromRight}, {"time", r.time}, {"text", r.text}};
         std::cout << line.dump() << std::endl;
+    }
+    void trackEnded(const live::EndedTrack& t) override {
+        if (!points_) return;
+        nlohmann::json points = nlohmann::json::array();
+        for (const auto& p : t.points) points.push_back({p.time, p.pos});
+        const nlohmann::json line = {{"fromRight", t.fromRight},
+                                     {"slope", t.regression.slope},
+                                     {"yCross", t.regression.yCross},
+                                     {"error", t.regression.error},
+                                     {"speed", t.speed},
+                                     {"refusal", t.refusal},
+                                     {"points", points}};
+        std::fprintf(stderr, "quorvex-replay: track: %s\n", line.dump().c_str());
     }
     void alertRaised(const std::string& title, const std::string& message, bool) override {
         std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", title.c_str(), message.c_str());
@@ -52,13 +66,16 @@ public:
     void cameraProblem(const std::string& message) override {
         std::fprintf(stderr, "quorvex-replay: alert: Camera problem: %s\n", message.c_str());
     }
+
+private:
+    bool points_;
 };
 
 }  // namespace
 
 const char* usage() {
     return "usage: quorvex-replay live --movie FILE --distance METRES --hfov DEGREES [--mode object|car|human]\n"
-           "                           [--unit m/s|km/h|mph|knot] [--auto-reset]\n"
+           "                           [--unit m/s|km/h|mph|knot] [--auto-reset] [--points]\n"
            "       quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points\n"
            "                            --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]\n"
            "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]\n"
@@ -77,8 +94,8 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
     bool haveMovie = false, haveDistance = false, haveFov = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--auto-reset") {
-            o.autoReset = true;
+        if (a == "--auto-reset" || a == "--points") {
+            (a == "--points" ? o.points : o.autoReset) = true;
             continue;
         }
         if (a != "--movie" && a != "--distance" && a != "--hfov" && a != "--mode" && a != "--unit")
@@ -106,7 +123,12 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 }
 
 int run(const Options& options) {
-    auto camera = openMovie(options.movie, options.hfov);
+    PrintResults printer(options.points);
+    return runLive(options, printer);
+}
+
+int runLive(const Options& options, live::LiveSessionObserver& observer) {
+    auto camera = openMovie(options.movie, options.hfov, options.decoderThreads);
     if (!camera) return 1;
 
     const auto folder = makeWorkFolder("replay");
@@ -139,9 +161,8 @@ int run(const Options& options) {
         s.temporaryDir = run.folder();
         s.frameGate = [&lockstep](double t) { lockstep.frame(t); };
 
-        PrintResults printer;
         live::LiveSession session(s);
-        session.setObserver(&printer);
+        session.setObserver(&observer);
         session.open();
         session.applySettings();
         main.runDue();

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace live {
+class LiveSessionObserver;
+}
+
 namespace replay {
 
 struct Options {
@@ -13,6 +17,8 @@ struct Options {
     int mode = 0;         // objectType: 0 object, 1 car, 2 human
     int unit = 0;         // speedBtn: 0 m/s, 1 km/h, 2 mph, 3 knot
     bool autoReset = false;
+    bool points = false;  // log each ended track's points and what became of it
+    int decoderThreads = 0;  // 0: as many as the decoder chooses
 };
 
 // None with *error set for anything that is not a full, valid command line.
@@ -21,8 +27,13 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 // Both commands' usage.
 const char* usage();
 
-// Drives a Live Speed session over the movie and prints one JSON line per result to
-// stdout. Returns the exit status; messages go to stderr.
+// Drives a Live Speed session over the movie, lossless and lock-stepped, telling `observer` what
+// the session tells its screen. Returns the exit status; messages go to stderr. One run at a time
+// in a process: the run installs its own main queue.
+int runLive(const Options& options, live::LiveSessionObserver& observer);
+
+// runLive printing one JSON line per result to stdout (and with `points`, each ended track to
+// stderr).
 int run(const Options& options);
 
 }  // namespace replay

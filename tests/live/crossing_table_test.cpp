@@ -1,0 +1,67 @@
+// A few generated crossings of each kind the live sweep measures, replayed lossless and
+// lock-stepped through the Live Speed session: each gives its number within its bound, or is
+// refused with the reason a user would read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/test_env.h"
+#include "sweep_run.h"
+
+namespace {
+
+struct Crossing {
+    const char* name;   // as the sweep names it
+    double within;      // the number's largest error, a fraction of the truth; 0: no number
+    const char* reason;  // the refusal in words when there is no number
+};
+
+class CrossingTableTest : public ::testing::TestWithParam<Crossing> {};
+
+TEST_P(CrossingTableTest, GivesItsNumberOrSaysWhyNot) {
+    const Crossing& c = GetParam();
+    const std::vector<sweep::SweepCase> all = sweep::sweepCases({});
+    const auto k = std::find_if(all.begin(), all.end(), [&](const sweep::SweepCase& s) { return s.name == c.name; });
+    ASSERT_NE(k, all.end()) << "no such crossing";
+    sweep::RunOptions options;
+#if defined(__SANITIZE_THREAD__)
+    options.decoderThreads = 1;  // FFmpeg's threads hand frames over through atomics the sanitizer cannot see into
+#endif
+    const sweep::Outcome o = sweep::runCase(*k, testenv::freshDir("crossing") / "clip.mp4", options);
+    if (c.within > 0) {
+        ASSERT_EQ(o.kind, sweep::Outcome::number) << o.reason;
+        EXPECT_LE(std::abs(o.error), c.within) << o.speed << " m/s for " << k->truth;
+    } else {
+        EXPECT_EQ(o.kind, sweep::Outcome::refused) << o.speed << " m/s for " << k->truth;
+        EXPECT_EQ(o.reason, c.reason);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
+    // Clean: slow, fast from the right at 25 frames a second (its start), and a box between.
+    Crossing{"clean/1280x720/scene3/box60/30fps/+350px/s", 0.02, ""},
+    Crossing{"clean/1280x720/scene2/ball60/25fps/-3600px/s", 0.02, ""},
+    Crossing{"clean/1280x720/scene1/box60/25fps/-2200px/s", 0.02, ""},
+    // A light flickering at 100 Hz, seen at 30 frames a second.
+    Crossing{"flicker/1280x720/scene2/box60/30fps/+700px/s", 0.03, ""},
+    Crossing{"flicker/1280x720/scene3/ball60/30fps/-1400px/s", 0.03, ""},
+    // Pictures between bars.
+    Crossing{"aspect/640x480/scene1/ball60/30fps/+1400px/s", 0.02, ""},
+    Crossing{"aspect/1080x720/scene1/box60/30fps/-700px/s", 0.02, ""},
+    // Ten points, a detector column a frame, over 19 columns: in line, and still 4 % out.
+    Crossing{"aspect/960x720/scene1/ball60/30fps/-3600px/s", 0, "too fast for the frame rate"},
+    Crossing{"portrait/720x1280/scene1/ball60/30fps/+350px/s", 0.03, ""},
+    // Object sizes: a 40 px ball is followed, a 24 px box is too small and says so.
+    Crossing{"sizes/1280x720/scene2/ball40/30fps/+700px/s", 0.02, ""},
+    Crossing{"sizes/1280x720/scene2/box24/30fps/-700px/s", 0, "object too small for the detector"},
+    Crossing{"sizes/1280x720/scene2/box200/30fps/+2200px/s", 0.02, ""}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += *p == '+' ? 'p' : *p == '-' ? 'm' : isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+// clang-format on
+
+}  // namespace
