@@ -333,7 +333,7 @@ void VideoAnalysis::orginalTracker() {
     }
     // The blob tracker compares with the frame before the marked one.
     const int i = player_->currentIndex();
-    markBlobIn(points_, rect, player_->frameTimes()[size_t(std::max(i - 1, 0))]);
+    markBlobIn(points_, rect, player_->currentTime(), player_->frameTimes()[size_t(std::max(i - 1, 0))]);
     changeView([](AnalysisView& v) { v.pointTitle = kSetOutPoint; });
     pointset_ = false;
 }
@@ -353,7 +353,7 @@ void VideoAnalysis::startBlobRun() {
 
 void VideoAnalysis::pointsResult() {
     const SimpleOutcome o = simpleCalc({points_.startX, points_.startY, points_.stopX, points_.stopY,
-                                        points_.inTime, points_.outTime},
+                                        points_.markedInTime, points_.outTime},
                                        settings_);
     AnalysisResult result;
     if (o.noDistance) {
