@@ -363,7 +363,10 @@ void VideoAnalysis::pointsResult() {
     result.accepted = o.accepted();
     result.distCorr = o.distCorr;
     result.speedUnit = o.speedUnit;
-    if (o.accepted()) {
+    if (!o.accepted()) {
+        result.refusal = refusalReason(o.refusal);
+        alert(kNoSpeedHead, result.refusal, false, true);
+    } else {
         result.speed = o.speed;
         changeView([&](AnalysisView& v) { showSpeed(v, o.speed, o.speedUnit); });
         services_.defaults->set(kMidPosKey, store::Value(o.midPos));
@@ -428,6 +431,8 @@ void VideoAnalysis::startCalc(TrackResult run) {
         result.alerts.push_back(a.head);
     }
     result.accepted = o.calc.accepted();
+    if (!result.accepted)
+        result.refusal = run.end == TrackResult::End::failed ? run.error : refusalReason(o.calc.refusal);
     result.distCorr = o.calc.distCorr;
     result.speedUnit = o.calc.speedUnit;
     if (!o.calc.speedUnit.empty()) changeView([&](AnalysisView& v) { v.speedUnit = o.calc.speedUnit; });
