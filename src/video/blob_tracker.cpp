@@ -20,9 +20,10 @@ constexpr int W = BlobPlan::W;
 constexpr int kHalf = W / 2;
 constexpr int kThreshold = 51;
 constexpr double kReadBeyondOut = 100.0 / 600.0;  // a sixth of a second past the out point
-// A blob less than this part of the run's usual size (square root of the area) is a piece of the
-// object: one half out of the picture or hidden, whose centre is not where the others were measured.
-constexpr double kFragment = 0.5;
+// A blob of less than half the run's usual area is a piece of the object (a part still outside the
+// picture, or what is left of the space it moved out of), whose centre is not where the others were
+// measured. Sizes are kept as square roots of the areas.
+constexpr double kFragment = 0.7071;
 
 int roundHalfAway(double v) {
     const double r = std::round(v);
@@ -121,14 +122,15 @@ std::optional<BlobTracker::Corner> BlobTracker::predicted(double p) const {
                   static_cast<int>(std::clamp<int64_t>(py, lowY, highY))};
 }
 
-BlobTracker::Corner BlobTracker::corner(int i, double p) const {
-    if (i < plan_.u && k_ >= 2) {
+BlobTracker::Corner BlobTracker::corner(double p) const {
+    // The last frame follows the prediction too: a box moved onto the out point as the user roughly
+    // marked it picked another part of the object's difference there (20-70 px off the track).
+    if (k_ >= 2) {
         if (auto c = predicted(p)) return *c;
         return {x0_ + plan_.sdx, y0_ + plan_.sdy};
     }
     if (k_ == 1) return {in_.startX + plan_.sdx - plan_.C - kHalf, in_.startY + plan_.sdy - plan_.F - kHalf};
-    if (k_ <= 0) return {in_.startX - plan_.C - kHalf, in_.startY - plan_.F - kHalf};
-    return {in_.stopX - plan_.C - kHalf, in_.stopY - plan_.F - kHalf};
+    return {in_.startX - plan_.C - kHalf, in_.startY - plan_.F - kHalf};
 }
 
 void BlobTracker::copyAndBlur(const image::BgraImage& frame, Corner at) {
@@ -238,7 +240,7 @@ void BlobTracker::process(const image::BgraImage& frame, int i) {
         t0_ = p;
         tOut_ = in_.outTime - p;
     }
-    const Corner at = corner(i, p);
+    const Corner at = corner(p);
     copyAndBlur(frame, at);
     if (i >= 0) difference(at, p);
     std::swap(previous_, region_);

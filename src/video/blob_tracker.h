@@ -60,7 +60,7 @@ public:
 
 private:
     struct Corner { int x, y; };
-    Corner corner(int i, double p) const;
+    Corner corner(double p) const;
     std::optional<Corner> predicted(double p) const;
     void copyAndBlur(const image::BgraImage& frame, Corner at);
     void difference(Corner at, double p);

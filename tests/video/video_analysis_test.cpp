@@ -364,8 +364,9 @@ TEST_F(VideoAnalysisTest, AMovieItCannotStepThroughIsReportedWithItsReason) {
 // Clips of known speed marked as a user marks them (the rectangle round the object on the in and out
 // frames), as the video sweep measures them: each mode's speed is right within its tolerance. The
 // blob tracker's first entries once sat elsewhere on the object than the rest (up to +11 % on these),
-// and the points took their time from the frame before the marked one (-1.9 % over 60 frames at
-// 240 fps, -4.5 % over 21 frames at 120 fps).
+// the last one was searched round the out point as the user roughly marked it (+3.7 % with the
+// rectangle 40 px off the ball), and the points took their time from the frame before the marked one
+// (-1.9 % over 60 frames at 240 fps, -4.5 % over 21 frames at 120 fps).
 struct KnownSpeedCase {
     const char* name;
     int mode;
@@ -376,6 +377,7 @@ struct KnownSpeedCase {
     int inFrame, outFrame;
     double side;       // the rectangle the user draws round the object
     double tolerance;  // part of the speed
+    double inOffset = 0, outOffset = 0;  // the rectangle this far along x off the object's centre
 };
 
 void PrintTo(const KnownSpeedCase& c, std::ostream* os) { *os << c.name; }
@@ -396,14 +398,14 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     setMode(c.mode);
     VideoAnalysis& a = open(videotest::clipFile(clip));
     ASSERT_TRUE(a.isLoaded());
-    const auto mark = [&](int frame) {
+    const auto mark = [&](int frame, double offset) {
         const double t = frame / c.rate;
         a.seekTo(t);
-        a.dragTrackRect({clip.xAt(t) - c.side / 2, clip.y - c.side / 2, c.side, c.side});
+        a.dragTrackRect({clip.xAt(t) + offset - c.side / 2, clip.y - c.side / 2, c.side, c.side});
         a.setPoint();
     };
-    mark(c.inFrame);
-    mark(c.outFrame);
+    mark(c.inFrame, c.inOffset);
+    mark(c.outFrame, c.outOffset);
     ASSERT_TRUE(waitForResult());
     const AnalysisResult& r = seen.results[0];
     ASSERT_TRUE(r.accepted) << r.refusal;
@@ -419,6 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"blobBoxWiderThanItsSteps", 1, 120, -1800, 1337, 337, 110, videotest::Shape::box, 12, 17, 58, 141, 0.02},
         KnownSpeedCase{"blobBoxEntering", 1, 240, 2138, -57, 360, 110, videotest::Shape::box, 518, 13, 73, 128, 0.02},
         KnownSpeedCase{"blobFastBallAtTheLeftEdge", 1, 240, 3000, -57, 360, 110, videotest::Shape::disc, 106, 8, 68, 122, 0.02},
+        KnownSpeedCase{"blobMarkedRoughly", 1, 240, 3000, -26, 360, 48, videotest::Shape::disc, 604, 9, 69, 60, 0.02, -40, 0},
         KnownSpeedCase{"pointsOver21Frames", 2, 120, 3600, -26, 492, 48, videotest::Shape::box, 15, 5, 26, 128, 0.005},
         KnownSpeedCase{"pointsOver60Frames", 2, 240, 3000, -14, 360, 24, videotest::Shape::disc, 100, 1, 61, 36, 0.005},
         KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02}),
