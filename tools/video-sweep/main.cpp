@@ -34,9 +34,9 @@ constexpr double kDistance = 10;  // metres; with the view angle below, 1280 px 
 // The view angle whose field-of-view factor is 1.
 double unitViewAngle() { return 2 * std::atan(0.5) * 180 / M_PI; }
 
-video::FrameRect boxAt(const sweep::SweepCase& c, double t) {
+video::FrameRect boxAt(const sweep::SweepCase& c, double t, double offset) {
     const double side = c.boxSide;
-    return {c.clip.xAt(t) - side / 2, c.clip.y - side / 2, side, side};
+    return {c.clip.xAt(t) + offset - side / 2, c.clip.y - side / 2, side, side};
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -53,8 +53,8 @@ sweep::Row measure(const sweep::SweepCase& c, const std::string& movie, int trac
     o.tracker = tracker;
     o.in = c.inTime();
     o.out = c.outTime();
-    o.box = boxAt(c, o.in);
-    o.boxOut = boxAt(c, o.out);
+    o.box = boxAt(c, o.in, c.inOffset);
+    o.boxOut = boxAt(c, o.out, c.outOffset);
     const replay::VideoMeasurement m = replay::measureVideo(o);
     sweep::Row row{c.name, kTrackers[tracker], c.truth(), std::nullopt, {}};
     if (m.result && m.result->accepted && m.result->distCorr > 0)
@@ -127,6 +127,8 @@ int main(int argc, char** argv) {
             fs::rename(partial, movie, ec);
         }
         for (int t : trackers) {
+            // The points measure the marks themselves: off the object, they are the user's error.
+            if (t == 2 && (c.inOffset != 0 || c.outOffset != 0)) continue;
             rows.push_back(measure(c, movie.string(), t));
             sweep::printRow(stdout, rows.back());
         }

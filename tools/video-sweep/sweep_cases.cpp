@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <utility>
 
 namespace sweep {
 namespace {
@@ -88,6 +89,21 @@ std::vector<SweepCase> sweepCases() {
         e.name += " (entering)";
         out.push_back(e);
     }
+    // A 3000 px/s ball marked roughly: the rectangle up to 40 px off its centre at either point.
+    unsigned roughSeed = 600;
+    for (int size : {24, 48})
+        for (const auto& [inOffset, outOffset] : {std::pair{-40.0, 0.0}, {-20.0, 40.0}, {20.0, -40.0}, {40.0, 40.0}}) {
+            SweepCase rough = placed(240, 3000, size, clips::Shape::disc, 360, 60, 0, roughSeed++);
+            rough.outFrame = rough.inFrame + 60;
+            rough.clip.seconds = rough.outFrame / rough.clip.rate + 0.25;
+            rough.boxSide = size + 12;
+            rough.inOffset = inOffset;
+            rough.outOffset = outOffset;
+            std::ostringstream marks;
+            marks << " (rough marks " << std::showpos << inOffset << "/" << outOffset << " px)";
+            rough.name += marks.str();
+            out.push_back(rough);
+        }
     return out;
 }
 
