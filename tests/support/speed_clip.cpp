@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 
 #include "platform/image/frame.h"
 #include "platform/media/movie_writer.h"
@@ -111,7 +112,7 @@ Planes speedClipScene(const SpeedClip& clip) {
     Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2, 128)};
     if (clip.sceneSeed == 0) {
         for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, 0) / 8);
+            for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, clip.seed) / 8);
         return scene;
     }
     const uint32_t seed = uint32_t(clip.sceneSeed);
@@ -154,6 +155,18 @@ void applyFlicker(double amplitude, double t, Planes& picture) {
 }
 
 }  // namespace
+
+std::string clipFileName(const SpeedClip& clip) {
+    std::ostringstream name;
+    name << "r" << clip.rate << "-s" << clip.seconds << "-v" << clip.speed << "-x" << clip.startX << "-y" << clip.y
+         << "-z" << clip.size << (clip.shape == Shape::disc ? "-disc" : "-box") << (clip.h264 ? "-h264" : "-mjpeg")
+         << "-g" << clip.seed;
+    if (clip.width != 1280 || clip.height != 720) name << "-" << clip.width << "x" << clip.height;
+    if (clip.sceneSeed != 0) name << "-scene" << clip.sceneSeed << "p" << clip.posts;
+    if (clip.flicker != 0) name << "-flicker" << clip.flicker;
+    name << ".mov";
+    return name.str();
+}
 
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error) {
     media::MovieWriter::Options options;

@@ -52,6 +52,7 @@ struct SpeedClip {
     // The picture's size; positions, sizes and speeds are in its pixels.
     int width = 1280;
     int height = 720;
+    unsigned seed = 0;      // the faint grain's pattern (scene 0): each seed its own
     // The still scene: 0 is a faint grain; any other seed gives a textured scene of its own (grain
     // size, contrast, brightness and colour) with `posts` plain upright posts across it.
     int sceneSeed = 0;
@@ -61,6 +62,9 @@ struct SpeedClip {
 
     double xAt(double t) const { return startX + speed * t; }
 };
+
+// A file name (without folder) that carries every parameter of the clip, ".mov" at its end.
+std::string clipFileName(const SpeedClip& clip);
 
 // Writes the clip (every frame at i / rate); false with *error when writing fails.
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error = nullptr);
