@@ -16,25 +16,50 @@ bool sameBox(const NormalizedRect& a, const NormalizedRect& b) {
            std::abs(a.height - b.height) < eps;
 }
 
+// Chosen by measurement on generated 120 and 240 fps clips of 24 to 110 pixel balls and boxes:
+// a template of 100 pixels, colour names and grey without the gradient histograms, a few scales,
+// two solver iterations and no segmentation keep every speed within 1.5 % (median 0.17 %) at about
+// a ninth of the defaults' time per update; the gradient histograms alone would double it.
+cv::TrackerCSRT::Params csrtParams() {
+    cv::TrackerCSRT::Params p;
+    p.template_size = 100;
+    p.use_hog = false;
+    p.number_of_scales = 5;
+    p.admm_iterations = 2;
+    p.use_segmentation = false;
+    return p;
+}
+
+// The part of the frame the tracker reads around a box: its search window (the box grown by the
+// padding on every side, at the scales it tries) with room to spare.
+cv::Rect readRegion(const cv::Rect& box, float padding, const cv::Size& frame) {
+    const double side = std::max(box.width, box.height) * (1 + padding) * 1.25 + 16;
+    const int half = static_cast<int>(std::ceil(side / 2));
+    const int cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+    return cv::Rect(cx - half, cy - half, 2 * half, 2 * half) & cv::Rect(cv::Point(), frame);
+}
+
 class CsrtTracker final : public ObjectTracker {
 public:
+    explicit CsrtTracker(const ObjectTrackerOptions& options) : options_(options) {}
+
     Detection track(const image::Frame& frame, const NormalizedRect& last) override {
         const PixelRect whole{0, 0, frame.width(), frame.height()};
         if (std::string why = checkCrop(frame, whole); !why.empty()) return {{}, why};
         try {
-            const cv::Mat rgb = cropToRgb(frame, whole);
-            if (!tracker_ || !reported_ || !sameBox(*reported_, last)) {
-                const PixelRect seed = pixelRectForNormalizedRect(last, frame.width(), frame.height());
-                if (seed.width < 4 || seed.height < 4) return {{}, "the seed box is empty or outside the frame"};
-                const cv::Rect box(seed.x, seed.y, seed.width, seed.height);
-                tracker_ = cv::TrackerCSRT::create();
-                tracker_->init(rgb, box);
-                cropToGrey(frame, seed).copyTo(seedPatch_);
+            const PixelRect from = pixelRectForNormalizedRect(last, frame.width(), frame.height());
+            const bool seeding = !tracker_ || !reported_ || !sameBox(*reported_, last);
+            if (seeding && (from.width < 4 || from.height < 4)) return {{}, "the seed box is empty or outside the frame"};
+            const cv::Mat& picture = convertAround(frame, cv::Rect(from.x, from.y, from.width, from.height));
+            if (seeding) {
+                tracker_ = cv::TrackerCSRT::create(params_);
+                tracker_->init(picture, cv::Rect(from.x, from.y, from.width, from.height));
+                cropToGrey(frame, from).copyTo(seedPatch_);
                 reported_ = last;
                 return {{{{}, last, 1.0f}}, {}};
             }
             cv::Rect box;
-            if (!tracker_->update(rgb, box)) return {};
+            if (!tracker_->update(picture, box)) return {};
             // The box is reported as the tracker sees it, reaching past the frame's edges when the
             // object leaves: callers stop on that. The likeness is measured on the part inside.
             const cv::Rect inside = box & cv::Rect(0, 0, frame.width(), frame.height());
@@ -50,6 +75,16 @@ public:
     }
 
 private:
+    // The frame as the tracker reads it: only the region around the box is converted, into a
+    // picture kept from frame to frame; the tracker reads nothing outside it.
+    const cv::Mat& convertAround(const image::Frame& frame, const cv::Rect& box) {
+        const cv::Size size(frame.width(), frame.height());
+        if (picture_.size() != size) picture_.create(size, CV_8UC3);
+        const cv::Rect region = options_.wholeFrame ? cv::Rect(cv::Point(), size) : readRegion(box, params_.padding, size);
+        if (!region.empty()) cropToRgb(frame, {region.x, region.y, region.width, region.height}).copyTo(picture_(region));
+        return picture_;
+    }
+
     // The seed correlated with the frame around the tracked box: the best match within a tenth of
     // the box size (at least 2 pixels) and at the seed's size, the box's size or halfway, so that
     // a box a few pixels off or a scale estimate off by some percent does not read as another object.
@@ -72,13 +107,18 @@ private:
         return std::clamp(static_cast<float>(best), 0.0f, 1.0f);
     }
 
+    const ObjectTrackerOptions options_;
+    const cv::TrackerCSRT::Params params_ = csrtParams();
     cv::Ptr<cv::TrackerCSRT> tracker_;
+    cv::Mat picture_;
     cv::Mat seedPatch_;
     std::optional<NormalizedRect> reported_;
 };
 
 }  // namespace
 
-ObjectTrackerPtr makeObjectTracker() { return std::make_unique<CsrtTracker>(); }
+ObjectTrackerPtr makeObjectTrackerWith(const ObjectTrackerOptions& options) { return std::make_unique<CsrtTracker>(options); }
+
+ObjectTrackerPtr makeObjectTracker() { return makeObjectTrackerWith({}); }
 
 }  // namespace vision
