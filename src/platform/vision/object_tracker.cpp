@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/tracking.hpp>
 
@@ -95,8 +96,11 @@ private:
         const cv::Mat area = cropToGrey(frame, {around.x, around.y, around.width, around.height});
         const cv::Size seedSize = seedPatch_.size();
         double best = 0;
+        std::vector<cv::Size> tried;
         for (const cv::Size size : {seedSize, box.size(), (seedSize + box.size()) / 2}) {
             if (size.width > area.cols || size.height > area.rows || size.width < 2 || size.height < 2) continue;
+            if (std::find(tried.begin(), tried.end(), size) != tried.end()) continue;  // the same sizes most often
+            tried.push_back(size);
             cv::Mat seed, score;
             cv::resize(seedPatch_, seed, size, 0, 0, cv::INTER_AREA);
             cv::matchTemplate(area, seed, score, cv::TM_CCOEFF_NORMED);
