@@ -77,6 +77,7 @@ struct AnalysisResult {
     float distCorr = 0;
     std::optional<VideoResult> resultDict;  // none in the points mode
     std::vector<std::string> alerts;
+    std::string refusal;  // why no speed was accepted, in words; empty when one was
 };
 
 class VideoAnalysisObserver {

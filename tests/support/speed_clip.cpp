@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 
 #include "platform/image/frame.h"
 #include "platform/media/movie_writer.h"
@@ -101,6 +102,14 @@ bool writeBlockClip(const std::string& path, const BlockClip& clip, std::string*
     return writeFrames(path, options, clip.duration, scene, paint, error);
 }
 
+std::string clipFileName(const SpeedClip& clip) {
+    std::ostringstream name;
+    name << "r" << clip.rate << "-s" << clip.seconds << "-v" << clip.speed << "-x" << clip.startX << "-y" << clip.y
+         << "-z" << clip.size << (clip.shape == Shape::disc ? "-disc" : "-box") << (clip.h264 ? "-h264" : "-mjpeg")
+         << "-g" << clip.seed << ".mov";
+    return name.str();
+}
+
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error) {
     media::MovieWriter::Options options;
     options.frameRate = clip.rate;
@@ -110,7 +119,7 @@ bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string*
 
     Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2, 128)};
     for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, 0) / 8);
+        for (int x = 0; x < kW; ++x) scene.luma[size_t(y) * kW + x] = uint8_t(80 + noise(x / 8, y / 8, clip.seed) / 8);
 
     const int reach = clip.size / 2 + 2;
     const auto paint = [&](double t, Planes& picture) {

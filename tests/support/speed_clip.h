@@ -46,9 +46,13 @@ struct SpeedClip {
     int size = 48;          // the disc's diameter, the box's side
     Shape shape = Shape::disc;
     bool h264 = false;      // as a recording is coded (where the encoder exists); else MJPEG
+    unsigned seed = 0;      // the scene's grain: each seed its own fixed pattern
 
     double xAt(double t) const { return startX + speed * t; }
 };
+
+// A file name (without folder) that carries every parameter of the clip, ".mov" at its end.
+std::string clipFileName(const SpeedClip& clip);
 
 // Writes the clip (every frame at i / rate); false with *error when writing fails.
 bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string* error = nullptr);

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -23,14 +22,6 @@ std::string buildStamp() {
     std::error_code ec;
     const auto written = fs::last_write_time("/proc/self/exe", ec);
     return ec ? std::to_string(::getpid()) : std::to_string(written.time_since_epoch().count());
-}
-
-std::string clipName(const SpeedClip& clip, const std::string& stamp) {
-    std::ostringstream name;
-    name << stamp << "-r" << clip.rate << "-s" << clip.seconds << "-v" << clip.speed << "-x" << clip.startX << "-y"
-         << clip.y << "-z" << clip.size << (clip.shape == Shape::disc ? "-disc" : "-box")
-         << (clip.h264 ? "-h264" : "-mjpeg") << ".mov";
-    return name.str();
 }
 
 // Clips of earlier builds go, so the folder does not grow with every rebuild.
@@ -51,7 +42,7 @@ std::string clipFile(const SpeedClip& clip) {
     std::lock_guard lock(mutex);
     std::error_code ec;
     fs::create_directories(dir, ec);
-    const fs::path path = dir / clipName(clip, stamp);
+    const fs::path path = dir / (stamp + "-" + clips::clipFileName(clip));
     // One writer of a clip at a time across the test processes; the others wait and find the finished
     // file. Different clips are written side by side.
     const int lockFd = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

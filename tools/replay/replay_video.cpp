@@ -43,17 +43,16 @@ nlohmann::json toJson(const store::Value& v) {
     return v.toDouble();
 }
 
-// Keeps the last result; alerts go to stderr, as nobody is there to answer them.
+// Keeps the last result and the alerts, as nobody is there to answer them.
 class KeepResult final : public video::VideoAnalysisObserver {
 public:
-    std::optional<video::AnalysisResult> result;
+    VideoMeasurement& kept;
+    explicit KeepResult(VideoMeasurement& into) : kept(into) {}
 
-    void resultMeasured(const video::AnalysisResult& r) override { result = r; }
-    void alertRaised(const video::AnalysisAlert& a) override {
-        std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", a.title.c_str(), a.message.c_str());
-    }
+    void resultMeasured(const video::AnalysisResult& r) override { kept.result = r; }
+    void alertRaised(const video::AnalysisAlert& a) override { kept.alerts.push_back(a.title + ": " + a.message); }
     void cannotAnalyse(const std::string& why) override {
-        std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", video::kCannotAnalyseTitle, why.c_str());
+        kept.alerts.push_back(std::string(video::kCannotAnalyseTitle) + ": " + why);
     }
 };
 
@@ -114,70 +113,73 @@ std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& 
     return o;
 }
 
-int runVideo(const VideoOptions& options) {
-    std::string error;
-    const auto probe = media::MovieProbe::read(options.movie, &error);
+VideoMeasurement measureVideo(const VideoOptions& options) {
+    VideoMeasurement out;
+    const auto probe = media::MovieProbe::read(options.movie, &out.error);
     if (!probe || probe->videoTracks == 0) {
-        std::fprintf(stderr, "quorvex-replay: %s\n",
-                     probe ? ("\"" + options.movie + "\" holds no video").c_str() : error.c_str());
-        return 1;
+        if (probe) out.error = "\"" + options.movie + "\" holds no video";
+        return out;
     }
     const auto folder = makeWorkFolder("replay-video");
-    if (!folder) return 1;
-    int status = 1;
-    {
-        Run run(*folder);
-        const std::filesystem::path& work = run.folder();
-        // Speeds in m/s.
-        store::UserDefaults& defaults = run.defaults;
-        defaults.set(video::kSetSpeedVKey,
-                     store::Value(video::setSpeedVRecord({0, options.tracker, video::confidenceFor(1)})));
-        defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(float(options.distance), 0, 0)));
-
-        // The runs end on the run's main queue; it runs here, between the session's calls.
-        dispatch::ManualMainQueue& main = run.main;
-        {
-            video::VideoAnalysis::Services s;
-            s.defaults = &defaults;
-            s.temporaryDir = work;
-            s.documents = work / "documents";
-            KeepResult kept;
-            video::VideoAnalysis session(s);
-            session.setObserver(&kept);
-            session.setMovie(options.movie, options.hfov);  // the movie's view angle, as the command gives it
-            if (!session.open()) {
-                std::fprintf(stderr, "quorvex-replay: the movie cannot be analysed\n");
-            } else {
-                // The trackers read the movie file itself, frame by frame: nothing is dropped, so no
-                // lock-step is needed.
-                session.seekTo(options.in);
-                session.dragTrackRect(options.box);
-                session.setPoint();
-                session.seekTo(options.out);
-                if (options.boxOut) session.dragTrackRect(*options.boxOut);
-                session.setPoint();
-                if (!kept.result && !session.isTracking())
-                    std::fprintf(stderr, "quorvex-replay: the points were not accepted\n");
-                // A run always ends, and posts its end here.
-                while (!kept.result && session.isTracking())
-                    if (main.runDue() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const auto& result = kept.result;
-                if (result && result->accepted) {
-                    nlohmann::json line = nlohmann::json::object();
-                    if (result->resultDict)
-                        for (const auto& [key, value] : video::toDictionary(*result->resultDict)) line[key] = toJson(value);
-                    line["speed"] = result->speed;
-                    line["speedUnit"] = result->speedUnit;
-                    line["distCorr"] = result->distCorr;
-                    std::cout << line.dump() << std::endl;
-                    status = 0;
-                } else if (result) {
-                    std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
-                }
-            }
-        }
+    if (!folder) {
+        out.error = "no work folder";
+        return out;
     }
-    return status;
+    Run run(*folder);
+    const std::filesystem::path& work = run.folder();
+    // Speeds in m/s.
+    store::UserDefaults& defaults = run.defaults;
+    defaults.set(video::kSetSpeedVKey,
+                 store::Value(video::setSpeedVRecord({0, options.tracker, video::confidenceFor(1)})));
+    defaults.set(kit::kDistDictKey, store::Value(kit::distDictNumber(float(options.distance), 0, 0)));
+
+    // The runs end on the run's main queue; it runs here, between the session's calls.
+    dispatch::ManualMainQueue& main = run.main;
+    video::VideoAnalysis::Services s;
+    s.defaults = &defaults;
+    s.temporaryDir = work;
+    s.documents = work / "documents";
+    KeepResult kept(out);
+    video::VideoAnalysis session(s);
+    session.setObserver(&kept);
+    session.setMovie(options.movie, options.hfov);  // the movie's view angle, as the command gives it
+    if (!session.open()) {
+        out.error = "the movie cannot be analysed";
+        return out;
+    }
+    // The trackers read the movie file itself, frame by frame: nothing is dropped, so no
+    // lock-step is needed.
+    session.seekTo(options.in);
+    session.dragTrackRect(options.box);
+    session.setPoint();
+    session.seekTo(options.out);
+    if (options.boxOut) session.dragTrackRect(*options.boxOut);
+    session.setPoint();
+    if (!out.result && !session.isTracking()) out.error = "the points were not accepted";
+    // A run always ends, and posts its end here.
+    while (!out.result && session.isTracking())
+        if (main.runDue() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return out;
+}
+
+int runVideo(const VideoOptions& options) {
+    const VideoMeasurement m = measureVideo(options);
+    for (const std::string& a : m.alerts) std::fprintf(stderr, "quorvex-replay: alert: %s\n", a.c_str());
+    if (!m.error.empty()) std::fprintf(stderr, "quorvex-replay: %s\n", m.error.c_str());
+    const auto& result = m.result;
+    if (!result) return 1;
+    if (!result->accepted) {
+        std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
+        return 1;
+    }
+    nlohmann::json line = nlohmann::json::object();
+    if (result->resultDict)
+        for (const auto& [key, value] : video::toDictionary(*result->resultDict)) line[key] = toJson(value);
+    line["speed"] = result->speed;
+    line["speedUnit"] = result->speedUnit;
+    line["distCorr"] = result->distCorr;
+    std::cout << line.dump() << std::endl;
+    return 0;
 }
 
 }  // namespace replay

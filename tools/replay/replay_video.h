@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "video/analyze_points.h"
+#include "video/video_analysis.h"
 
 namespace replay {
 
@@ -22,8 +23,20 @@ struct VideoOptions {
 // command line.
 std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& args, std::string* error);
 
-// Drives an analysis session: in point, out point, run; prints the result record as one JSON line
-// to stdout. Returns the exit status; messages go to stderr.
+// What one measurement came to: the session's result (accepted or refused) and its alerts, or
+// `error` when the movie could not be measured at all.
+struct VideoMeasurement {
+    std::optional<video::AnalysisResult> result;
+    std::vector<std::string> alerts;  // "title: message", in the order they came
+    std::string error;
+};
+
+// Drives an analysis session over the movie: in point, out point, run, lock-stepped with a manual
+// main queue in a work folder of its own (see work_folder.h). Prints nothing.
+VideoMeasurement measureVideo(const VideoOptions& options);
+
+// measureVideo, with the result record printed as one JSON line to stdout. Returns the exit status;
+// messages go to stderr.
 int runVideo(const VideoOptions& options);
 
 }  // namespace replay

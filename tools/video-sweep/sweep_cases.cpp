@@ -1,0 +1,71 @@
+#include "sweep_cases.h"
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+namespace sweep {
+namespace {
+
+constexpr double kWidth = 1280;
+
+// A clip whose object starts just off its entry edge; the in point where it has entered, `inGap`
+// pixels from the edge, the out point `travel` pixels further on.
+SweepCase placed(double rate, double speed, int size, clips::Shape shape, double y, double inGap, double travel,
+                 unsigned seed) {
+    SweepCase c;
+    c.clip.rate = rate;
+    c.clip.speed = speed;
+    c.clip.size = size;
+    c.clip.shape = shape;
+    c.clip.y = y;
+    c.clip.seed = seed;
+    const double v = std::abs(speed), half = size / 2.0;
+    const double entry = speed > 0 ? 0 : kWidth, dir = speed > 0 ? 1 : -1;
+    c.clip.startX = entry - dir * (half + 2);
+    c.inFrame = static_cast<int>(std::ceil((half + 2 + half + inGap) / v * rate));
+    // The out point keeps the whole object in the picture.
+    const double most = kWidth - size - 10 - (half + inGap);
+    c.outFrame = c.inFrame + static_cast<int>(std::lround(std::min(travel, most) / v * rate));
+    c.clip.seconds = c.outFrame / rate + 0.25;
+    c.boxSide = size + 12;
+    std::ostringstream name;
+    name << rate << "fps " << v << "px/s " << size << "px " << (shape == clips::Shape::disc ? "ball" : "box") << ' '
+         << (speed > 0 ? "right" : "left") << " #" << seed;
+    c.name = name.str();
+    return c;
+}
+
+}  // namespace
+
+double SweepCase::truth() const { return std::abs(clip.speed); }
+
+std::vector<SweepCase> sweepCases() {
+    std::vector<SweepCase> out;
+    unsigned seed = 1;
+    for (double rate : {120.0, 240.0})
+        for (double speed : {900.0, 1800.0, 3600.0})
+            for (int size : {24, 48, 110})
+                for (int dir : {1, -1}) {
+                    std::mt19937 random(seed);
+                    const clips::Shape shape = ((seed + 1) / 2) % 2 ? clips::Shape::disc : clips::Shape::box;
+                    const double y = std::uniform_real_distribution<double>(150, 570)(random);
+                    const double inGap = std::uniform_real_distribution<double>(5, 150)(random);
+                    const double travel = std::uniform_real_distribution<double>(0.45, 0.8)(random) * kWidth;
+                    out.push_back(placed(rate, dir * speed, size, shape, std::round(y), std::round(inGap), travel, seed));
+                    ++seed;
+                }
+    // A fast ball marked near the left edge, its out point 60 frames later.
+    unsigned edgeSeed = 100;
+    for (int size : {24, 48, 110})
+        for (double gap : {-20.0, 0.0, 8.0}) {
+            SweepCase edge = placed(240, 3000, size, clips::Shape::disc, 360, gap, 0, edgeSeed++);
+            edge.outFrame = edge.inFrame + 60;
+            edge.clip.seconds = edge.outFrame / edge.clip.rate + 0.25;
+            edge.name += " (edge, 60 frames)";
+            out.push_back(edge);
+        }
+    return out;
+}
+
+}  // namespace sweep
