@@ -19,15 +19,19 @@ bool sameBox(const NormalizedRect& a, const NormalizedRect& b) {
 
 // Chosen by measurement on generated 120 and 240 fps clips of 24 to 110 pixel balls and boxes:
 // a template of 100 pixels, colour names and grey without the gradient histograms, a few scales,
-// two solver iterations and no segmentation keep every speed within 1.5 % (median 0.17 %) at about
-// a ninth of the defaults' time per update; the gradient histograms alone would double it.
-cv::TrackerCSRT::Params csrtParams() {
+// two solver iterations and no segmentation, at about a ninth of the defaults' time per update
+// (the gradient histograms alone would double it).
+cv::TrackerCSRT::Params csrtParams(int side) {
     cv::TrackerCSRT::Params p;
     p.template_size = 100;
     p.use_hog = false;
     p.number_of_scales = 5;
     p.admm_iterations = 2;
     p.use_segmentation = false;
+    // The window searched reaches about 100 pixels beyond the object, and at least its size: the
+    // defaults' threefold padding would shrink a large object to a few template pixels, and its
+    // speed would come out up to 1 % high.
+    p.padding = std::clamp(100.0f / static_cast<float>(std::max(side, 1)), 1.0f, 3.0f);
     return p;
 }
 
@@ -51,6 +55,7 @@ public:
             const PixelRect from = pixelRectForNormalizedRect(last, frame.width(), frame.height());
             const bool seeding = !tracker_ || !reported_ || !sameBox(*reported_, last);
             if (seeding && (from.width < 4 || from.height < 4)) return {{}, "the seed box is empty or outside the frame"};
+            if (seeding) params_ = csrtParams(std::max(from.width, from.height));
             const cv::Mat& picture = convertAround(frame, cv::Rect(from.x, from.y, from.width, from.height));
             if (seeding) {
                 tracker_ = cv::TrackerCSRT::create(params_);
@@ -112,7 +117,7 @@ private:
     }
 
     const ObjectTrackerOptions options_;
-    const cv::TrackerCSRT::Params params_ = csrtParams();
+    cv::TrackerCSRT::Params params_ = csrtParams(0);  // of the current sequence
     cv::Ptr<cv::TrackerCSRT> tracker_;
     cv::Mat picture_;
     cv::Mat seedPatch_;
