@@ -61,7 +61,8 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
     const int step = trackingStep(movie->frameRate(), input.inTime, input.outTime);
     const auto isTracked = [step](long count) { return count == 1 || count % step == 0; };
     // The next frames are decoded, and those to be tracked converted, while the tracker works.
-    capture::ReadAhead reader(std::move(movie), kFramesAhead, [isTracked](long index) { return isTracked(index + 1); });
+    capture::ReadAhead reader(std::move(movie), kFramesAhead,
+                              [isTracked](long index) { return isTracked(index + 1); });
 
     vision::NormalizedRect last = seedBox(input.bBox);
     bool t0Set = false;  // a first frame at movie time 0 still sets t0

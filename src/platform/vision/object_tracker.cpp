@@ -28,15 +28,15 @@ cv::TrackerCSRT::Params csrtParams(int side) {
     p.number_of_scales = 5;
     p.admm_iterations = 2;
     p.use_segmentation = false;
-    // The window searched reaches about 100 pixels beyond the object, and at least its size: the
-    // defaults' threefold padding would shrink a large object to a few template pixels, and its
-    // speed would come out up to 1 % high.
+    // The window searched is the object grown by about 100 pixels, by at least its size and at most
+    // three times it: the defaults' threefold padding shrinks a large object to a few template
+    // pixels, and its speed came out up to 1 % high.
     p.padding = std::clamp(100.0f / static_cast<float>(std::max(side, 1)), 1.0f, 3.0f);
     return p;
 }
 
 // The part of the frame the tracker reads around a box: its search window (the box grown by the
-// padding on every side, at the scales it tries) with room to spare.
+// padding times its size, at the scales it tries) with room to spare.
 cv::Rect readRegion(const cv::Rect& box, float padding, const cv::Size& frame) {
     const double side = std::max(box.width, box.height) * (1 + padding) * 1.25 + 16;
     const int half = static_cast<int>(std::ceil(side / 2));
@@ -54,7 +54,8 @@ public:
         try {
             const PixelRect from = pixelRectForNormalizedRect(last, frame.width(), frame.height());
             const bool seeding = !tracker_ || !reported_ || !sameBox(*reported_, last);
-            if (seeding && (from.width < 4 || from.height < 4)) return {{}, "the seed box is empty or outside the frame"};
+            if (seeding && (from.width < 4 || from.height < 4))
+                return {{}, "the seed box is empty or outside the frame"};
             if (seeding) params_ = csrtParams(std::max(from.width, from.height));
             const cv::Mat& picture = convertAround(frame, cv::Rect(from.x, from.y, from.width, from.height));
             if (seeding) {
@@ -86,8 +87,10 @@ private:
     const cv::Mat& convertAround(const image::Frame& frame, const cv::Rect& box) {
         const cv::Size size(frame.width(), frame.height());
         if (picture_.size() != size) picture_.create(size, CV_8UC3);
-        const cv::Rect region = options_.wholeFrame ? cv::Rect(cv::Point(), size) : readRegion(box, params_.padding, size);
-        if (!region.empty()) cropToRgb(frame, {region.x, region.y, region.width, region.height}).copyTo(picture_(region));
+        const cv::Rect region =
+            options_.wholeFrame ? cv::Rect(cv::Point(), size) : readRegion(box, params_.padding, size);
+        if (!region.empty())
+            cropToRgb(frame, {region.x, region.y, region.width, region.height}).copyTo(picture_(region));
         return picture_;
     }
 
@@ -126,7 +129,9 @@ private:
 
 }  // namespace
 
-ObjectTrackerPtr makeObjectTrackerWith(const ObjectTrackerOptions& options) { return std::make_unique<CsrtTracker>(options); }
+ObjectTrackerPtr makeObjectTrackerWith(const ObjectTrackerOptions& options) {
+    return std::make_unique<CsrtTracker>(options);
+}
 
 ObjectTrackerPtr makeObjectTracker() { return makeObjectTrackerWith({}); }
 
