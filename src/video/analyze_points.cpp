@@ -47,9 +47,10 @@ bool markObjectStart(AnalysisPoints& p, double t) {
     return true;
 }
 
-void markBlobIn(AnalysisPoints& p, const FrameRect& r, double previousT) {
+void markBlobIn(AnalysisPoints& p, const FrameRect& r, double markedT, double previousT) {
     p.hasIn = true;
     p.inTime = previousT;
+    p.markedInTime = markedT;
     p.startW = static_cast<int>(r.w);
     p.startX = static_cast<int>(r.centreX());
     p.startY = static_cast<int>(r.centreY());

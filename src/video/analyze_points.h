@@ -29,6 +29,7 @@ struct AnalysisPoints {
     bool hasIn = false;
     bool hasOut = false;
     double inTime = 0;   // object tracker: the marked frame; the others: the frame before it
+    double markedInTime = 0;  // the frame the user marked: where the points' time starts
     double outTime = 0;  // 0: none
     int startX = 0, startY = 0, startW = 0;
     int stopX = 0, stopY = 0;
@@ -42,8 +43,9 @@ void markObjectIn(AnalysisPoints& p, const FrameRect& r, double t);
 // as it is.
 bool markObjectStart(AnalysisPoints& p, double t);
 
-// Blob tracker and points: the in point at the frame before the marked one (`previousT`).
-void markBlobIn(AnalysisPoints& p, const FrameRect& r, double previousT);
+// Blob tracker and points: the in point at the frame before the marked one (`previousT`), the
+// blob tracker's reference; the marked frame's time `markedT` is the points' start.
+void markBlobIn(AnalysisPoints& p, const FrameRect& r, double markedT, double previousT);
 // The out point at `t`: stored when the object moved over 100 pixels, the rectangle was dragged
 // since the in point and more than 3 frames lie between. The centre is kept in either case.
 bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset);

@@ -20,6 +20,9 @@ constexpr int W = BlobPlan::W;
 constexpr int kHalf = W / 2;
 constexpr int kThreshold = 51;
 constexpr double kReadBeyondOut = 100.0 / 600.0;  // a sixth of a second past the out point
+// A blob less than this part of the run's usual size (square root of the area) is a piece of the
+// object: one half out of the picture or hidden, whose centre is not where the others were measured.
+constexpr double kFragment = 0.5;
 
 int roundHalfAway(double v) {
     const double r = std::round(v);
@@ -108,7 +111,7 @@ std::optional<BlobTracker::Corner> BlobTracker::predicted(double p) const {
     const kit::curveFit fx = finalRegression(false, path);
     const kit::curveFit fy = finalRegression(true, path);
     if (!fx.valid() || !fy.valid()) return std::nullopt;
-    const double t = p - times_.front();
+    const double t = p - t0_;
     const int px = truncSaturating(fx.c + fx.b * t + fx.a * t * t - plan_.C - kHalf);
     const int py = truncSaturating(fy.c + fy.b * t + fy.a * t * t - plan_.F - kHalf);
     // At most the region's margin along the travel, and the box's margins across it.
@@ -164,7 +167,6 @@ void BlobTracker::copyAndBlur(const image::BgraImage& frame, Corner at) {
 }
 
 void BlobTracker::difference(Corner at, double p) {
-    times_.push_back(p);
     const int dxw = at.x - x0_, dyw = at.y - y0_;
     const int ew = plan_.EW, eh = plan_.EH, C = plan_.C, F = plan_.F;
     // The same frame place in the previous region; outside it there is nothing to compare.
@@ -193,15 +195,21 @@ void BlobTracker::difference(Corner at, double p) {
         for (int c = 0; c < W; ++c) out[c] = static_cast<uint8_t>(std::max<int16_t>(s[c], 0));
     }
     prevDiff_ = diff_;
+    // The first difference spans one frame where the later ones span `step`, and nothing is taken
+    // away from it: its blob sits elsewhere on the object than theirs, and as an entry it would bend
+    // the track. It only prepares the next difference.
+    if (k_ == 0) return;
+    times_.push_back(p);
     for (size_t j = 0; j < diff_.size(); ++j) mask_[j] = diff_[j] >= kThreshold ? 255 : 0;
     std::vector<uint8_t> scratch, eroded(mask_.size());
     filter3x3(mask_.data(), eroded.data(), scratch, [](uint8_t a, uint8_t b) { return std::min(a, b); });
     filter3x3(eroded.data(), opened_.data(), scratch, [](uint8_t a, uint8_t b) { return std::max(a, b); });
 
-    const double time = p - times_.front();
+    const double time = p - t0_;
     const std::vector<Blob> found = detectBlob(opened_.data(), W, W);
     if (found.empty()) {
         blobs_.push_back(blobMissingEntry(time, at.x + C, at.y + F));
+        boxes_.push_back({at.x + C, at.y + F});
         return;
     }
     const Blob* nearest = nullptr;
@@ -215,8 +223,10 @@ void BlobTracker::difference(Corner at, double p) {
     }
     if (!nearest) return;
     const double xm = double{nearest->xm} + at.x + C, ym = double{nearest->ym} + at.y + F;
-    if (xm > 0 && xm < kFrameWidth && ym > 0 && ym < kFrameHeight)
+    if (xm > 0 && xm < kFrameWidth && ym > 0 && ym < kFrameHeight) {
         blobs_.push_back(blobFoundEntry(xm, ym, time, std::sqrt(nearest->area)));
+        boxes_.push_back({at.x + C, at.y + F});
+    }
 }
 
 void BlobTracker::process(const image::BgraImage& frame, int i) {
@@ -224,7 +234,10 @@ void BlobTracker::process(const image::BgraImage& frame, int i) {
     if (i >= 0) ++k_;
     if (k_ == plan_.mid && !midFrame_) midFrame_ = frame;
     const double p = frame.time;
-    if (i == 0) tOut_ = in_.outTime - p;
+    if (i == 0) {
+        t0_ = p;
+        tOut_ = in_.outTime - p;
+    }
     const Corner at = corner(i, p);
     copyAndBlur(frame, at);
     if (i >= 0) difference(at, p);
@@ -233,9 +246,22 @@ void BlobTracker::process(const image::BgraImage& frame, int i) {
     y0_ = at.y;
 }
 
+void BlobTracker::dropFragments() {
+    std::vector<double> sizes;
+    for (const blobDict& e : blobs_)
+        if (e.found()) sizes.push_back(e.posX);
+    if (sizes.size() < 3) return;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double usual = sizes[sizes.size() / 2];
+    for (size_t j = 0; j < blobs_.size(); ++j)
+        if (blobs_[j].found() && blobs_[j].posX < kFragment * usual)
+            blobs_[j] = blobMissingEntry(blobs_[j].time, boxes_[j].x, boxes_[j].y);
+}
+
 std::optional<blobDict> BlobTracker::midEntry() const {
-    if (plan_.mid < 0 || static_cast<size_t>(plan_.mid) >= times_.size()) return std::nullopt;
-    const double time = times_[plan_.mid] - times_.front();
+    // timeArray starts with the processed frame k = 1.
+    if (plan_.mid < 1 || static_cast<size_t>(plan_.mid) > times_.size()) return std::nullopt;
+    const double time = times_[plan_.mid - 1] - t0_;
     for (const blobDict& e : blobs_)
         if (e.time == time) return e.found() ? std::optional<blobDict>(e) : std::nullopt;
     return std::nullopt;
@@ -275,6 +301,7 @@ TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const
         return failedRun("readMovie", why);
     reader->cancel();
 
+    tracker.dropFragments();
     result.blobArray = tracker.blobArray();
     result.timeArray = tracker.timeArray();
     if (result.end == TrackResult::End::cancelled) return result;

@@ -44,10 +44,15 @@ public:
     // Frame i (a 1280 x 720 picture). A frame that is not processed is ignored.
     void process(const image::BgraImage& frame, int i);
 
+    // An entry and a time for each processed frame after frame 0 (k >= 1); the entries' times
+    // count from frame 0.
     const BlobArray& blobArray() const { return blobs_; }
     const TimeArray& timeArray() const { return times_; }
     // The processed frame in the middle of the run, once it has been seen.
     const std::optional<image::BgraImage>& midFrame() const { return midFrame_; }
+    // At the end of a run: entries whose blob is far smaller than the run's usual one become
+    // nothing-found entries (a piece of the object, off the place where the others were measured).
+    void dropFragments();
     // The entry of the mid frame, when something was found in it.
     std::optional<blobDict> midEntry() const;
     int cornerX() const { return x0_; }
@@ -63,12 +68,14 @@ private:
     BlobRunInput in_;
     BlobPlan plan_;
     int k_ = -1;
+    double t0_ = 0;    // the time of frame 0, where the entries' clock starts
     double tOut_ = 0;
     int x0_ = 0, y0_ = 0;
     std::vector<uint8_t> raw_, region_, previous_;  // EW x EH x 4
     std::vector<uint16_t> rowSums_;
     std::vector<uint8_t> diff_, prevDiff_, mask_, opened_;  // W x W
     BlobArray blobs_;
+    std::vector<Corner> boxes_;  // each entry's search box, top-left corner
     TimeArray times_;
     std::optional<image::BgraImage> midFrame_;
 };

@@ -333,7 +333,7 @@ void VideoAnalysis::orginalTracker() {
     }
     // The blob tracker compares with the frame before the marked one.
     const int i = player_->currentIndex();
-    markBlobIn(points_, rect, player_->frameTimes()[size_t(std::max(i - 1, 0))]);
+    markBlobIn(points_, rect, player_->currentTime(), player_->frameTimes()[size_t(std::max(i - 1, 0))]);
     changeView([](AnalysisView& v) { v.pointTitle = kSetOutPoint; });
     pointset_ = false;
 }
@@ -353,7 +353,7 @@ void VideoAnalysis::startBlobRun() {
 
 void VideoAnalysis::pointsResult() {
     const SimpleOutcome o = simpleCalc({points_.startX, points_.startY, points_.stopX, points_.stopY,
-                                        points_.inTime, points_.outTime},
+                                        points_.markedInTime, points_.outTime},
                                        settings_);
     AnalysisResult result;
     if (o.noDistance) {
@@ -363,7 +363,10 @@ void VideoAnalysis::pointsResult() {
     result.accepted = o.accepted();
     result.distCorr = o.distCorr;
     result.speedUnit = o.speedUnit;
-    if (o.accepted()) {
+    if (!o.accepted()) {
+        result.refusal = refusalReason(o.refusal);
+        alert(kNoSpeedHead, result.refusal, false, true);
+    } else {
         result.speed = o.speed;
         changeView([&](AnalysisView& v) { showSpeed(v, o.speed, o.speedUnit); });
         services_.defaults->set(kMidPosKey, store::Value(o.midPos));
@@ -428,6 +431,8 @@ void VideoAnalysis::startCalc(TrackResult run) {
         result.alerts.push_back(a.head);
     }
     result.accepted = o.calc.accepted();
+    if (!result.accepted)
+        result.refusal = run.end == TrackResult::End::failed ? run.error : refusalReason(o.calc.refusal);
     result.distCorr = o.calc.distCorr;
     result.speedUnit = o.calc.speedUnit;
     if (!o.calc.speedUnit.empty()) changeView([&](AnalysisView& v) { v.speedUnit = o.calc.speedUnit; });

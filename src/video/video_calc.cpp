@@ -4,6 +4,7 @@
 
 #include "kit/number_texts.h"
 #include "kit/dist_dict.h"
+#include "video/track_checks.h"
 #include "video/track_fit.h"
 
 namespace video {
@@ -21,6 +22,26 @@ double angleAt(const kit::curveFit& path, double x) { return -std::atan(path.b +
 
 const SpeedUnit& speedUnit(int speedIndex) {
     return kSpeedUnits[speedIndex >= 0 && speedIndex < static_cast<int>(kSpeedUnits.size()) ? speedIndex : 0];
+}
+
+std::string refusalReason(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::none:
+            return {};
+        case Refusal::tooFewEntries:
+            return "The object was found in fewer than 4 frames.";
+        case Refusal::noSpeed:
+            return "The object does not move on along its track.";
+        case Refusal::scattered:
+            return "The speeds along the track differ too much from each other.";
+        case Refusal::notFinite:
+            return "The track gives no usable numbers.";
+        case Refusal::backwards:
+            return "The tracked positions go backwards: the tracker lost the object.";
+        case Refusal::notInLine:
+            return "The tracked positions do not lie on one smooth path, so the speed would not be accurate.";
+    }
+    return {};
 }
 
 CalcSettings calcSettingsFrom(const store::UserDefaults& defaults) {
@@ -90,6 +111,17 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
     if (ratio < 0.8 || ratio > 1.2) {
         out.refusal = Refusal::scattered;
         return out;
+    }
+    // A speed is shown only when the track holds it within a small part of itself.
+    switch (trackProblem(v)) {
+        case TrackProblem::none:
+            break;
+        case TrackProblem::backwards:
+            out.refusal = Refusal::backwards;
+            return out;
+        case TrackProblem::notInLine:
+            out.refusal = Refusal::notInLine;
+            return out;
     }
     out.speed = static_cast<float>(midSpeed * static_cast<double>(unit.factor * out.distCorr));
 
@@ -181,7 +213,7 @@ StartCalcOutcome startCalc(const TrackResult& run, int trackMode, const CalcSett
     if (out.calc.noDistance)
         out.alerts.push_back({kNoDistanceHead, kNoDistanceMessage, false});
     if (!out.calc.accepted()) {
-        out.alerts.push_back({kTrackingFailedHead, kTrackingFailedMessage, true});
+        out.alerts.push_back({kTrackingFailedHead, refusalReason(out.calc.refusal) + " " + kTrackingFailedMessage, true});
         return out;
     }
     out.showResult = true;

@@ -41,7 +41,12 @@ enum class Refusal {
     noSpeed,        // the fitted mid speed is 0 or below
     scattered,      // the fit and the windows' mean differ by more than 20 %
     notFinite,      // a time step of 0 or a number that is not finite
+    backwards,      // an entry lies behind the one before it (track_checks.h)
+    notInLine,      // the entries stray from one smooth path (track_checks.h)
 };
+
+// Why a speed is refused, in words for the user; empty for none.
+std::string refusalReason(Refusal refusal);
 
 struct CalcOutcome {
     Refusal refusal = Refusal::none;
@@ -99,6 +104,7 @@ TrackDrawing drawBall(const BlobArray& entries, bool withPath);
 // The end of a run as the analysis screen shows it.
 inline constexpr const char* kTrackingFailedHead = "Tracking failed";
 inline constexpr const char* kTrackingFailedMessage = "Try to change the size and placement of the tracking area.";
+inline constexpr const char* kNoSpeedHead = "No speed measured";
 inline constexpr const char* kNoDistanceHead = "No distance set";
 inline constexpr const char* kNoDistanceMessage = "Set the distance or measure the object size in SET UP";
 inline constexpr const char* kNoDistanceMessageSimple = "Set the distance or measure the object size in Set Up";

@@ -99,7 +99,9 @@ TEST(BlobPoints, TheOutPointNeedsDistanceADragAndFrames) {
     };
     for (const Case& c : cases) {
         AnalysisPoints p;
-        markBlobIn(p, {560, 300, 80, 60}, in);  // centre 600, 330
+        markBlobIn(p, {560, 300, 80, 60}, in + 1 / fps, in);  // centre 600, 330
+        EXPECT_EQ(p.inTime, in);  // the blob tracker's reference frame
+        EXPECT_EQ(p.markedInTime, in + 1 / fps);
         EXPECT_EQ(p.startX, 600);
         EXPECT_EQ(p.startW, 80);
         const bool valid = markBlobOut(p, {c.outX - 40, 320, 80, 60}, c.t, fps, c.pointset);

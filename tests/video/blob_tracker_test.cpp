@@ -97,7 +97,8 @@ TEST(BlobTracker, ARegionOverTheFrameEdgeReadsBlackThereAndFindsTheObject) {
             for (int c = kFrameWidth - 200; c < kFrameWidth; ++c) f.row(r)[c * 4 + (r % 3)] = uint8_t(r * 7 + c);
         tracker.process(f, i);
     }
-    ASSERT_EQ(tracker.timeArray().size(), 3u);
+    // Frames 0, 1 and 2 are differenced; frame 0's one-frame difference only prepares the next.
+    ASSERT_EQ(tracker.timeArray().size(), 2u);
     ASSERT_FALSE(tracker.blobArray().empty());
     for (const blobDict& v : tracker.blobArray()) {
         ASSERT_TRUE(v.found());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -358,6 +359,92 @@ TEST_F(VideoAnalysisTest, AMovieItCannotStepThroughIsReportedWithItsReason) {
         EXPECT_TRUE(seen.results.empty());
         EXPECT_TRUE(seen.alerts.empty());
     }
+}
+
+// Clips of known speed marked as a user marks them (the rectangle round the object on the in and out
+// frames), as the video sweep measures them: each mode's speed is right within its tolerance. The
+// blob tracker's first entries once sat elsewhere on the object than the rest (up to +11 % on these),
+// and the points took their time from the frame before the marked one (-1.9 % over 60 frames at
+// 240 fps, -4.5 % over 21 frames at 120 fps).
+struct KnownSpeedCase {
+    const char* name;
+    int mode;
+    double rate, speed, startX, y;  // frames per second, pixels per second, the object at time 0
+    int size;
+    videotest::Shape shape;
+    unsigned seed;
+    int inFrame, outFrame;
+    double side;       // the rectangle the user draws round the object
+    double tolerance;  // part of the speed
+};
+
+void PrintTo(const KnownSpeedCase& c, std::ostream* os) { *os << c.name; }
+
+class KnownSpeeds : public VideoAnalysisTest, public ::testing::WithParamInterface<KnownSpeedCase> {};
+
+TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
+    const KnownSpeedCase& c = GetParam();
+    videotest::SpeedClip clip;
+    clip.rate = c.rate;
+    clip.speed = c.speed;
+    clip.startX = c.startX;
+    clip.y = c.y;
+    clip.size = c.size;
+    clip.shape = c.shape;
+    clip.seed = c.seed;
+    clip.seconds = c.outFrame / c.rate + 0.25;
+    setMode(c.mode);
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    ASSERT_TRUE(a.isLoaded());
+    const auto mark = [&](int frame) {
+        const double t = frame / c.rate;
+        a.seekTo(t);
+        a.dragTrackRect({clip.xAt(t) - c.side / 2, clip.y - c.side / 2, c.side, c.side});
+        a.setPoint();
+    };
+    mark(c.inFrame);
+    mark(c.outFrame);
+    ASSERT_TRUE(waitForResult());
+    const AnalysisResult& r = seen.results[0];
+    ASSERT_TRUE(r.accepted) << r.refusal;
+    EXPECT_TRUE(r.refusal.empty());
+    const double expected = std::abs(c.speed) * 10 / 1280;  // m/s at 10 m, 1280 px = 10 m
+    EXPECT_NEAR(r.speed, expected, c.tolerance * expected) << (r.speed / expected - 1) * 100 << " %";
+}
+
+// The points' centres are whole pixels over 500 px and more: 0.5 %.
+INSTANTIATE_TEST_SUITE_P(
+    Clips, KnownSpeeds,
+    ::testing::Values(
+        KnownSpeedCase{"blobBoxWiderThanItsSteps", 1, 120, -1800, 1337, 337, 110, videotest::Shape::box, 12, 17, 58, 141, 0.02},
+        KnownSpeedCase{"blobBoxEntering", 1, 240, 2138, -57, 360, 110, videotest::Shape::box, 518, 13, 73, 128, 0.02},
+        KnownSpeedCase{"blobFastBallAtTheLeftEdge", 1, 240, 3000, -57, 360, 110, videotest::Shape::disc, 106, 8, 68, 122, 0.02},
+        KnownSpeedCase{"pointsOver21Frames", 2, 120, 3600, -26, 492, 48, videotest::Shape::box, 15, 5, 26, 128, 0.005},
+        KnownSpeedCase{"pointsOver60Frames", 2, 240, 3000, -14, 360, 24, videotest::Shape::disc, 100, 1, 61, 36, 0.005},
+        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that gives no speed says why: in the result, and in the alert the screen shows. The object
+// tracker's box starts over the frame's edge, which stops the run at its first frame.
+TEST_F(VideoAnalysisTest, ARefusedSpeedSaysWhy) {
+    const videotest::SpeedClip clip = videotest::ballEnteringFast();
+    setMode(0);
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    ASSERT_TRUE(a.isLoaded());
+    const double in = 1 / clip.rate, out = 61 / clip.rate;
+    a.seekTo(in);
+    a.dragTrackRect({clip.xAt(in) - 18, clip.y - 18, 36, 36});
+    a.setPoint();
+    a.seekTo(out);
+    a.setPoint();
+    ASSERT_TRUE(waitForResult());
+    const AnalysisResult& r = seen.results[0];
+    EXPECT_FALSE(r.accepted);
+    EXPECT_EQ(r.refusal, refusalReason(Refusal::tooFewEntries));
+    ASSERT_FALSE(seen.alerts.empty());
+    EXPECT_EQ(seen.alerts.back().title, kTrackingFailedHead);
+    EXPECT_EQ(seen.alerts.back().message.rfind(r.refusal, 0), 0u) << seen.alerts.back().message;
+    EXPECT_FALSE(view().speedShown);
 }
 
 }  // namespace

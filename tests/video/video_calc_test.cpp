@@ -65,6 +65,47 @@ TEST(CalcResult, RefusesWhatGivesNoSpeed) {
     for (const Case& c : cases) EXPECT_EQ(calcResult(c.entries, false, kTenMetres).refusal, c.refusal) << c.name;
 }
 
+// A speed is shown only when the track holds it: entries that move on along one smooth path.
+// Tracks that pass the windows' agreement and still bend the speed are refused with their reason.
+TEST(CalcResult, ShowsOnlySpeedsTheTrackHolds) {
+    struct Case {
+        const char* name;
+        BlobArray entries;
+        Refusal refusal;
+    };
+    // 12 entries 30 px apart, the way the blob tracker's runs go.
+    const auto even = [] { return track(12, 100, 3000, 0.01, flat); };
+    BlobArray jitter = even();
+    for (size_t i = 0; i < jitter.size(); ++i) jitter[i].xm += (i % 2 ? 0.4 : -0.4);
+    BlobArray slowing;
+    for (int i = 0; i < 12; ++i) {
+        const double t = i * 0.01;
+        slowing.push_back(blobFoundEntry(100 + 3000 * t - 4000 * t * t, 360 + 500 * t * t, t, 20.0f));
+    }
+    // The first entry 25 px ahead of where the others sit on the object (+6.5 % before).
+    BlobArray firstAhead = even();
+    firstAhead[0].xm += 25;
+    // One entry 20 px behind the one before it: a tracker that lost the object for a frame.
+    BlobArray stepBack = even();
+    stepBack[7].xm = stepBack[6].xm - 20;
+    // The nearest blob switching to the space the object left, in the middle of the run.
+    BlobArray halfBehind = even();
+    for (size_t i = 6; i < halfBehind.size(); ++i) halfBehind[i].xm -= 12;
+    const Case cases[] = {
+        {"even", even(), Refusal::none},
+        {"half a pixel of jitter", jitter, Refusal::none},
+        {"slowing down on a curve", slowing, Refusal::none},
+        {"first entry ahead", firstAhead, Refusal::notInLine},
+        {"a step back", stepBack, Refusal::backwards},
+        {"the second half behind", halfBehind, Refusal::notInLine},
+    };
+    for (const Case& c : cases) {
+        const CalcOutcome r = calcResult(c.entries, false, kTenMetres);
+        EXPECT_EQ(r.refusal, c.refusal) << c.name;
+        EXPECT_EQ(refusalReason(r.refusal).empty(), c.refusal == Refusal::none) << c.name;
+    }
+}
+
 TEST(CalcResult, WindowsSkipTheFramesWithoutAnObject) {
     // Every third frame found nothing: its (-1, -1) is no position to measure a speed from.
     const CalcOutcome r = calcResult(track(60, 100, 1000, 0.01, flat, 3), false, kTenMetres);
@@ -131,7 +172,8 @@ TEST(StartCalc, AlertsInTheirOrder) {
     ASSERT_EQ(s.alerts.size(), 2u);
     EXPECT_EQ(s.alerts[0].head, kNoDistanceHead);
     EXPECT_EQ(s.alerts[1].head, kTrackingFailedHead);
-    EXPECT_EQ(s.alerts[1].message, kTrackingFailedMessage);
+    // The reason first, then what to try.
+    EXPECT_EQ(s.alerts[1].message, refusalReason(Refusal::tooFewEntries) + " " + kTrackingFailedMessage);
     EXPECT_TRUE(s.alerts[1].translatable);
     EXPECT_FALSE(s.showResult);
 

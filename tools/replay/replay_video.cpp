@@ -169,6 +169,8 @@ int runVideo(const VideoOptions& options) {
     const auto& result = m.result;
     if (!result) return 1;
     if (!result->accepted) {
+        // The refusal and its reason, for whoever reads the output.
+        std::cout << nlohmann::json{{"refused", result->refusal}}.dump() << std::endl;
         std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
         return 1;
     }

@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
         if (only.empty() || c.name.find(only) != std::string::npos) cases.push_back(c);
     if (list) {
         for (const sweep::SweepCase& c : cases)
-            std::printf("%s: frames %d to %d, %s\n", c.name.c_str(), c.inFrame, c.outFrame,
-                        clips::clipFileName(c.clip).c_str());
+            std::printf("%s: frames %d to %d, rectangle %.0f px, %s\n", c.name.c_str(), c.inFrame, c.outFrame,
+                        c.boxSide, clips::clipFileName(c.clip).c_str());
         return 0;
     }
     fs::create_directories(folder, ec);

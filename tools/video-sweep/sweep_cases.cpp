@@ -1,5 +1,7 @@
 #include "sweep_cases.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -52,10 +54,15 @@ std::vector<SweepCase> sweepCases() {
                     const double y = std::uniform_real_distribution<double>(150, 570)(random);
                     const double inGap = std::uniform_real_distribution<double>(5, 150)(random);
                     const double travel = std::uniform_real_distribution<double>(0.45, 0.8)(random) * kWidth;
+                    // The rectangle: snug round the object, up to the untouched starting one (144 px).
+                    const double side =
+                        std::uniform_real_distribution<double>(size + 8, std::max(size + 40.0, 144.0))(random);
                     out.push_back(placed(rate, dir * speed, size, shape, std::round(y), std::round(inGap), travel, seed));
+                    out.back().boxSide = std::round(side);
                     ++seed;
                 }
-    // A fast ball marked near the left edge, its out point 60 frames later.
+    // A 3000 px/s ball marked at the left edge (its near side 20 px outside, at, or 8 px inside the
+    // picture), its out point 60 frames later.
     unsigned edgeSeed = 100;
     for (int size : {24, 48, 110})
         for (double gap : {-20.0, 0.0, 8.0}) {
@@ -65,6 +72,22 @@ std::vector<SweepCase> sweepCases() {
             edge.name += " (edge, 60 frames)";
             out.push_back(edge);
         }
+    // Fast objects marked while they enter the picture, some still half outside, with rectangles
+    // up to the untouched starting one; the out point 60 frames (120 fps: 30) later.
+    for (unsigned seed = 500; seed < 524; ++seed) {
+        std::mt19937 random(seed);
+        const int size = std::array<int, 3>{24, 48, 110}[seed % 3];
+        const double speed = std::uniform_real_distribution<double>(2000, 3600)(random) * ((seed / 3) % 2 ? -1 : 1);
+        const double gap = std::uniform_real_distribution<double>(-25, 40)(random);
+        const double rate = seed % 4 == 0 ? 120 : 240;
+        const clips::Shape shape = (seed / 6) % 2 ? clips::Shape::disc : clips::Shape::box;
+        SweepCase e = placed(rate, std::round(speed), size, shape, 360, std::round(gap), 0, seed);
+        e.outFrame = e.inFrame + (rate == 240 ? 60 : 30);
+        e.clip.seconds = e.outFrame / rate + 0.25;
+        e.boxSide = std::round(std::uniform_real_distribution<double>(100, 150)(random));
+        e.name += " (entering)";
+        out.push_back(e);
+    }
     return out;
 }
 

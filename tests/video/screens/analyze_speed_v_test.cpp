@@ -239,6 +239,10 @@ TEST_F(AnalyzeSpeedVTest, StopEndsTheObjectTrackerWithWhatItHas) {
     EXPECT_LE(screen->blobArray().size(), 1u);
     EXPECT_EQ(screen->resetBtn->text(), "RESET");
     EXPECT_EQ(alertTitles().back(), kTrackingFailedHead);
+    // The alert on the screen says why no speed is shown.
+    const auto& shown = alerts.presented().back().alert.message;
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->text.startsWith(QString::fromStdString(refusalReason(Refusal::tooFewEntries)))) << shown->text.toStdString();
     // Now RESET starts over at the in frame.
     screen->resetPoints();
     EXPECT_FALSE(screen->points().hasIn);

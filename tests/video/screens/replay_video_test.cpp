@@ -88,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(Clips, ReplayVideo,
                                            SpeedCase{"points120left", 120, -800, "points", videotest::Shape::box, 48}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A speed the track does not hold is refused on a JSON line of its own, with the reason in words.
+// The object tracker's box starts over the frame's edge, which stops the run at its first frame.
+TEST(ReplayVideoRefusal, SaysWhyOnItsLine) {
+    const videotest::SpeedClip clip = videotest::ballEnteringFast();
+    const double in = 1 / clip.rate, out = 61 / clip.rate;
+    const ToolRun r = replay({"video", "--movie", videotest::clipFile(clip), "--distance", "10", "--hfov", kUnitFov,
+                              "--tracker", "object", "--in", std::to_string(in), "--out", std::to_string(out),
+                              "--box", box(clip.xAt(in), clip.y, 36)});
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    EXPECT_EQ(r.lines[0].size(), 1u) << r.lines[0].dump();
+    EXPECT_EQ(r.lines[0].value("refused", ""), "The object was found in fewer than 4 frames.") << r.lines[0].dump();
+}
+
 TEST(ReplayVideoExits, BadArgumentsGiveTheUsage) {
     videotest::SpeedClip clip;
     clip.seconds = 0.5;
