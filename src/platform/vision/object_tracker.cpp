@@ -17,13 +17,14 @@ bool sameBox(const NormalizedRect& a, const NormalizedRect& b) {
            std::abs(a.height - b.height) < eps;
 }
 
-// Chosen by measurement on generated 120 and 240 fps clips of 24 to 110 pixel balls and boxes:
-// a template of 100 pixels, colour names and grey without the gradient histograms, a few scales,
-// two solver iterations and no segmentation, at about a ninth of the defaults' time per update
-// (the gradient histograms alone would double it).
+// Chosen by measurement on generated 120 and 240 fps clips of 24 to 110 pixel balls and boxes
+// marked with snug to loose rectangles: a template of 120 pixels (100 lost up to 1 % where the
+// rectangle is loose round a small object), colour names and grey without the gradient histograms,
+// a few scales, two solver iterations and no segmentation, at about an eighth of the defaults' time
+// per update (the gradient histograms alone would double it).
 cv::TrackerCSRT::Params csrtParams(int side) {
     cv::TrackerCSRT::Params p;
-    p.template_size = 100;
+    p.template_size = 120;
     p.use_hog = false;
     p.number_of_scales = 5;
     p.admm_iterations = 2;
