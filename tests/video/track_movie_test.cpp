@@ -290,6 +290,11 @@ TEST(CsrtRun, StopsWhereTheObjectLeavesTheFrame) {
 // from 160 pixels after its start to 980 pixels on): every speed within 2 % and their median
 // within 0.3 %, balls and boxes of 24, 48 and 110 pixels, both ways, at 120 and 240 fps.
 TEST(CsrtRun, KeepsItsAccuracyOverTheMeasuredClips) {
+#if defined(__SANITIZE_THREAD__)
+    // A measurement, not a check of threads (the runs' threads are checked above): under the
+    // sanitizer the tracker's many small allocations make these clips take many minutes.
+    GTEST_SKIP() << "the tracker's accuracy is measured without the thread sanitizer";
+#endif
     struct Case {
         double rate, speed;
         int size;
