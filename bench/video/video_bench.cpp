@@ -1,12 +1,15 @@
 // The video mode's trackers: the blob tracker's work per processed 1280 x 720 frame (no decoding);
 // the whole blob-tracker analysis of a 3 s, 240 fps clip against decoding the same clip to BGRA
-// (the tracker's pixel format) in the same run; one object-tracker update, on one core and with
-// OpenCV's threads; the analysis screen's player: one frame step forward and back on that clip,
-// and opening a 10 s, 240 fps movie in its middle.
+// (the tracker's pixel format) in the same run; one object-tracker update of a 48 and a 110 pixel
+// object, on one core and with OpenCV's threads; a whole object-tracker run with every frame
+// tracked against the bare decode of the same frames; the analysis screen's player: one frame
+// step forward and back on that clip, and opening a 10 s, 240 fps movie in its middle.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/utility.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -18,6 +21,7 @@
 #include "platform/vision/object_tracker.h"
 #include "support/speed_clip.h"
 #include "video/blob_tracker.h"
+#include "video/track_movie.h"
 
 namespace {
 
@@ -218,27 +222,29 @@ void PlayerOpenTenSeconds(benchmark::State& state) {
 }
 BENCHMARK(PlayerOpenTenSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One object-tracker update on a 1280 x 720 frame; the box moves 4 pixels per frame.
+// One object-tracker update on a 1280 x 720 frame; the box (range(1) pixels) moves 4 pixels per frame.
 void CsrtUpdate(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
+    const int side = static_cast<int>(state.range(1));
     const int before = cv::getNumThreads();
     cv::setNumThreads(threads);
-    constexpr int kFrames = 32;
+    constexpr int kFrames = 32, kLeft = 200, kTop = 330;
     std::vector<image::FramePtr> frames;
     for (int i = 0; i < kFrames; ++i) {
         auto picture = *image::BgraImage::make(1280, 720);
+        const int cell = std::max(4, side / 6);
         for (int r = 0; r < 720; ++r)
             for (int c = 0; c < 1280; ++c) {
                 uint8_t* p = picture.row(r) + c * 4;
-                const bool box = c >= 200 + 4 * i && c < 260 + 4 * i && r >= 330 && r < 390;
-                const uint8_t v = box ? (((c - 4 * i) / 10 + r / 10) % 2 ? 230 : 30)
+                const bool box = c >= kLeft + 4 * i && c < kLeft + side + 4 * i && r >= kTop && r < kTop + side;
+                const uint8_t v = box ? (((c - 4 * i) / cell + r / cell) % 2 ? 230 : 30)
                                       : static_cast<uint8_t>(80 + ((r / 8 * 31 + c / 8 * 17) % 32));
                 p[0] = p[1] = p[2] = v;
                 p[3] = 255;
             }
         frames.push_back(image::toNv12(picture, image::YuvRange::full));
     }
-    const vision::NormalizedRect seed{200 / 1280.0, 1 - 390 / 720.0, 60 / 1280.0, 60 / 720.0};
+    const vision::NormalizedRect seed{kLeft / 1280.0, 1 - (kTop + side) / 720.0, side / 1280.0, side / 720.0};
     auto tracker = vision::makeObjectTracker();
     vision::NormalizedRect last = seed;
     int i = 0;
@@ -255,8 +261,102 @@ void CsrtUpdate(benchmark::State& state) {
         if (!d.observations.empty()) last = d.observations.front().boundingBox;
     }
     cv::setNumThreads(before);
-    state.SetLabel(threads == 1 ? "one core" : "OpenCV's threads");
+    state.SetLabel((threads == 1 ? "one core, " : "OpenCV's threads, ") + std::to_string(side) + " px");
 }
-BENCHMARK(CsrtUpdate)->Arg(1)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CsrtUpdate)
+    ->Args({1, 48})
+    ->Args({1, 110})
+    ->Args({-1, 48})
+    ->Args({-1, 110})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A whole object-tracker run over 2.5 s of a 240 fps movie against the bare decode of the same
+// frames by the same reader, in turn, A B A B: every frame tracked (no out point), or every 4th as
+// a run with an out point tracks them; on one core or with OpenCV's threads. The time is the
+// run's; "ratio" is the median of the pairs' run / decode times, which holds when the machine's
+// speed drifts.
+constexpr double kSpanIn = 0.2, kSpan = 2.5;
+
+const std::string& spanClipPath() {
+    static const std::string path = [] {
+        clips::SpeedClip c = benchClip();
+        c.seconds = kSpanIn + kSpan + 0.1;  // the run stops 0.1 s before the end
+        c.size = 48;
+        c.startX = 100;
+        c.speed = 400;
+        const auto file = std::filesystem::temp_directory_path() / ("video-bench-span-" + std::to_string(getpid()) + ".mov");
+        std::string error;
+        if (!clips::writeSpeedClip(file.string(), c, &error)) return std::string();
+        return file.string();
+    }();
+    return path;
+}
+
+struct RemoveSpanClip {
+    bool made = false;
+    ~RemoveSpanClip() {
+        std::error_code ec;
+        if (made && !spanClipPath().empty()) std::filesystem::remove(spanClipPath(), ec);
+    }
+} removeSpanClip;
+
+void ObjectTrackerRunVsDecode(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    removeSpanClip.made = true;
+    const std::string& file = spanClipPath();
+    if (file.empty()) return state.SkipWithError("the clip cannot be written");
+    const int threads = static_cast<int>(state.range(0));
+    const bool everyFrame = state.range(1) == 0;
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    video::TrackRunInput in;
+    in.movie = file;
+    in.inTime = kSpanIn;
+    in.outTime = everyFrame ? 0 : kSpanIn + kSpan;
+    const double x = 100 + 400 * kSpanIn;
+    in.bBox = {x - 28, 360 - 28, 56, 56};
+    std::vector<double> ratios, runs, decodes;
+    size_t tracked = 0, decoded = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        media::MovieReader::Options o;
+        o.start = kSpanIn;
+        o.duration = kSpan;
+        auto reader = media::MovieReader::open(file, o);
+        decoded = 0;
+        while (reader && reader->skipFrame()) ++decoded;
+        const auto t1 = Clock::now();
+        const auto tracker = vision::makeObjectTracker();
+        const video::TrackResult r = video::trackMovie(in, *tracker, {});
+        const auto t2 = Clock::now();
+        tracked = r.blobArray.size();
+        const double decode = std::chrono::duration<double>(t1 - t0).count();
+        const double run = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(run);
+        decodes.push_back(decode);
+        runs.push_back(run);
+        ratios.push_back(run / decode);
+    }
+    cv::setNumThreads(before);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["decode_ms"] = 1000 * median(decodes);
+    state.counters["run_ms"] = 1000 * median(runs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["frames"] = double(decoded);
+    state.counters["tracked"] = double(tracked);
+    state.SetLabel(std::string(threads == 1 ? "one core, " : "OpenCV's threads, ") +
+                   (everyFrame ? "every frame" : "with an out point"));
+}
+BENCHMARK(ObjectTrackerRunVsDecode)
+    ->Args({1, 0})
+    ->Args({-1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/capture/read_ahead.h"
 #include "platform/core/log.h"
 #include "platform/image/codec.h"
 #include "platform/image/convert.h"
@@ -14,6 +15,7 @@ namespace video {
 namespace {
 
 constexpr double kEndMargin = 3.0 / 30.0;  // without an out point, tracking stops this much before the end
+constexpr size_t kFramesAhead = 4;         // decoded ahead of the tracker
 
 // Writes the mid frame; false when it could not be written (a later frame may try again).
 bool storeMidFrame(const image::Frame& frame, const std::filesystem::path& dir) {
@@ -51,12 +53,16 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
     media::MovieReader::Options options;
     options.start = input.inTime;
     std::string error;
-    auto reader = openForTracking(input.movie, options, &error);
-    if (!reader) return failedRun("TrackMovie", error);
+    auto movie = openForTracking(input.movie, options, &error);
+    if (!movie) return failedRun("TrackMovie", error);
 
     TrackResult result;
-    const double out = input.outTime == 0 ? reader->duration() - kEndMargin : input.outTime;
-    const int step = trackingStep(reader->frameRate(), input.inTime, input.outTime);
+    const double out = input.outTime == 0 ? movie->duration() - kEndMargin : input.outTime;
+    const int step = trackingStep(movie->frameRate(), input.inTime, input.outTime);
+    const auto isTracked = [step](long count) { return count == 1 || count % step == 0; };
+    // The next frames are decoded, and those to be tracked converted, while the tracker works.
+    capture::ReadAhead reader(std::move(movie), kFramesAhead,
+                              [isTracked](long index) { return isTracked(index + 1); });
 
     vision::NormalizedRect last = seedBox(input.bBox);
     bool t0Set = false;  // a first frame at movie time 0 still sets t0
@@ -66,17 +72,16 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
 
     for (;;) {
         if (cancel && cancel->load()) {
-            reader->cancel();
+            reader.cancel();
             result.end = TrackResult::End::cancelled;
         }
-        if (reader->status() != media::MovieReader::Status::reading) break;
-        const bool tracked = count + 1 == 1 || (count + 1) % step == 0;
-        if (!tracked) {
-            if (!reader->skipFrame()) break;
+        if (reader.status() != media::MovieReader::Status::reading) break;
+        if (!isTracked(count + 1)) {
+            if (!reader.skip()) break;
             ++count;
             continue;
         }
-        const image::FramePtr frame = reader->nextFrame();
+        const image::FramePtr frame = reader.next();
         if (!frame) break;  // the end of the movie before a stop rule: computed with what there is
         if (!t0Set) {
             t0 = frame->time();
@@ -92,7 +97,7 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
             continue;
         }
         if (detection.observations.empty()) {
-            reader->cancel();  // the tracker lost the object: stop without an entry
+            reader.cancel();  // the tracker lost the object: stop without an entry
             continue;
         }
         const vision::Observation& seen = detection.observations.front();
@@ -101,7 +106,7 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
         const float cf = seen.confidence;
         const double p = frame->time();
         // Crossing the frame's right or left edge stops the run, as a low confidence does.
-        if (right < 0 || right + last.width > 1 || cf < input.threshold || p >= out) reader->cancel();
+        if (right < 0 || right + last.width > 1 || cf < input.threshold || p >= out) reader.cancel();
 
         const double xm = (1 - right - last.width / 2) * kFrameWidth;
         const double ym = (1 - last.y - last.height / 2) * kFrameHeight;
@@ -117,7 +122,7 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
         }
         if (drawTrack && count % (2 * step) == 0) drawTrack(2 * step, result.blobArray);
     }
-    if (std::string why; reader->status(&why) == media::MovieReader::Status::failed && result.blobArray.empty())
+    if (std::string why; reader.status(&why) == media::MovieReader::Status::failed && result.blobArray.empty())
         return failedRun("TrackMovie", why);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -283,6 +284,58 @@ TEST(CsrtRun, StopsWhereTheObjectLeavesTheFrame) {
     std::printf("stopped at %.3f s, x %.1f, extent %.1f\n", r.timeArray.back(), last.xm, last.posX);
     EXPECT_LT(r.timeArray.back(), 0.75);
     EXPECT_GT(last.xm + last.posX / 2, kFrameWidth);  // the box itself crossed the edge
+}
+
+// The tuned tracker over a few clips of the measured set (the object seeded as a user draws it,
+// from 160 pixels after its start to 980 pixels on): every speed within 2 % and their median
+// within 0.3 %, balls and boxes of 24, 48 and 110 pixels, both ways, at 120 and 240 fps.
+TEST(CsrtRun, KeepsItsAccuracyOverTheMeasuredClips) {
+#if defined(__SANITIZE_THREAD__)
+    // A measurement, not a check of threads (the runs' threads are checked above): under the
+    // sanitizer the tracker's many small allocations make these clips take many minutes.
+    GTEST_SKIP() << "the tracker's accuracy is measured without the thread sanitizer";
+#endif
+    struct Case {
+        double rate, speed;
+        int size;
+        Shape shape;
+    };
+    const Case cases[] = {
+        {240, 1800, 24, Shape::disc}, {120, -3600, 24, Shape::box},  {240, -900, 48, Shape::box},
+        {120, 1800, 48, Shape::disc}, {240, 3600, 110, Shape::box}, {120, -1800, 110, Shape::disc},
+    };
+    std::vector<double> errors;
+    for (const Case& c : cases) {
+        const double speed = std::abs(c.speed);
+        SpeedClip clip;
+        clip.rate = c.rate;
+        clip.speed = c.speed;
+        clip.size = c.size;
+        clip.shape = c.shape;
+        clip.h264 = true;
+        clip.startX = c.speed > 0 ? 60 : 1220;
+        TrackRunInput in;
+        in.inTime = 160 / speed;
+        in.outTime = 980 / speed;
+        clip.seconds = in.outTime + 0.3;
+        in.movie = videotest::clipFile(clip);
+        in.bBox = seedAround(clip.xAt(in.inTime), clip.y, c.size + 8);
+        const std::string name = std::to_string(int(c.rate)) + " fps, " + std::to_string(int(c.speed)) + " px/s, " +
+                                 std::to_string(c.size) + " px " + (c.shape == Shape::disc ? "ball" : "box");
+        const auto tracker = vision::makeObjectTracker();
+        const TrackResult r = trackMovie(in, *tracker, {});
+        ASSERT_EQ(r.end, TrackResult::End::finished) << name << ": " << r.error;
+        ASSERT_FALSE(r.timeArray.empty()) << name;
+        EXPECT_GE(r.timeArray.back(), in.outTime) << name;  // followed to the out point
+        const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0});
+        ASSERT_TRUE(calc.accepted()) << name << ": " << static_cast<int>(calc.refusal);
+        const double error = 100 * (calc.resultDict.midSpeed - speed) / speed;
+        std::printf("%s: %+.3f %%\n", name.c_str(), error);
+        EXPECT_LT(std::abs(error), 2.0) << name;
+        errors.push_back(std::abs(error));
+    }
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LE((errors[2] + errors[3]) / 2, 0.3);
 }
 
 }  // namespace

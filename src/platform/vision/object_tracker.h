@@ -22,8 +22,16 @@ public:
 
 using ObjectTrackerPtr = std::unique_ptr<ObjectTracker>;
 
-// The CSRT correlation-filter tracker. Its confidence is the best normalised cross-correlation of
-// the seed patch with the frame close around the tracked box; negative values read as 0.
+struct ObjectTrackerOptions {
+    // Convert the whole frame for every update rather than the region the tracker reads around
+    // the object: slower, with the same answers.
+    bool wholeFrame = false;
+};
+
+// The CSRT correlation-filter tracker, tuned for speed at the same accuracy. Its confidence is the
+// best normalised cross-correlation of the seed patch with the frame close around the tracked box;
+// negative values read as 0.
 ObjectTrackerPtr makeObjectTracker();
+ObjectTrackerPtr makeObjectTrackerWith(const ObjectTrackerOptions& options);
 
 }  // namespace vision

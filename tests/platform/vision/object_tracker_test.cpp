@@ -68,5 +68,45 @@ TEST(ObjectTracker, RefusesSeedsOutsideTheFrameAndFramesWithoutPixels) {
     EXPECT_TRUE(tracker->track(*image::Frame::withoutPixels(0), blockBox(40, 70)).failed());
 }
 
+// The tracker converts only the region it reads around the object: its answers are those of the
+// whole frame converted, frame by frame, as the object crosses a full-size frame and leaves it.
+TEST(ObjectTracker, ConvertingTheRegionAroundTheObjectGivesTheWholeFramesAnswers) {
+    constexpr int kW = 1280, kH = 720, kSide = 90;
+    cv::Mat background(kH, kW, CV_8UC3);
+    cv::RNG rng(11);
+    rng.fill(background, cv::RNG::UNIFORM, cv::Scalar(40, 60, 60), cv::Scalar(140, 120, 130));
+    cv::GaussianBlur(background, background, cv::Size(7, 7), 0);
+    const auto scene = [&](int x, int y) {
+        cv::Mat bgr = background.clone();
+        // A yellow square holding a red disc and a dark bar: nothing repeats within it.
+        cv::rectangle(bgr, cv::Rect(x, y, kSide, kSide), cv::Scalar(240, 230, 30), cv::FILLED);
+        cv::circle(bgr, cv::Point(x + kSide / 3, y + kSide / 3), kSide / 4, cv::Scalar(20, 40, 230), cv::FILLED);
+        cv::rectangle(bgr, cv::Rect(x + kSide / 2, y + kSide * 2 / 3, kSide / 2, kSide / 6), cv::Scalar(30, 30, 30),
+                      cv::FILLED);
+        return frameFromBgr(bgr, 0);
+    };
+    const auto region = makeObjectTracker();
+    const auto whole = makeObjectTrackerWith({.wholeFrame = true});
+    NormalizedRect lastRegion = normalizeBox(1040, 600, 1040 + kSide, 600 + kSide, kW, kH), lastWhole = lastRegion;
+    // Down and to the right, out of the bottom-right corner.
+    for (int step = 0; step <= 16; ++step) {
+        const auto frame = scene(1040 + 14 * step, 600 + 3 * step);
+        const Detection a = region->track(*frame, lastRegion), b = whole->track(*frame, lastWhole);
+        ASSERT_EQ(a.observations.size(), b.observations.size()) << step;
+        if (a.observations.empty()) break;
+        const Observation &oa = a.observations.front(), &ob = b.observations.front();
+        EXPECT_EQ(oa.boundingBox.x, ob.boundingBox.x) << step;
+        EXPECT_EQ(oa.boundingBox.y, ob.boundingBox.y) << step;
+        EXPECT_EQ(oa.boundingBox.width, ob.boundingBox.width) << step;
+        EXPECT_EQ(oa.boundingBox.height, ob.boundingBox.height) << step;
+        EXPECT_EQ(oa.confidence, ob.confidence) << step;
+        if (step > 0 && step < 6) {
+            EXPECT_NEAR(oa.boundingBox.x * kW, 1040 + 14 * step, 4) << step;
+        }
+        lastRegion = oa.boundingBox;
+        lastWhole = ob.boundingBox;
+    }
+}
+
 }  // namespace
 }  // namespace vision
