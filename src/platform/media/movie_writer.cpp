@@ -1,11 +1,13 @@
 #include "platform/media/movie_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/core/error_out.h"
 #include "platform/image/convert.h"
@@ -120,7 +122,10 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     auto impl = std::make_unique<Impl>();
     impl->options = options;
     impl->path = path;
-    impl->partialPath = path + ".partial";
+    // A name of its own: a recording still being finished never shares its file with the next one
+    // made to the same path.
+    static std::atomic<unsigned> writers{0};
+    impl->partialPath = path + ".partial-" + std::to_string(getpid()) + "-" + std::to_string(++writers);
 
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "mov", impl->partialPath.c_str()) < 0 || !raw) {

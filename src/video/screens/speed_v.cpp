@@ -282,6 +282,7 @@ void speedV::onFrame(const image::FramePtr& frame) {
 // Recording
 
 void speedV::startCam() {
+    if (finishing_) return;  // a new recording would start before the last one's movie is whole
     if (!recording_) {
         if (!captureReady_ || !services_.temporaryDir) {
             showProblem(QStringLiteral("Recording failed"), "there is no camera or no temporary folder to record to");
@@ -309,6 +310,8 @@ void speedV::startCam() {
         startCamBtn->setText(QString::fromUtf8(kStopTitle));
     } else {
         recording_ = false;
+        finishing_ = true;
+        startCamBtn->setEnabled(false);
         movieFileOutput_->stopRecording();
     }
 }
@@ -316,6 +319,8 @@ void speedV::startCam() {
 void speedV::recordingFinished(const std::string& path, const std::string& error) {
     avSession_.stop();
     recording_ = false;
+    finishing_ = false;
+    startCamBtn->setEnabled(true);
     videourl_ = path;
     startCamBtn->setText(QString::fromUtf8(kStartTitle));
     if (!error.empty()) qlog::line("recording " + path + ": " + error);

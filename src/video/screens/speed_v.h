@@ -107,6 +107,7 @@ private:
     QTimer* expTimer_ = nullptr;
     int frmRate_ = 30;
     bool recording_ = false;
+    bool finishing_ = false;  // STOP pressed; the movie is still being written
     bool captureReady_ = false;
     bool tornDown_ = false;
     std::filesystem::path videourl_;

@@ -178,6 +178,34 @@ TEST(Writer, RowsLongerThanThePictureAreHonoured) {
     }
 }
 
+// A recording being finished while the next one to the same path has begun: each writes its own
+// file until it is finished, and the last one finished is the movie.
+TEST(MovieWriter, TwoWritersToOnePathDoNotShareTheirFile) {
+    const auto dir = testenv::freshDir("two_writers");
+    const std::string path = (dir / "output.mov").string();
+    media::MovieWriter::Options options;
+    options.width = fixtures::kWidth;
+    options.height = fixtures::kHeight;
+    options.codec = media::MovieWriter::Codec::mjpeg;
+    std::string error;
+    auto first = media::MovieWriter::create(path, options, &error);
+    ASSERT_TRUE(first) << error;
+    auto second = media::MovieWriter::create(path, options, &error);
+    ASSERT_TRUE(second) << error;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(first->append(*fixtures::codedFrame(i, i / 30.0), &error)) << error;
+        ASSERT_TRUE(second->append(*fixtures::codedFrame(i + 10, i / 30.0), &error)) << error;
+    }
+    ASSERT_TRUE(first->finish(&error)) << error;
+    ASSERT_TRUE(second->finish(&error)) << error;
+    auto reader = media::MovieReader::open(path, {}, &error);
+    ASSERT_TRUE(reader) << error;
+    auto img = reader->nextImage();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(fixtures::indexOf(*img), 10) << "the movie is the second writer's, whole";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no file left over";
+}
+
 TEST(CopyMovie, CopiesTheFileAndReportsFailures) {
     const auto dir = testenv::freshDir("copy");
     const std::string from = (dir / "a.mov").string();

@@ -98,6 +98,10 @@ protected:
         }
         screen->startCam();
         EXPECT_FALSE(screen->isRecording());
+        // Pressed again while the movie is being finished: no second recording over it.
+        EXPECT_FALSE(screen->startCamBtn->isEnabled());
+        screen->startCam();
+        EXPECT_FALSE(screen->isRecording());
         ASSERT_TRUE(processUntil([&] { return navigator()->top() != screen || alerts.unanswered() > 0; }));
         settle();
     }
