@@ -44,6 +44,23 @@ bool bends(const std::vector<ResultsPoint>& points, int from, int to, const Regr
     return apart > 3 * std::hypot(ua, ub) && apart > kMaxBend * std::abs(whole.slope);
 }
 
+// Object mode, points on the detector's columns: whether a step from one frame to the next is not
+// the floor or the ceiling of the track's columns a frame, i.e. an edge found a column early or late
+// (see kJumpSpeed). Steps over a frame without a hit are not judged.
+bool jumpsAColumn(const std::vector<ResultsPoint>& points, int from, int to, double slope) {
+    if (to - from < 3) return false;
+    double frame = points[from + 1].time - points[from].time;
+    for (int i = from + 1; i + 1 < to; ++i) frame = std::min(frame, points[i + 1].time - points[i].time);
+    const double perFrame = slope * frame / kColumn;
+    if (!(frame > 0) || !(perFrame >= kJumpSpeed)) return false;
+    for (int i = from; i + 1 < to; ++i) {
+        if (points[i + 1].time - points[i].time > 1.5 * frame) continue;  // a frame without a hit between
+        const double step = std::round((points[i + 1].pos - points[i].pos) / kColumn);
+        if (step < std::floor(perFrame) || step > std::ceil(perFrame)) return true;
+    }
+    return false;
+}
+
 // Object mode: leaves out the points at either end that lie off the line of the track's middle
 // half (the track began before the detector held the object's edge, or went on after it lost it),
 // a third of the track at most from each end, the points in line among them too, when they lie
@@ -193,7 +210,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         const bool inLine = r.regression.error <= 1e-12;
         const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1) : 0;
         if (!(r.regression.error <= kMaxObjectScatter * kMaxObjectScatter) ||
-            bends(r.resultsArray, r.iKnee, end, r.regression))
+            bends(r.resultsArray, r.iKnee, end, r.regression) ||
+            (rounded && jumpsAColumn(r.resultsArray, r.iKnee, end, r.regression.slope)))
             r.refusal = Refusal::scattered;
         else if (!(ends <= kMaxEndRounding))
             r.refusal = span > 0.5 ? Refusal::tooFast : Refusal::tooShort;

@@ -91,6 +91,13 @@ inline constexpr double kMaxBend = 0.03;
 inline constexpr double kMaxObjectUncertainty = 0.02;
 inline constexpr int kFewPoints = 12;
 inline constexpr double kMaxEndRounding = 0.02;
+// Object mode: a track crossing this part of a column a frame or more, whose points are on the
+// detector's columns, steps on by the floor or the ceiling of its columns a frame. A step outside
+// them shows the detector finding this object's edge a column off, so the track's ends may be a
+// whole column out, not the half a column of rounding: 3 to 5 % of the 20 to 30 columns such a
+// track spans in its 10 to 30 points. Its points do not line up. A slower track has several points
+// a column, and its edge wavering between neighbouring columns is averaged out.
+inline constexpr double kJumpSpeed = 0.75;
 // Object mode: a point at either end of the track more than this off the line of its middle is
 // where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.
 inline constexpr double kEndOffLine = kColumn;

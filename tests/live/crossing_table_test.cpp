@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     // Pictures between bars.
     Crossing{"aspect/640x480/scene1/ball60/30fps/+1400px/s", 0.02, ""},
     Crossing{"aspect/1080x720/scene1/box60/30fps/-700px/s", 0.02, ""},
+    // A column a frame, and one edge found a column early: 3.4 % out.
+    Crossing{"aspect/1080x720/scene1/box60/30fps/-1400px/s", 0, "the tracked points do not line up"},
     // Ten points, a detector column a frame, over 19 columns: in line, and still 4 % out.
     Crossing{"aspect/960x720/scene1/ball60/30fps/-3600px/s", 0, "too fast for the frame rate"},
     Crossing{"portrait/720x1280/scene1/ball60/30fps/+350px/s", 0.03, ""},

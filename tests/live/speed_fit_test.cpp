@@ -118,6 +118,37 @@ TEST(SpeedFitTest, RefusesTracksThatDoNotMoveLikeOneCrossing) {
     }
 }
 
+// A column a frame on the detector's columns: a step of none now and then is the rounding of a
+// speed a little under a column a frame; a point a column ahead of its neighbours (a step of two,
+// then none) shows an edge found a column off, and the track's ends may be as far out.
+TEST(SpeedFitTest, FastTrackWithAPointAColumnOffDoesNotLineUp) {
+    struct Case {
+        const char* name;
+        int stallAt, aheadAt;  // -1: none
+        Refusal refusal;
+    } cases[] = {
+        {"whole steps", -1, -1, Refusal::none},
+        {"one frame without a step", 12, -1, Refusal::none},
+        {"one point a column ahead", -1, 12, Refusal::scattered},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> times, positions;
+        for (int i = 0; i < 25; ++i) {
+            const int column = 4 + i - (c.stallAt >= 0 && i >= c.stallAt) + (i == c.aheadAt);
+            times.push_back(i / 30.0);
+            positions.push_back((column + 0.5) * kColumn);
+        }
+        for (bool fromRight : {false, true}) {
+            if (fromRight)
+                for (double& p : positions) p = 1 - p;
+            FinishedTrack t = track(times, positions, trackingMode::object, fromRight);
+            auto r = computeSpeed(input(t), english);
+            ASSERT_TRUE(r) << c.name;
+            EXPECT_EQ(r->refusal, c.refusal) << c.name << (fromRight ? ", from the right" : "");
+        }
+    }
+}
+
 TEST(SpeedFitTest, NoSpeedWithoutAUsableDistance) {
     FinishedTrack t = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
     for (double distance : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity(), 10000.5, 1e6})
