@@ -190,10 +190,11 @@ TEST_F(SpeedMTest, TheRemoteCameraSwitchShowsTheLinkOnBothScreens) {
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->remoteCamBtn->isChecked()) << "the switch shows the link as it is";
     EXPECT_EQ(s->connectionLabel->text(), "Connecting");
-    s->remoteCamBtn->click();  // off
+    s->remoteCamBtn->click();  // off: the link is taken down
     s->closeSetup();
     settle();
-    EXPECT_FALSE(peers.current().advertising);
+    ASSERT_FALSE(peers.made.empty());
+    EXPECT_TRUE(peers.isDestroyed(peers.made.size() - 1));
     EXPECT_FALSE(m->remoteCamLabel()->isVisibleTo(m));
 }
 
