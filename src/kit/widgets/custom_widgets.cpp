@@ -167,4 +167,11 @@ QPushButton* overlayButton(const QString& title, QWidget* parent) {
     return b;
 }
 
+void styleStartButton(QPushButton* button) {
+    button->setMinimumWidth(180);
+    button->setStyleSheet(button->styleSheet() +
+                          QStringLiteral("QPushButton { font-size: 24px; font-weight: bold;"
+                                         " background-color: rgba(0, 122, 255, 200); }"));
+}
+
 }  // namespace kit

@@ -65,6 +65,9 @@ protected:
 // so that the keyboard's place shows on any picture.
 QPushButton* overlayButton(const QString& title, QWidget* parent);
 
+// Makes an overlay button the measuring screens' START: wider, larger, bold, on blue.
+void styleStartButton(QPushButton* button);
+
 class menuButtonOld : public QPushButton {
     Q_OBJECT
 public:

@@ -193,10 +193,7 @@ void speedM::buildView() {
     left->addWidget(tourBtn_);
     left->addStretch();
     startBtn_ = addButton(QStringLiteral("START"), [this] { startTracking(); });
-    startBtn_->setMinimumWidth(180);
-    startBtn_->setStyleSheet(startBtn_->styleSheet() +
-                             QStringLiteral("QPushButton { font-size: 24px; font-weight: bold;"
-                                            " background-color: rgba(0, 122, 255, 200); }"));
+    kit::styleStartButton(startBtn_);
     setMainAction(startBtn_);
     controls->addWidget(startBtn_);
     controls->addLayout(right, 1);
