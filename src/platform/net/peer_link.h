@@ -23,8 +23,8 @@ enum class SendMode { reliable, unreliable };
 
 // An unreliable message as it arrived: its sequence number (counting up from 1 per direction, so
 // gaps show losses), when the peer's link sent it (the peer's monotonic clock, stamped just before
-// it went out) and when this link received it (this machine's monotonic clock, stamped on the
-// link's thread as it came in), in seconds.
+// it went out) and when it reached this machine (this machine's monotonic clock, placed by the
+// kernel's arrival stamp, so a late wake of the link's thread is not in it), in seconds.
 struct Datagram {
     std::string text;
     uint64_t sequence = 0;

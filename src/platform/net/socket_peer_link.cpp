@@ -191,6 +191,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         }
         datagrams = udpSocket();
         ::setsockopt(datagrams.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+        stampArrivals(datagrams.get());  // a clock sample's arrival is the kernel's moment, not our thread's
         if (::bind(datagrams.get(), reinterpret_cast<const sockaddr*>(&*local), sizeof *local) != 0) {
             log("datagram socket: " + systemError());
             datagrams.reset();
@@ -777,12 +778,11 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     void readDatagrams() {
         static thread_local std::string buffer(65536, '\0');
         for (int i = 0; i < 64; ++i) {
-            sockaddr_in from{};
-            socklen_t len = sizeof from;
-            const ssize_t n =
-                ::recvfrom(datagrams.get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            const ReceivedDatagram received = receiveStamped(datagrams.get(), buffer.data(), buffer.size());
+            const ssize_t n = received.size;
+            const sockaddr_in& from = received.from;
             if (n < 0) return;
-            const double receivedAt = IoLoop::now() + config.stampShift;
+            const double receivedAt = IoLoop::now() - received.arrivedAgo + config.stampShift;
             const std::string_view d(buffer.data(), static_cast<size_t>(n));
             const auto opened = readDatagram(d);
             if (!opened) continue;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace net {
 
@@ -38,6 +39,20 @@ private:
 std::optional<sockaddr_in> ipv4Address(const std::string& host, uint16_t port);
 std::string addressText(const sockaddr_in& address);  // "a.b.c.d:port"
 uint16_t portOf(int socketFd);                          // the bound local port, 0 on failure
+
+// Asks the kernel to stamp each datagram as it arrives, for receiveStamped().
+void stampArrivals(int socketFd);
+
+// One datagram read into `buffer` (its size, or -1 as recvfrom), with the sender's address and how
+// long ago it arrived by the kernel's stamp: the time the reading thread took to be woken and run
+// is not part of a datagram's travel. 0 without a stamp, or with one no clock can place (the wall
+// clock stepped, or over a second old).
+struct ReceivedDatagram {
+    ssize_t size = -1;
+    sockaddr_in from{};
+    double arrivedAgo = 0;  // s
+};
+ReceivedDatagram receiveStamped(int socketFd, char* buffer, size_t capacity);
 
 // The last system error as text.
 std::string systemError();
