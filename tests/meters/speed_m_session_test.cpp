@@ -308,8 +308,10 @@ TEST_F(SpeedMSessionTest, PairedWithARemoteCameraAndAWatchEndToEnd) {
     EXPECT_EQ(session->view().linkText, "Connecting");
     camera = std::make_unique<RemoteCamLink>(services.peerLinks, main, c);
     camera->setUpPP();
-    ASSERT_TRUE(pumpUntil(main, [&] { return session->connected() && cameraShown.has("Connected"); }));
-    EXPECT_EQ(session->view().linkIcon, "camera_green.png");
+    // The link is up on its own thread before the screen hears of it on the main queue.
+    ASSERT_TRUE(pumpUntil(main, [&] {
+        return session->connected() && cameraShown.has("Connected") && session->view().linkIcon == "camera_green.png";
+    })) << session->view().linkIcon;
 
     meterstest::WatchProcess watch(socket.string(), "start\nwait start 1\nwait speed\n");
     ASSERT_TRUE(pumpUntil(main, [&] { return !shown.results.empty() && !saved.get().empty(); }, kMeasureLimit));
