@@ -1,9 +1,10 @@
 // The video mode's trackers: the blob tracker's work per processed 1280 x 720 frame (no decoding);
 // the whole blob-tracker analysis of a 3 s, 240 fps clip against decoding the same clip to BGRA
-// (the tracker's pixel format) in the same run; one object-tracker update of a 48 and a 110 pixel
-// object, on one core and with OpenCV's threads; a whole object-tracker run with every frame
-// tracked against the bare decode of the same frames; the analysis screen's player: one frame
-// step forward and back on that clip, and opening a 10 s, 240 fps movie in its middle.
+// (the tracker's pixel format) in the same run; one update of the template tracker and of CSRT
+// with a 48 and a 110 pixel object, on one core (CSRT also with OpenCV's threads); a whole
+// object-tracker run with every frame tracked against the bare decode of the same frames; the
+// analysis screen's player: one frame step forward and back on that clip, and opening a 10 s,
+// 240 fps movie in its middle.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/utility.hpp>
@@ -19,6 +20,7 @@
 #include "platform/media/frame_player.h"
 #include "platform/media/movie_reader.h"
 #include "platform/vision/object_tracker.h"
+#include "platform/vision/template_tracker.h"
 #include "support/speed_clip.h"
 #include "video/blob_tracker.h"
 #include "video/track_movie.h"
@@ -223,7 +225,7 @@ void PlayerOpenTenSeconds(benchmark::State& state) {
 BENCHMARK(PlayerOpenTenSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One object-tracker update on a 1280 x 720 frame; the box (range(1) pixels) moves 4 pixels per frame.
-void CsrtUpdate(benchmark::State& state) {
+void trackerUpdate(benchmark::State& state, vision::ObjectTrackerPtr (*make)()) {
     const int threads = static_cast<int>(state.range(0));
     const int side = static_cast<int>(state.range(1));
     const int before = cv::getNumThreads();
@@ -245,13 +247,13 @@ void CsrtUpdate(benchmark::State& state) {
         frames.push_back(image::toNv12(picture, image::YuvRange::full));
     }
     const vision::NormalizedRect seed{kLeft / 1280.0, 1 - (kTop + side) / 720.0, side / 1280.0, side / 720.0};
-    auto tracker = vision::makeObjectTracker();
+    auto tracker = make();
     vision::NormalizedRect last = seed;
     int i = 0;
     for (auto _ : state) {
         if (i % kFrames == 0) {
             state.PauseTiming();
-            tracker = vision::makeObjectTracker();
+            tracker = make();
             last = seed;
             tracker->track(*frames[0], last);
             i = 1;
@@ -263,6 +265,7 @@ void CsrtUpdate(benchmark::State& state) {
     cv::setNumThreads(before);
     state.SetLabel((threads == 1 ? "one core, " : "OpenCV's threads, ") + std::to_string(side) + " px");
 }
+void CsrtUpdate(benchmark::State& state) { trackerUpdate(state, vision::makeCsrtTracker); }
 BENCHMARK(CsrtUpdate)
     ->Args({1, 48})
     ->Args({1, 110})
@@ -271,9 +274,13 @@ BENCHMARK(CsrtUpdate)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void TemplateUpdate(benchmark::State& state) { trackerUpdate(state, vision::makeTemplateTracker); }
+BENCHMARK(TemplateUpdate)->Args({1, 48})->Args({1, 110})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // A whole object-tracker run over 2.5 s of a 240 fps movie against the bare decode of the same
 // frames by the same reader, in turn, A B A B: every frame tracked (no out point), or every 4th as
-// a run with an out point tracks them; on one core or with OpenCV's threads. The time is the
+// a run with an out point tracks them; on one core or with OpenCV's threads; with the video mode's
+// tracker or, for comparison, CSRT. The time is the
 // run's; "ratio" is the median of the pairs' run / decode times, which holds when the machine's
 // speed drifts.
 constexpr double kSpanIn = 0.2, kSpan = 2.5;
@@ -308,6 +315,7 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     if (file.empty()) return state.SkipWithError("the clip cannot be written");
     const int threads = static_cast<int>(state.range(0));
     const bool everyFrame = state.range(1) == 0;
+    const bool csrt = state.range(2) == 1;
     const int before = cv::getNumThreads();
     cv::setNumThreads(threads);
     video::TrackRunInput in;
@@ -327,7 +335,7 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
         decoded = 0;
         while (reader && reader->skipFrame()) ++decoded;
         const auto t1 = Clock::now();
-        const auto tracker = vision::makeObjectTracker();
+        const auto tracker = csrt ? vision::makeCsrtTracker() : vision::makeObjectTracker();
         const video::TrackResult r = video::trackMovie(in, *tracker, {});
         const auto t2 = Clock::now();
         tracked = r.blobArray.size();
@@ -349,12 +357,14 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     state.counters["frames"] = double(decoded);
     state.counters["tracked"] = double(tracked);
     state.SetLabel(std::string(threads == 1 ? "one core, " : "OpenCV's threads, ") +
-                   (everyFrame ? "every frame" : "with an out point"));
+                   (everyFrame ? "every frame" : "with an out point") + (csrt ? ", CSRT" : ""));
 }
 BENCHMARK(ObjectTrackerRunVsDecode)
-    ->Args({1, 0})
-    ->Args({-1, 0})
-    ->Args({1, 1})
+    ->Args({1, 0, 0})
+    ->Args({-1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
