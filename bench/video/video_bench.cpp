@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/image/convert.h"
@@ -280,9 +281,9 @@ BENCHMARK(TemplateUpdate)->Args({1, 48})->Args({1, 110})->Unit(benchmark::kMicro
 // A whole object-tracker run over 2.5 s of a 240 fps movie against the bare decode of the same
 // frames by the same reader, in turn, A B A B: every frame tracked (no out point), or every 4th as
 // a run with an out point tracks them; on one core or with OpenCV's threads; with the video mode's
-// tracker or, for comparison, CSRT. The time is the
-// run's; "ratio" is the median of the pairs' run / decode times, which holds when the machine's
-// speed drifts.
+// tracker or, for comparison, CSRT. The time is the run's; "ratio" is the median of the pairs'
+// run / decode times, which holds when the machine's speed drifts; "cpu_ratio" the same of their
+// processor times (all threads).
 constexpr double kSpanIn = 0.2, kSpan = 2.5;
 
 const std::string& spanClipPath() {
@@ -308,6 +309,14 @@ struct RemoveSpanClip {
     }
 } removeSpanClip;
 
+// The processor time of all the process's threads: what a run costs on a machine that has no
+// core to spare for its decoding thread.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void ObjectTrackerRunVsDecode(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     removeSpanClip.made = true;
@@ -324,9 +333,10 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     in.outTime = everyFrame ? 0 : kSpanIn + kSpan;
     const double x = 100 + 400 * kSpanIn;
     in.bBox = {x - 28, 360 - 28, 56, 56};
-    std::vector<double> ratios, runs, decodes;
+    std::vector<double> ratios, runs, decodes, cpuRatios;
     size_t tracked = 0, decoded = 0;
     for (auto _ : state) {
+        const double c0 = processSeconds();
         const auto t0 = Clock::now();
         media::MovieReader::Options o;
         o.start = kSpanIn;
@@ -335,9 +345,12 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
         decoded = 0;
         while (reader && reader->skipFrame()) ++decoded;
         const auto t1 = Clock::now();
+        const double c1 = processSeconds();
         const auto tracker = csrt ? vision::makeCsrtTracker() : vision::makeObjectTracker();
         const video::TrackResult r = video::trackMovie(in, *tracker, {});
         const auto t2 = Clock::now();
+        const double c2 = processSeconds();
+        cpuRatios.push_back((c2 - c1) / (c1 - c0));
         tracked = r.blobArray.size();
         const double decode = std::chrono::duration<double>(t1 - t0).count();
         const double run = std::chrono::duration<double>(t2 - t1).count();
@@ -354,6 +367,7 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     state.counters["decode_ms"] = 1000 * median(decodes);
     state.counters["run_ms"] = 1000 * median(runs);
     state.counters["ratio"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
     state.counters["frames"] = double(decoded);
     state.counters["tracked"] = double(tracked);
     state.SetLabel(std::string(threads == 1 ? "one core, " : "OpenCV's threads, ") +
