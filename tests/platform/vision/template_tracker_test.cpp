@@ -223,7 +223,7 @@ TEST(TemplateTracker, ReadsOnlyThePlaneNotTheRowsPadding) {
 TEST(TemplateTracker, RefusesSeedsItCannotFollow) {
     const image::FramePtr frame = frameWith(ball(40), {300, 300});
     cv::Mat flat(kH, kW, CV_8UC3, cv::Scalar(90, 90, 90));
-    const image::FramePtr plain = frameFromBgr(flat, 0);
+    const image::FramePtr plain = frameFromBgr(flat, 0), empty = image::Frame::withoutPixels(0);
     struct Case {
         const char* name;
         const image::Frame& frame;
@@ -236,7 +236,7 @@ TEST(TemplateTracker, RefusesSeedsItCannotFollow) {
         {"only 2 pixels of it inside", *frame, {-0.05, 0.4, 0.05 + 2.0 / kW, 0.1}},
         {"not a number", *frame, {std::nan(""), 0.2, 0.1, 0.1}},
         {"nothing but one shade", *plain, boxAround({300, 300}, 48)},
-        {"a frame without pixels", *image::Frame::withoutPixels(0), boxAround({300, 300}, 48)},
+        {"a frame without pixels", *empty, boxAround({300, 300}, 48)},
     };
     for (const Case& c : cases) {
         const auto tracker = makeTemplateTracker();
