@@ -1,9 +1,10 @@
 // The video mode's trackers: the blob tracker's work per processed 1280 x 720 frame (no decoding);
 // the whole blob-tracker analysis of a 3 s, 240 fps clip against decoding the same clip to BGRA
-// (the tracker's pixel format) in the same run; one object-tracker update of a 48 and a 110 pixel
-// object, on one core and with OpenCV's threads; a whole object-tracker run with every frame
-// tracked against the bare decode of the same frames; the analysis screen's player: one frame
-// step forward and back on that clip, and opening a 10 s, 240 fps movie in its middle.
+// (the tracker's pixel format) in the same run; one update of the template tracker and of CSRT
+// with a 48 and a 110 pixel object, on one core (CSRT also with OpenCV's threads); a whole
+// object-tracker run with every frame tracked against the bare decode of the same frames; the
+// analysis screen's player: one frame step forward and back on that clip, and opening a 10 s,
+// 240 fps movie in its middle.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core/utility.hpp>
@@ -13,12 +14,14 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/image/convert.h"
 #include "platform/media/frame_player.h"
 #include "platform/media/movie_reader.h"
 #include "platform/vision/object_tracker.h"
+#include "platform/vision/template_tracker.h"
 #include "support/speed_clip.h"
 #include "video/blob_tracker.h"
 #include "video/track_movie.h"
@@ -223,7 +226,7 @@ void PlayerOpenTenSeconds(benchmark::State& state) {
 BENCHMARK(PlayerOpenTenSeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One object-tracker update on a 1280 x 720 frame; the box (range(1) pixels) moves 4 pixels per frame.
-void CsrtUpdate(benchmark::State& state) {
+void trackerUpdate(benchmark::State& state, vision::ObjectTrackerPtr (*make)()) {
     const int threads = static_cast<int>(state.range(0));
     const int side = static_cast<int>(state.range(1));
     const int before = cv::getNumThreads();
@@ -245,13 +248,13 @@ void CsrtUpdate(benchmark::State& state) {
         frames.push_back(image::toNv12(picture, image::YuvRange::full));
     }
     const vision::NormalizedRect seed{kLeft / 1280.0, 1 - (kTop + side) / 720.0, side / 1280.0, side / 720.0};
-    auto tracker = vision::makeObjectTracker();
+    auto tracker = make();
     vision::NormalizedRect last = seed;
     int i = 0;
     for (auto _ : state) {
         if (i % kFrames == 0) {
             state.PauseTiming();
-            tracker = vision::makeObjectTracker();
+            tracker = make();
             last = seed;
             tracker->track(*frames[0], last);
             i = 1;
@@ -263,6 +266,7 @@ void CsrtUpdate(benchmark::State& state) {
     cv::setNumThreads(before);
     state.SetLabel((threads == 1 ? "one core, " : "OpenCV's threads, ") + std::to_string(side) + " px");
 }
+void CsrtUpdate(benchmark::State& state) { trackerUpdate(state, vision::makeCsrtTracker); }
 BENCHMARK(CsrtUpdate)
     ->Args({1, 48})
     ->Args({1, 110})
@@ -271,11 +275,15 @@ BENCHMARK(CsrtUpdate)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void TemplateUpdate(benchmark::State& state) { trackerUpdate(state, vision::makeTemplateTracker); }
+BENCHMARK(TemplateUpdate)->Args({1, 48})->Args({1, 110})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // A whole object-tracker run over 2.5 s of a 240 fps movie against the bare decode of the same
 // frames by the same reader, in turn, A B A B: every frame tracked (no out point), or every 4th as
-// a run with an out point tracks them; on one core or with OpenCV's threads. The time is the
-// run's; "ratio" is the median of the pairs' run / decode times, which holds when the machine's
-// speed drifts.
+// a run with an out point tracks them; on one core or with OpenCV's threads; with the video mode's
+// tracker or, for comparison, CSRT. The time is the run's; "ratio" is the median of the pairs'
+// run / decode times, which holds when the machine's speed drifts; "cpu_ratio" the same of their
+// processor times (all threads).
 constexpr double kSpanIn = 0.2, kSpan = 2.5;
 
 const std::string& spanClipPath() {
@@ -301,6 +309,14 @@ struct RemoveSpanClip {
     }
 } removeSpanClip;
 
+// The processor time of all the process's threads: what a run costs on a machine that has no
+// core to spare for its decoding thread.
+double processSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void ObjectTrackerRunVsDecode(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     removeSpanClip.made = true;
@@ -308,6 +324,7 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     if (file.empty()) return state.SkipWithError("the clip cannot be written");
     const int threads = static_cast<int>(state.range(0));
     const bool everyFrame = state.range(1) == 0;
+    const bool csrt = state.range(2) == 1;
     const int before = cv::getNumThreads();
     cv::setNumThreads(threads);
     video::TrackRunInput in;
@@ -316,9 +333,10 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     in.outTime = everyFrame ? 0 : kSpanIn + kSpan;
     const double x = 100 + 400 * kSpanIn;
     in.bBox = {x - 28, 360 - 28, 56, 56};
-    std::vector<double> ratios, runs, decodes;
+    std::vector<double> ratios, runs, decodes, cpuRatios;
     size_t tracked = 0, decoded = 0;
     for (auto _ : state) {
+        const double c0 = processSeconds();
         const auto t0 = Clock::now();
         media::MovieReader::Options o;
         o.start = kSpanIn;
@@ -327,9 +345,12 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
         decoded = 0;
         while (reader && reader->skipFrame()) ++decoded;
         const auto t1 = Clock::now();
-        const auto tracker = vision::makeObjectTracker();
+        const double c1 = processSeconds();
+        const auto tracker = csrt ? vision::makeCsrtTracker() : vision::makeObjectTracker();
         const video::TrackResult r = video::trackMovie(in, *tracker, {});
         const auto t2 = Clock::now();
+        const double c2 = processSeconds();
+        cpuRatios.push_back((c2 - c1) / (c1 - c0));
         tracked = r.blobArray.size();
         const double decode = std::chrono::duration<double>(t1 - t0).count();
         const double run = std::chrono::duration<double>(t2 - t1).count();
@@ -346,15 +367,18 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     state.counters["decode_ms"] = 1000 * median(decodes);
     state.counters["run_ms"] = 1000 * median(runs);
     state.counters["ratio"] = median(ratios);
+    state.counters["cpu_ratio"] = median(cpuRatios);
     state.counters["frames"] = double(decoded);
     state.counters["tracked"] = double(tracked);
     state.SetLabel(std::string(threads == 1 ? "one core, " : "OpenCV's threads, ") +
-                   (everyFrame ? "every frame" : "with an out point"));
+                   (everyFrame ? "every frame" : "with an out point") + (csrt ? ", CSRT" : ""));
 }
 BENCHMARK(ObjectTrackerRunVsDecode)
-    ->Args({1, 0})
-    ->Args({-1, 0})
-    ->Args({1, 1})
+    ->Args({1, 0, 0})
+    ->Args({-1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -101,7 +101,7 @@ public:
         store::UserDefaults* defaults = nullptr;            // required
         std::optional<std::filesystem::path> temporaryDir;  // "midimg.jpg"; none: not written
         std::filesystem::path documents;                    // the saved-video folder is inside
-        TrackingRun::TrackerFactory makeTracker;            // unset: the CSRT object tracker
+        TrackingRun::TrackerFactory makeTracker;            // unset: vision::makeObjectTracker
         // Degrees: the view angle of a movie that keeps none, the configured camera's.
         double cameraViewAngle = 0;
         // The in and out points of each measurement are kept with the movie, and set again when

@@ -242,7 +242,7 @@ TEST_P(CsrtWholeRun, MeasuresTheKnownSpeed) {
     in.inTime = 0.25;
     in.outTime = 0.75;
     in.bBox = seedAround(clip.xAt(in.inTime), clip.y, clip.size + 8);
-    const auto tracker = vision::makeObjectTracker();
+    const auto tracker = vision::makeCsrtTracker();
     const TrackResult r = trackMovie(in, *tracker, {});
     ASSERT_EQ(r.end, TrackResult::End::finished) << r.error;
     // It followed the object to the out point.
@@ -264,32 +264,45 @@ INSTANTIATE_TEST_SUITE_P(Clips, CsrtWholeRun,
                                            CsrtRun{"disc120left", 120, -480, Shape::disc}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CsrtRun, StopsWhereTheObjectLeavesTheFrame) {
-    SpeedClip clip;
-    clip.rate = 120;
-    clip.speed = 900;
-    clip.startX = 700;  // leaves the frame at about 0.67 s
-    clip.seconds = 1;
-    clip.shape = Shape::box;
-    TrackRunInput in;
-    in.movie = videotest::clipFile(clip);
-    in.inTime = 0.2;
-    in.outTime = 0;  // no out point: only the edge can stop it early
-    in.bBox = seedAround(clip.xAt(in.inTime), clip.y, clip.size + 8);
-    const auto tracker = vision::makeObjectTracker();
-    const TrackResult r = trackMovie(in, *tracker, {});
-    ASSERT_EQ(r.end, TrackResult::End::finished) << r.error;
-    ASSERT_FALSE(r.blobArray.empty());
-    const blobDict& last = r.blobArray.back();
-    std::printf("stopped at %.3f s, x %.1f, extent %.1f\n", r.timeArray.back(), last.xm, last.posX);
-    EXPECT_LT(r.timeArray.back(), 0.75);
-    EXPECT_GT(last.xm + last.posX / 2, kFrameWidth);  // the box itself crossed the edge
+// Both object trackers: the one the video mode runs and CSRT.
+struct TrackerKind {
+    const char* name;
+    vision::ObjectTrackerPtr (*make)();
+    double worst;  // per cent: the most any clip may be off
+};
+const TrackerKind kTrackerKinds[] = {{"template", vision::makeObjectTracker, 0.1},
+                                     {"CSRT", vision::makeCsrtTracker, 2.0}};
+
+TEST(ObjectTrackerRun, StopsWhereTheObjectLeavesTheFrame) {
+    for (const TrackerKind& kind : kTrackerKinds) {
+        SCOPED_TRACE(kind.name);
+        SpeedClip clip;
+        clip.rate = 120;
+        clip.speed = 900;
+        clip.startX = 700;  // leaves the frame at about 0.67 s
+        clip.seconds = 1;
+        clip.shape = Shape::box;
+        TrackRunInput in;
+        in.movie = videotest::clipFile(clip);
+        in.inTime = 0.2;
+        in.outTime = 0;  // no out point: only the edge can stop it early
+        in.bBox = seedAround(clip.xAt(in.inTime), clip.y, clip.size + 8);
+        const auto tracker = kind.make();
+        const TrackResult r = trackMovie(in, *tracker, {});
+        ASSERT_EQ(r.end, TrackResult::End::finished) << r.error;
+        ASSERT_FALSE(r.blobArray.empty());
+        const blobDict& last = r.blobArray.back();
+        std::printf("stopped at %.3f s, x %.1f, extent %.1f\n", r.timeArray.back(), last.xm, last.posX);
+        EXPECT_LT(r.timeArray.back(), 0.75);
+        EXPECT_GT(last.xm + last.posX / 2, kFrameWidth);  // the box itself crossed the edge
+    }
 }
 
-// The tuned tracker over a few clips of the measured set (the object seeded as a user draws it,
-// from 160 pixels after its start to 980 pixels on): every speed within 2 % and their median
-// within 0.3 %, balls and boxes of 24, 48 and 110 pixels, both ways, at 120 and 240 fps.
-TEST(CsrtRun, KeepsItsAccuracyOverTheMeasuredClips) {
+// Each object tracker over a few clips of the measured set (the object seeded as a user draws it,
+// from 160 pixels after its start to 980 pixels on): every speed within 2 % (the template tracker's,
+// which finds the object to a fraction of a pixel, within 0.1 %) and their median within 0.3 %,
+// balls and boxes of 24, 48 and 110 pixels, both ways, at 120 and 240 fps.
+TEST(ObjectTrackerRun, KeepsItsAccuracyOverTheMeasuredClips) {
 #if defined(__SANITIZE_THREAD__)
     // A measurement, not a check of threads (the runs' threads are checked above): under the
     // sanitizer the tracker's many small allocations make these clips take many minutes.
@@ -304,38 +317,41 @@ TEST(CsrtRun, KeepsItsAccuracyOverTheMeasuredClips) {
         {240, 1800, 24, Shape::disc}, {120, -3600, 24, Shape::box},  {240, -900, 48, Shape::box},
         {120, 1800, 48, Shape::disc}, {240, 3600, 110, Shape::box}, {120, -1800, 110, Shape::disc},
     };
-    std::vector<double> errors;
-    for (const Case& c : cases) {
-        const double speed = std::abs(c.speed);
-        SpeedClip clip;
-        clip.rate = c.rate;
-        clip.speed = c.speed;
-        clip.size = c.size;
-        clip.shape = c.shape;
-        clip.h264 = true;
-        clip.startX = c.speed > 0 ? 60 : 1220;
-        TrackRunInput in;
-        in.inTime = 160 / speed;
-        in.outTime = 980 / speed;
-        clip.seconds = in.outTime + 0.3;
-        in.movie = videotest::clipFile(clip);
-        in.bBox = seedAround(clip.xAt(in.inTime), clip.y, c.size + 8);
-        const std::string name = std::to_string(int(c.rate)) + " fps, " + std::to_string(int(c.speed)) + " px/s, " +
-                                 std::to_string(c.size) + " px " + (c.shape == Shape::disc ? "ball" : "box");
-        const auto tracker = vision::makeObjectTracker();
-        const TrackResult r = trackMovie(in, *tracker, {});
-        ASSERT_EQ(r.end, TrackResult::End::finished) << name << ": " << r.error;
-        ASSERT_FALSE(r.timeArray.empty()) << name;
-        EXPECT_GE(r.timeArray.back(), in.outTime) << name;  // followed to the out point
-        const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0});
-        ASSERT_TRUE(calc.accepted()) << name << ": " << static_cast<int>(calc.refusal);
-        const double error = 100 * (calc.resultDict.midSpeed - speed) / speed;
-        std::printf("%s: %+.3f %%\n", name.c_str(), error);
-        EXPECT_LT(std::abs(error), 2.0) << name;
-        errors.push_back(std::abs(error));
+    for (const TrackerKind& kind : kTrackerKinds) {
+        SCOPED_TRACE(kind.name);
+        std::vector<double> errors;
+        for (const Case& c : cases) {
+            const double speed = std::abs(c.speed);
+            SpeedClip clip;
+            clip.rate = c.rate;
+            clip.speed = c.speed;
+            clip.size = c.size;
+            clip.shape = c.shape;
+            clip.h264 = true;
+            clip.startX = c.speed > 0 ? 60 : 1220;
+            TrackRunInput in;
+            in.inTime = 160 / speed;
+            in.outTime = 980 / speed;
+            clip.seconds = in.outTime + 0.3;
+            in.movie = videotest::clipFile(clip);
+            in.bBox = seedAround(clip.xAt(in.inTime), clip.y, c.size + 8);
+            const std::string name = std::to_string(int(c.rate)) + " fps, " + std::to_string(int(c.speed)) + " px/s, " +
+                                     std::to_string(c.size) + " px " + (c.shape == Shape::disc ? "ball" : "box");
+            const auto tracker = kind.make();
+            const TrackResult r = trackMovie(in, *tracker, {});
+            ASSERT_EQ(r.end, TrackResult::End::finished) << name << ": " << r.error;
+            ASSERT_FALSE(r.timeArray.empty()) << name;
+            EXPECT_GE(r.timeArray.back(), in.outTime) << name;  // followed to the out point
+            const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0});
+            ASSERT_TRUE(calc.accepted()) << name << ": " << static_cast<int>(calc.refusal);
+            const double error = 100 * (calc.resultDict.midSpeed - speed) / speed;
+            std::printf("%s, %s: %+.3f %%\n", kind.name, name.c_str(), error);
+            EXPECT_LT(std::abs(error), kind.worst) << name;
+            errors.push_back(std::abs(error));
+        }
+        std::sort(errors.begin(), errors.end());
+        EXPECT_LE((errors[2] + errors[3]) / 2, 0.3);
     }
-    std::sort(errors.begin(), errors.end());
-    EXPECT_LE((errors[2] + errors[3]) / 2, 0.3);
 }
 
 }  // namespace

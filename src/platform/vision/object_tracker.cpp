@@ -7,15 +7,10 @@
 #include <opencv2/tracking.hpp>
 
 #include "platform/vision/nv12_crop.h"
+#include "platform/vision/template_tracker.h"
 
 namespace vision {
 namespace {
-
-bool sameBox(const NormalizedRect& a, const NormalizedRect& b) {
-    constexpr double eps = 1e-9;
-    return std::abs(a.x - b.x) < eps && std::abs(a.y - b.y) < eps && std::abs(a.width - b.width) < eps &&
-           std::abs(a.height - b.height) < eps;
-}
 
 // Chosen by measurement on generated 120 and 240 fps clips of 24 to 110 pixel balls and boxes
 // marked with snug to loose rectangles: a template of 120 pixels (100 lost up to 1 % where the
@@ -47,14 +42,14 @@ cv::Rect readRegion(const cv::Rect& box, float padding, const cv::Size& frame) {
 
 class CsrtTracker final : public ObjectTracker {
 public:
-    explicit CsrtTracker(const ObjectTrackerOptions& options) : options_(options) {}
+    explicit CsrtTracker(const CsrtOptions& options) : options_(options) {}
 
     Detection track(const image::Frame& frame, const NormalizedRect& last) override {
         const PixelRect whole{0, 0, frame.width(), frame.height()};
         if (std::string why = checkCrop(frame, whole); !why.empty()) return {{}, why};
         try {
             const PixelRect from = pixelRectForNormalizedRect(last, frame.width(), frame.height());
-            const bool seeding = !tracker_ || !reported_ || !sameBox(*reported_, last);
+            const bool seeding = !tracker_ || !reported_ || !sameRect(*reported_, last);
             if (seeding && (from.width < 4 || from.height < 4))
                 return {{}, "the seed box is empty or outside the frame"};
             if (seeding) params_ = csrtParams(std::max(from.width, from.height));
@@ -120,7 +115,7 @@ private:
         return std::clamp(static_cast<float>(best), 0.0f, 1.0f);
     }
 
-    const ObjectTrackerOptions options_;
+    const CsrtOptions options_;
     cv::TrackerCSRT::Params params_ = csrtParams(0);  // of the current sequence
     cv::Ptr<cv::TrackerCSRT> tracker_;
     cv::Mat picture_;
@@ -130,10 +125,10 @@ private:
 
 }  // namespace
 
-ObjectTrackerPtr makeObjectTrackerWith(const ObjectTrackerOptions& options) {
-    return std::make_unique<CsrtTracker>(options);
-}
+ObjectTrackerPtr makeCsrtTrackerWith(const CsrtOptions& options) { return std::make_unique<CsrtTracker>(options); }
 
-ObjectTrackerPtr makeObjectTracker() { return makeObjectTrackerWith({}); }
+ObjectTrackerPtr makeCsrtTracker() { return makeCsrtTrackerWith({}); }
+
+ObjectTrackerPtr makeObjectTracker() { return makeTemplateTracker(); }
 
 }  // namespace vision

@@ -22,16 +22,20 @@ public:
 
 using ObjectTrackerPtr = std::unique_ptr<ObjectTracker>;
 
-struct ObjectTrackerOptions {
+// The tracker the video mode runs: the template tracker (template_tracker.h), as accurate as CSRT
+// on the measured clips at a tenth of a millisecond an update, so that a run keeps up with the decoder.
+ObjectTrackerPtr makeObjectTracker();
+
+struct CsrtOptions {
     // Convert the whole frame for every update rather than the region the tracker reads around
     // the object: slower, with the same answers.
     bool wholeFrame = false;
 };
 
-// The CSRT correlation-filter tracker, tuned for speed at the same accuracy. Its confidence is the
+// The CSRT correlation-filter tracker (kept to compare with), tuned for speed. Its confidence is the
 // best normalised cross-correlation of the seed patch with the frame close around the tracked box;
 // negative values read as 0.
-ObjectTrackerPtr makeObjectTracker();
-ObjectTrackerPtr makeObjectTrackerWith(const ObjectTrackerOptions& options);
+ObjectTrackerPtr makeCsrtTracker();
+ObjectTrackerPtr makeCsrtTrackerWith(const CsrtOptions& options);
 
 }  // namespace vision

@@ -23,4 +23,10 @@ PixelRect pixelRectForNormalizedRect(const NormalizedRect& rect, int width, int 
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool sameRect(const NormalizedRect& a, const NormalizedRect& b) {
+    constexpr double eps = 1e-9;
+    return std::abs(a.x - b.x) < eps && std::abs(a.y - b.y) < eps && std::abs(a.width - b.width) < eps &&
+           std::abs(a.height - b.height) < eps;
+}
+
 }  // namespace vision

@@ -19,6 +19,10 @@ struct PixelRect {
 // rounded outwards to whole pixels and clipped to the picture.
 PixelRect pixelRectForNormalizedRect(const NormalizedRect& rect, int width, int height);
 
+// The same rectangle to within rounding: how a tracker knows the box it is handed is the one it
+// reported last.
+bool sameRect(const NormalizedRect& a, const NormalizedRect& b);
+
 struct Label {
     std::string identifier;  // a class name: "car", "truck", "person", ...
     float confidence = 0;    // 0..1

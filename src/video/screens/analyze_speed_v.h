@@ -30,7 +30,7 @@ class analyzeSpeedV final : public ui::Screen, private VideoAnalysisObserver {
 public:
     using Handover = MovieHandover;
     // What the screen works with. The default constructor takes the program's records, temporary
-    // and documents folders and the CSRT object tracker.
+    // and documents folders and the object tracker (vision::makeObjectTracker).
     using Services = VideoAnalysis::Services;
     // What one measurement showed, for whoever watches the screen.
     using Result = AnalysisResult;

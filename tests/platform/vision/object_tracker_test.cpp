@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/nv12_crop.h"
+#include "platform/vision/template_tracker.h"
 
 namespace vision {
 namespace {
@@ -27,45 +28,61 @@ image::FramePtr sceneWithBlock(int x, int y, bool block = true) {
 
 NormalizedRect blockBox(int x, int y) { return normalizeBox(x, y, x + 40, y + 30, kWidth, kHeight); }
 
+// What every object tracker does, whichever it is.
+struct Kind {
+    const char* name;
+    ObjectTrackerPtr (*make)();
+};
+const Kind kKinds[] = {{"CSRT", makeCsrtTracker}, {"template", makeTemplateTracker}};
+
 TEST(ObjectTracker, FollowsAMovingObjectWithHighConfidence) {
-    const auto tracker = makeObjectTracker();
-    NormalizedRect last = blockBox(40, 70);
-    const Detection seeded = tracker->track(*sceneWithBlock(40, 70), last);
-    ASSERT_EQ(seeded.observations.size(), 1u) << seeded.error;
-    for (int step = 1; step <= 8; ++step) {
-        const int x = 40 + 12 * step, y = 70 + 2 * step;
-        const Detection d = tracker->track(*sceneWithBlock(x, y), last);
-        ASSERT_EQ(d.observations.size(), 1u) << "step " << step << " " << d.error;
-        const Observation& o = d.observations.front();
-        EXPECT_NEAR(o.boundingBox.x * kWidth, x, 4) << "step " << step;
-        // Origin bottom-left: the box's bottom edge is at kHeight - (y + 30).
-        EXPECT_NEAR(o.boundingBox.y * kHeight, kHeight - (y + 30), 4) << "step " << step;
-        EXPECT_GT(o.confidence, 0.7) << "step " << step << " box " << o.boundingBox.x * kWidth << " " << o.boundingBox.width * kWidth << " x " << o.boundingBox.height * kHeight;
-        last = o.boundingBox;
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const auto tracker = kind.make();
+        NormalizedRect last = blockBox(40, 70);
+        const Detection seeded = tracker->track(*sceneWithBlock(40, 70), last);
+        ASSERT_EQ(seeded.observations.size(), 1u) << seeded.error;
+        for (int step = 1; step <= 8; ++step) {
+            const int x = 40 + 12 * step, y = 70 + 2 * step;
+            const Detection d = tracker->track(*sceneWithBlock(x, y), last);
+            ASSERT_EQ(d.observations.size(), 1u) << "step " << step << " " << d.error;
+            const Observation& o = d.observations.front();
+            EXPECT_NEAR(o.boundingBox.x * kWidth, x, 4) << "step " << step;
+            // Origin bottom-left: the box's bottom edge is at kHeight - (y + 30).
+            EXPECT_NEAR(o.boundingBox.y * kHeight, kHeight - (y + 30), 4) << "step " << step;
+            EXPECT_GT(o.confidence, 0.7) << "step " << step << " box " << o.boundingBox.x * kWidth << " " << o.boundingBox.width * kWidth << " x " << o.boundingBox.height * kHeight;
+            last = o.boundingBox;
+        }
+        // The object gone: whatever the tracker still holds no longer looks like the seed.
+        const Detection gone = tracker->track(*sceneWithBlock(0, 0, false), last);
+        ASSERT_FALSE(gone.failed());
+        for (const Observation& o : gone.observations) EXPECT_LT(o.confidence, 0.4);
     }
-    // The object gone: whatever the tracker still holds no longer looks like the seed.
-    const Detection gone = tracker->track(*sceneWithBlock(0, 0, false), last);
-    ASSERT_FALSE(gone.failed());
-    for (const Observation& o : gone.observations) EXPECT_LT(o.confidence, 0.4);
 }
 
 TEST(ObjectTracker, ABoxItDidNotReportStartsANewSequence) {
-    const auto tracker = makeObjectTracker();
-    tracker->track(*sceneWithBlock(40, 70), blockBox(40, 70));
-    // Seeded again elsewhere: the answer is that seed, and tracking goes on from it.
-    const Detection reseeded = tracker->track(*sceneWithBlock(200, 40), blockBox(200, 40));
-    ASSERT_EQ(reseeded.observations.size(), 1u);
-    EXPECT_NEAR(reseeded.observations.front().boundingBox.x * kWidth, 200, 1);
-    const Detection next = tracker->track(*sceneWithBlock(210, 40), reseeded.observations.front().boundingBox);
-    ASSERT_EQ(next.observations.size(), 1u);
-    EXPECT_NEAR(next.observations.front().boundingBox.x * kWidth, 210, 4);
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const auto tracker = kind.make();
+        tracker->track(*sceneWithBlock(40, 70), blockBox(40, 70));
+        // Seeded again elsewhere: the answer is that seed, and tracking goes on from it.
+        const Detection reseeded = tracker->track(*sceneWithBlock(200, 40), blockBox(200, 40));
+        ASSERT_EQ(reseeded.observations.size(), 1u);
+        EXPECT_NEAR(reseeded.observations.front().boundingBox.x * kWidth, 200, 1);
+        const Detection next = tracker->track(*sceneWithBlock(210, 40), reseeded.observations.front().boundingBox);
+        ASSERT_EQ(next.observations.size(), 1u);
+        EXPECT_NEAR(next.observations.front().boundingBox.x * kWidth, 210, 4);
+    }
 }
 
 TEST(ObjectTracker, RefusesSeedsOutsideTheFrameAndFramesWithoutPixels) {
-    const auto tracker = makeObjectTracker();
-    EXPECT_TRUE(tracker->track(*sceneWithBlock(40, 70), {1.5, 0.2, 0.1, 0.1}).failed());
-    EXPECT_TRUE(tracker->track(*sceneWithBlock(40, 70), {0.2, 0.2, 0, 0.1}).failed());
-    EXPECT_TRUE(tracker->track(*image::Frame::withoutPixels(0), blockBox(40, 70)).failed());
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const auto tracker = kind.make();
+        EXPECT_TRUE(tracker->track(*sceneWithBlock(40, 70), {1.5, 0.2, 0.1, 0.1}).failed());
+        EXPECT_TRUE(tracker->track(*sceneWithBlock(40, 70), {0.2, 0.2, 0, 0.1}).failed());
+        EXPECT_TRUE(tracker->track(*image::Frame::withoutPixels(0), blockBox(40, 70)).failed());
+    }
 }
 
 // The tracker converts only the region it reads around the object: its answers are those of the
@@ -85,8 +102,8 @@ TEST(ObjectTracker, ConvertingTheRegionAroundTheObjectGivesTheWholeFramesAnswers
                       cv::FILLED);
         return frameFromBgr(bgr, 0);
     };
-    const auto region = makeObjectTracker();
-    const auto whole = makeObjectTrackerWith({.wholeFrame = true});
+    const auto region = makeCsrtTracker();
+    const auto whole = makeCsrtTrackerWith({.wholeFrame = true});
     NormalizedRect lastRegion = normalizeBox(1040, 600, 1040 + kSide, 600 + kSide, kW, kH), lastWhole = lastRegion;
     // Down and to the right, out of the bottom-right corner.
     for (int step = 0; step <= 16; ++step) {
