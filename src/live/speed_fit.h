@@ -98,6 +98,12 @@ inline constexpr double kMaxEndRounding = 0.02;
 // track spans in its 10 to 30 points. Its points do not line up. A slower track has several points
 // a column, and its edge wavering between neighbouring columns is averaged out.
 inline constexpr double kJumpSpeed = 0.75;
+// Object mode: a track crossing this part of a column a frame or more is measured from where inside
+// its columns the detector placed the object's edge (`edgePosition`). Each column is then crossed in
+// a few frames, before the detector's slowly following picture of the scene has taken in much of
+// the object; a slower object sits in a column long enough for its change there to fade, and its
+// many points a column average the columns' rounding out anyway.
+inline constexpr double kFineSpeed = 1.0 / 3;
 // Object mode: a point at either end of the track more than this off the line of its middle is
 // where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.
 inline constexpr double kEndOffLine = kColumn;
