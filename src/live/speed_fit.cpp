@@ -190,6 +190,7 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     // and their ends' rounding would otherwise be the speed's error.
     const std::vector<ResultsPoint> columnPoints = r.resultsArray;
     const Regression columnFit = r.regression;
+    bool placed = false;  // measured from the edges placed inside the columns
     if (object && end - r.iKnee >= 3 &&
         columnFit.slope * frameInterval(columnPoints, r.iKnee, end) / kColumn >= kFineSpeed) {
         for (int i = 0; i < end; ++i) {
@@ -197,7 +198,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
             r.resultsArray[i].pos = track.fromRight ? 1 - pos : pos;
         }
         const Regression fine = fitRange(r.resultsArray, r.iKnee, end);
-        if (finite(fine)) r.regression = fine;
+        placed = finite(fine);
+        if (placed) r.regression = fine;
     }
 
     if (track.mode == trackingMode::car && n > 8) {
@@ -220,6 +222,10 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         r.refusal = Refusal::noSpeed;
     } else if (object) {
         r.uncertainty = slopeUncertainty(columnPoints, r.iKnee, end, columnFit);
+        // Edges placed inside the columns that lie on their line within kEdgePlacing are where the
+        // object was: a column found early or late, and the columns' rounding at the track's ends,
+        // no longer stand for its measurement's error.
+        const bool edgesInLine = placed && std::sqrt(std::max(0.0, r.regression.error)) <= kEdgePlacing;
         const double span = columnPoints[end - 1].pos - columnPoints[r.iKnee].pos;
         const bool rounded = std::all_of(columnPoints.begin(), columnPoints.end(), [](const ResultsPoint& p) {
             const double column = p.pos / kColumn - 0.5;
@@ -230,10 +236,13 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         // much again.
         const bool few = end - r.iKnee < kFewPoints;
         const bool inLine = columnFit.error <= 1e-12;
-        const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1) : 0;
+        const double ends = !rounded || !few ? 0
+                            : edgesInLine    ? 2 * kEdgePlacing / std::abs(span)
+                                             : kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1);
         if (!(columnFit.error <= kMaxObjectScatter * kMaxObjectScatter) ||
-            bends(columnPoints, r.iKnee, end, columnFit) ||
-            (rounded && jumpsAColumn(columnPoints, r.iKnee, end, columnFit.slope)))
+            (edgesInLine ? bends(r.resultsArray, r.iKnee, end, r.regression)
+                         : bends(columnPoints, r.iKnee, end, columnFit)) ||
+            (rounded && !edgesInLine && jumpsAColumn(columnPoints, r.iKnee, end, columnFit.slope)))
             r.refusal = Refusal::scattered;
         else if (!(ends <= kMaxEndRounding))
             r.refusal = span > 0.5 ? Refusal::tooFast : Refusal::tooShort;

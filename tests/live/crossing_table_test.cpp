@@ -49,10 +49,14 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     // Pictures between bars.
     Crossing{"aspect/640x480/scene1/ball60/30fps/+1400px/s", 0.02, ""},
     Crossing{"aspect/1080x720/scene1/box60/30fps/-700px/s", 0.02, ""},
-    // A column a frame, and one edge found a column early: 3.4 % out.
-    Crossing{"aspect/1080x720/scene1/box60/30fps/-1400px/s", 0, "the tracked points do not line up"},
-    // Ten points over 19 columns: their columns cannot pin the speed down.
+    // A column a frame, and one edge found a column early: its columns read 3.4 % low, the edges
+    // placed inside them line up and measure it.
+    Crossing{"aspect/1080x720/scene1/box60/30fps/-1400px/s", 0.02, ""},
+    // Ten points over 19 columns, the edges inside them off their line by a quarter of a column at
+    // the picture's edge: their columns cannot pin the speed down.
     Crossing{"aspect/960x720/scene1/ball60/30fps/-3600px/s", 0, "too fast for the frame rate"},
+    // Nine points over 18 columns whose edges line up.
+    Crossing{"aspect/640x480/scene1/box60/30fps/-3600px/s", 0.02, ""},
     // Eleven points whose columns are a clean rounding of a speed 3 % low: measured from where the
     // object's edge lay inside them.
     Crossing{"aspect/640x480/scene1/ball60/30fps/+3600px/s", 0.02, ""},

@@ -149,28 +149,34 @@ TEST(SpeedFitTest, FastTrackWithAPointAColumnOffDoesNotLineUp) {
     }
 }
 
-// A fast track is measured from where inside its columns the detector placed the object's edge, and
-// still judged by its columns; a slow one is measured from its columns.
+// A fast track is measured from where inside its columns the detector placed the object's edge. Its
+// columns still judge it, unless those edges lie on their line: then a column found early, or the
+// columns' rounding at the ends of a few points, is not its error. A slow one is measured from its
+// columns.
 TEST(SpeedFitTest, FastTrackIsMeasuredFromItsEdgesInsideTheColumns) {
     struct Case {
         const char* name;
         double columnsAFrame;
+        int points;         // 0: as many as cross 22 columns
         int aheadAt;        // a point whose column is one ahead of the edge's (-1: none)
         double edgeNoise;   // columns, alternating in sign, added to the placed edges
         Refusal refusal;
         bool fromTheEdges;  // the speed is that of the edges, else that of the columns
     } cases[] = {
-        {"two and a quarter columns a frame", 2.25, -1, 0, Refusal::none, true},
-        {"under a column a frame", 0.9, -1, 0, Refusal::none, true},
-        {"a fifth of a column a frame", 0.2, -1, 0.4, Refusal::none, false},
-        {"a column off, however well the edges line up", 0.9, 12, 0, Refusal::scattered, true},
+        {"two and a quarter columns a frame", 2.25, 0, -1, 0, Refusal::none, true},
+        {"under a column a frame", 0.9, 0, -1, 0, Refusal::none, true},
+        {"a fifth of a column a frame", 0.2, 0, -1, 0.4, Refusal::none, false},
+        {"nine points over 18 columns, edges in line", 2.25, 9, -1, 0.05, Refusal::none, true},
+        {"nine points over 18 columns, edges off their line", 2.25, 9, -1, 0.25, Refusal::tooFast, true},
+        {"a column found early, edges in line", 0.9, 0, 12, 0, Refusal::none, true},
+        {"a column found early, edges off their line", 0.9, 0, 12, 0.2, Refusal::scattered, true},
     };
     for (const auto& c : cases)
         for (bool fromRight : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ""));
-            const int n = std::min(60, static_cast<int>(22 / c.columnsAFrame) + 2);  // over 22 columns
+            const int n = c.points ? c.points : std::min(60, static_cast<int>(22 / c.columnsAFrame) + 2);
             std::vector<double> times, columns, edges;
-            std::vector<ResultsPoint> onColumns;
+            std::vector<ResultsPoint> onColumns, onEdges;
             for (int i = 0; i < n; ++i) {
                 const double edge = 5.3 + c.columnsAFrame * i + (i % 2 ? c.edgeNoise : -c.edgeNoise);
                 const int column = static_cast<int>(std::floor(5.3 + c.columnsAFrame * i)) + (i == c.aheadAt);
@@ -178,6 +184,7 @@ TEST(SpeedFitTest, FastTrackIsMeasuredFromItsEdgesInsideTheColumns) {
                 columns.push_back((column + 0.5) * kColumn);
                 edges.push_back(edge * kColumn);
                 onColumns.push_back({times.back(), columns.back()});
+                onEdges.push_back({times.back(), edges.back()});
             }
             std::vector<double> positions = columns;
             if (fromRight)
@@ -187,7 +194,7 @@ TEST(SpeedFitTest, FastTrackIsMeasuredFromItsEdgesInsideTheColumns) {
             auto r = computeSpeed(input(t), english);
             ASSERT_TRUE(r);
             EXPECT_EQ(r->refusal, c.refusal);
-            const double edgesSpeed = 10 * 1.4 * 3.6 * c.columnsAFrame * kColumn * 30;
+            const double edgesSpeed = 10 * 1.4 * 3.6 * fitRange(onEdges, 0, n).slope;
             const double columnsSpeed = 10 * 1.4 * 3.6 * fitRange(onColumns, 0, n).slope;
             EXPECT_NEAR(r->speed, c.fromTheEdges ? edgesSpeed : columnsSpeed, 1e-6 * edgesSpeed);
             // The results page shows the points the speed was measured from.
