@@ -15,10 +15,24 @@ bool FaintTrace::sighting(double t, double frame, float similarity, int column, 
         started_ = true;
         first_ = last_ = column;
         count_ = 1;
-        lastTime_ = t;
+        firstTime_ = lastTime_ = t;
         return false;
     }
     movingOn_ = step >= kFastStep * frames;
+    last_ = column;
+    lastTime_ = t;
+    ++count_;
+    const int movedOn = fromRight ? first_ - last_ : last_ - first_;
+    return movedOn >= kMoveOn && count_ >= kSightings;
+}
+
+bool FaintTrace::passing(double t, double frame, float similarity, int column, bool fromRight) {
+    if (!started_ || count_ < 2 || !(frame > 0) || t - lastTime_ > kGap || !(t > lastTime_)) return false;
+    if (!(similarity < kFaint) || column < 0) return false;
+    const double pace = (fromRight ? first_ - last_ : last_ - first_) / ((lastTime_ - firstTime_) / frame);
+    if (!(pace >= kFastStep)) return false;
+    const int step = fromRight ? last_ - column : column - last_;
+    if (std::abs(step - pace * (t - lastTime_) / frame) > kPaceSlack) return false;
     last_ = column;
     lastTime_ = t;
     ++count_;

@@ -273,7 +273,9 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             hit = pos >= 0;
         }
         if (!objectFound && hit) faint[right].clear();  // seen well enough: the entry candidate follows it
-        if (!objectFound && !hit && faint[right].sighting(t, frameTime, faintest, faintColumn, right)) {
+        if (!objectFound && !hit &&
+            (faint[right].sighting(t, frameTime, faintest, faintColumn, right) ||
+             faint[!right].passing(t, frameTime, faintest, faintColumn, !right))) {
             qlog::line("too small: a faint trace crossed without a hit");
             tooSmall = true;
             isTracking = false;

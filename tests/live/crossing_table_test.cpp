@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     Crossing{"sizes/1280x720/scene2/ball40/30fps/+700px/s", 0.02, ""},
     Crossing{"sizes/1280x720/scene2/box24/30fps/-700px/s", 0, "object too small for the detector"},
     Crossing{"sizes/1280x720/scene2/box24/30fps/+3600px/s", 0, "object too small for the detector"},
+    // ... and when its own entry zone sees it twice and the other side's sees it leave.
+    Crossing{"sizes/1280x720/scene2/box24/30fps/-3600px/s", 0, "object too small for the detector"},
     Crossing{"sizes/1280x720/scene2/box200/30fps/+2200px/s", 0.02, ""}),
     [](const auto& info) {
         std::string name;

@@ -77,4 +77,30 @@ TEST(FaintTraceTest, OnlyATraceMovingOnHoldsTheSearchOnItsSide) {
     }
 }
 
+// The other side's search sees a fast trace leave the picture: it moves the trace on only where the
+// trace's own pace puts it, and only a trace that already moves fast.
+TEST(FaintTraceTest, TheOtherSideSeesAFastTraceLeave) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> own;  // frame, column: this side's sightings
+        int frame, column;                      // the other side's sighting
+        bool counts;
+    } cases[] = {
+        {"where its pace puts it", {{0, 26}, {2, 20}}, 6, 8, true},
+        {"three columns short of it", {{0, 26}, {2, 20}}, 6, 11, false},
+        {"a slow trace", {{0, 26}, {2, 24}}, 6, 16, false},
+        {"seen once only", {{2, 20}}, 6, 8, false},
+        {"longer ago than the gap", {{0, 26}, {2, 20}}, 14, 0, false},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            // Written for an object from the right; mirrored for one from the left.
+            const auto column = [&](int col) { return fromRight ? col : 31 - col; };
+            FaintTrace trace;
+            for (auto [frame, col] : c.own) EXPECT_FALSE(trace.sighting(frame * kFrame, kFrame, 0.85f, column(col), fromRight));
+            EXPECT_EQ(trace.passing(c.frame * kFrame, kFrame, 0.85f, column(c.column), fromRight), c.counts);
+        }
+}
+
 }  // namespace
