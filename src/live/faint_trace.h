@@ -8,20 +8,34 @@ namespace live {
 class FaintTrace {
 public:
     static constexpr float kFaint = 0.95f;  // a block this unlike its reference has changed, if too little
-    static constexpr int kMoveOn = 8;       // grid columns it moves on, steadily, before it counts
-    static constexpr int kSightings = 5;
+    static constexpr int kMoveOn = 6;       // grid columns it moves on, steadily, before it counts
+    static constexpr int kSightings = 3;
+    static constexpr int kMaxStep = 4;      // columns ahead a frame, at most
+    static constexpr double kFastStep = 1.5;  // columns a frame from which a trace holds the search
     static constexpr double kGap = 0.3;     // seconds between sightings at most
+    static constexpr int kPaceSlack = 2;
 
-    // A search of side `fromRight` at frame time t whose least similar block scored `similarity`
-    // in grid column `column`. True once the faint trace has moved on kMoveOn columns from the entry
-    // edge, a column at most back and three ahead from one sighting to the next.
-    bool sighting(double t, float similarity, int column, bool fromRight);
+    // A search of side `fromRight` at frame time t (`frame` seconds after the search before it) whose
+    // least similar block scored `similarity` in grid column `column`. True once the faint trace has
+    // moved on kMoveOn columns from where it began in kSightings sightings, each a column at most
+    // back and kMaxStep a frame ahead of the one before.
+    bool sighting(double t, double frame, float similarity, int column, bool fromRight);
+    // The same from a search of the other side, which sees a fast trace leave the picture: it only
+    // moves a trace on that already moves fast, and only to within kPaceSlack columns of where the
+    // trace's own pace puts it. True when the trace then counts.
+    bool passing(double t, double frame, float similarity, int column, bool fromRight);
+    // Whether the sighting at frame time t moved a trace on by kFastStep columns a frame or more: the
+    // next search looks at this side again. A fast object crosses an entry zone in three or four
+    // frames; looked at every other frame, its trace would be seen there twice. A slow one is seen
+    // often enough as the sides take turns.
+    bool following(double t) const { return started_ && lastTime_ == t && movingOn_; }
     void clear() { *this = FaintTrace(); }
 
 private:
     bool started_ = false;
     int first_ = 0, last_ = 0, count_ = 0;
-    double lastTime_ = 0;
+    double firstTime_ = 0, lastTime_ = 0;
+    bool movingOn_ = false;  // the last sighting moved the trace on fast
 };
 
 }  // namespace live

@@ -117,7 +117,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         });
     }
 
-    void addPointLocked(double t, const Rect& box, const Rect& crop, float conf) {
+    void addPointLocked(double t, const Rect& box, const Rect& crop, float conf, double edgeShift = 0) {
         if (!objectFound || t < startTime) {
             // The earliest hit starts the track's clock; rebase any later hits on it.
             const bool first = !objectFound;
@@ -134,7 +134,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         auto at = std::upper_bound(hitTimes.begin(), hitTimes.end(), t);
         const auto index = at - hitTimes.begin();
         hitTimes.insert(at, t);
-        trackingArray.insert(trackingArray.begin() + index, TrackPoint{t - startTime, box, crop, conf});
+        trackingArray.insert(trackingArray.begin() + index, TrackPoint{t - startTime, box, crop, conf, edgeShift});
     }
 
     void writeMid(const image::FramePtr& frame) {
@@ -155,6 +155,21 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     }
 
     // ---- object mode ----
+    // Where inside its leading column the object's edge lies, from the last search's similarities:
+    // the leading column changed by more than the detector's threshold and the column ahead by less,
+    // and the place where the change crosses the threshold, between the two columns' centres, is
+    // the edge. A change grows with the part of a block the object covers, so this follows the edge
+    // across the column where the column itself can only say which one. In frame widths from the
+    // leading column's centre, towards the direction of travel.
+    double edgeShiftOf(int leading, bool right) const {
+        const double threshold = 1.0 - detectMotion.sensitivity();
+        const double here = 1.0 - detectMotion.columnSimilarity(leading);
+        const double ahead = 1.0 - detectMotion.columnSimilarity(leading + (right ? -1 : 1));
+        if (!(here > ahead)) return 0;
+        const double across = std::clamp((here - threshold) / (here - ahead), 0.0, 1.0);
+        return (right ? -across : across) / MotionDetection::kColumns;
+    }
+
     // Whether the track's points lie far enough apart for their line to say where the object goes:
     // a slow object's first points, a frame apart, lie within a column or two of each other, and a
     // line through them can point anywhere. Until then the entry zone's crop, moved on when the
@@ -196,6 +211,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         Rect crop;
         bool right, ended = false;
         uint64_t gen;
+        double frameTime = 0;  // since the search before
         std::optional<double> expected;  // where the track's line puts the object in this frame
         {
             std::lock_guard lock(mutex);
@@ -208,7 +224,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 return;
             }
             if (!objectFound) {
-                if (!candidates[fromRight].following(lastSearched)) fromRight = !fromRight;
+                if (!candidates[fromRight].following(lastSearched) && !faint[fromRight].following(lastSearched))
+                    fromRight = !fromRight;
                 EntryCandidate& candidate = candidates[fromRight];
                 candidate.dropIfLost(t, kObjectLostAfter);
                 cropRect = candidate.crop(objectEntryCrop(picture, fromRight));
@@ -230,6 +247,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             }
             crop = cropRect;
             right = fromRight;
+            frameTime = lastSearched >= 0 ? t - lastSearched : 0;
             lastSearched = t;
         }
 
@@ -255,14 +273,18 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             hit = pos >= 0;
         }
         if (!objectFound && hit) faint[right].clear();  // seen well enough: the entry candidate follows it
-        if (!objectFound && !hit && faint[right].sighting(t, faintest, faintColumn, right)) {
+        if (!objectFound && !hit &&
+            (faint[right].sighting(t, frameTime, faintest, faintColumn, right) ||
+             faint[!right].passing(t, frameTime, faintest, faintColumn, !right))) {
             qlog::line("too small: a faint trace crossed without a hit");
             tooSmall = true;
             isTracking = false;
             queueFinishLocked();
             return;
         }
-        const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0};
+        const int leading = detectMotion.buffX0() + (right ? m.leftCol : m.rightCol);
+        const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0,
+                               hit ? edgeShiftOf(leading, right) : 0};
         // Well off the track's line is not the object's leading edge: ahead of it, a plain surface
         // flickering in the light that the detector reports as the edge; behind it, a frame in which
         // the detector lost the front columns into its slowly following picture of the scene. It is
@@ -290,14 +312,15 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 } else if (auto start = candidate.hit(t, point, right)) {
                     candidates[0].clear();
                     candidates[1].clear();
-                    for (const TimedPoint& p : *start) addPointLocked(p.time, p.point.box, p.point.crop, 0);
+                    for (const TimedPoint& p : *start)
+                        addPointLocked(p.time, p.point.box, p.point.crop, 0, p.point.edgeShift);
                 }
             } else if (cutOff) {
                 // Seen, so not lost; until the track can predict, the crop moves on after it.
                 detectionTime = std::max(detectionTime, t);
                 if (!predicts()) cropRect = cropMovedOn(crop, right);
             } else {
-                addPointLocked(t, point.box, crop, 0);
+                addPointLocked(t, point.box, crop, 0, point.edgeShift);
             }
             if (objectFound && isTracking && reachesFarEdge(crop, pos, right, picture)) {
                 isTracking = false;

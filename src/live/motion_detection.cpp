@@ -15,6 +15,7 @@ constexpr int kChromaH = MotionDetection::buffH / 2;
 MotionDetection::MotionDetection() {
     std::memset(histY_, 0, sizeof histY_);
     std::memset(histUV_, 0, sizeof histUV_);
+    std::fill(std::begin(columnLowest_), std::end(columnLowest_), 1.0f);
 }
 
 void MotionDetection::restart() {
@@ -33,6 +34,7 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
     buffX0_ = x0;
     lowest_ = 1;
     lowestCol_ = -1;
+    std::fill(std::begin(columnLowest_), std::end(columnLowest_), 1.0f);
 
     const uint64_t state = state_.load();
     const uint32_t count = static_cast<uint32_t>(state & 0xffffffffu);
@@ -58,6 +60,7 @@ MotionResult MotionDetection::detect(const image::Frame& frame, double cropX, do
             kit::countFolded(chroma + static_cast<ptrdiff_t>(kChromaY0 + kChromaH * r) * chromaRow + buffW * c,
                         buffW, kChromaH, chromaRow, uv);
             const float s = kit::blockSimilarity(y, histY_[b], uv, histUV_[b], kit::kFoldedBins, kLumaValues);
+            columnLowest_[c] = std::min(columnLowest_[c], s);
             if (s < lowest) {
                 lowest = s;
                 if (count >= 11) lowestCol_ = c;

@@ -52,6 +52,9 @@ public:
     // changed by it.
     float lowestSimilarity() const { return lowest_; }
     int lowestColumn() const { return lowestCol_; }
+    // The last call's least similar block of grid column c (1 for a column it did not examine):
+    // how much of the column changed, for placing an edge inside it. Not part of what detect reports.
+    float columnSimilarity(int c) const { return c >= 0 && c < kColumns ? columnLowest_[c] : 1.0f; }
 
 private:
     float histY_[kBlocks][kit::kFoldedBins];
@@ -61,6 +64,7 @@ private:
     int buffX0_ = 0;
     float lowest_ = 1;
     int lowestCol_ = -1;
+    float columnLowest_[kColumns];
 };
 
 }  // namespace live

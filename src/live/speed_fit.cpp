@@ -44,13 +44,19 @@ bool bends(const std::vector<ResultsPoint>& points, int from, int to, const Regr
     return apart > 3 * std::hypot(ua, ub) && apart > kMaxBend * std::abs(whole.slope);
 }
 
+// The shortest time from one point to the next of from .. to - 1: the camera's frame interval.
+double frameInterval(const std::vector<ResultsPoint>& points, int from, int to) {
+    double frame = points[from + 1].time - points[from].time;
+    for (int i = from + 1; i + 1 < to; ++i) frame = std::min(frame, points[i + 1].time - points[i].time);
+    return frame;
+}
+
 // Object mode, points on the detector's columns: whether a step from one frame to the next is not
 // the floor or the ceiling of the track's columns a frame, i.e. an edge found a column early or late
 // (see kJumpSpeed). Steps over a frame without a hit are not judged.
 bool jumpsAColumn(const std::vector<ResultsPoint>& points, int from, int to, double slope) {
     if (to - from < 3) return false;
-    double frame = points[from + 1].time - points[from].time;
-    for (int i = from + 1; i + 1 < to; ++i) frame = std::min(frame, points[i + 1].time - points[i].time);
+    const double frame = frameInterval(points, from, to);
     const double perFrame = slope * frame / kColumn;
     if (!(frame > 0) || !(perFrame >= kJumpSpeed)) return false;
     for (int i = from; i + 1 < to; ++i) {
@@ -178,6 +184,24 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         }
     }
 
+    // Object mode judges the track by its points on the detector's columns, which is what its rules
+    // know the rounding of. A track fast enough (kFineSpeed) is measured from where inside those
+    // columns the object's edge lay: its few points a frame apart are each up to half a column out,
+    // and their ends' rounding would otherwise be the speed's error.
+    const std::vector<ResultsPoint> columnPoints = r.resultsArray;
+    const Regression columnFit = r.regression;
+    bool placed = false;  // measured from the edges placed inside the columns
+    if (object && end - r.iKnee >= 3 &&
+        columnFit.slope * frameInterval(columnPoints, r.iKnee, end) / kColumn >= kFineSpeed) {
+        for (int i = 0; i < end; ++i) {
+            const double pos = edgePosition(track.points[i]);
+            r.resultsArray[i].pos = track.fromRight ? 1 - pos : pos;
+        }
+        const Regression fine = fitRange(r.resultsArray, r.iKnee, end);
+        placed = finite(fine);
+        if (placed) r.regression = fine;
+    }
+
     if (track.mode == trackingMode::car && n > 8) {
         const Knee k = findKnee(r.resultsArray, 1, n / 2);
         if (k.index >= 1 && k.distance > 0.02 && k.index < 2 * n / 5) {
@@ -197,9 +221,13 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     if (!(r.speed > 0)) {
         r.refusal = Refusal::noSpeed;
     } else if (object) {
-        r.uncertainty = slopeUncertainty(r.resultsArray, r.iKnee, end, r.regression);
-        const double span = r.resultsArray[end - 1].pos - r.resultsArray[r.iKnee].pos;
-        const bool rounded = std::all_of(r.resultsArray.begin(), r.resultsArray.end(), [](const ResultsPoint& p) {
+        r.uncertainty = slopeUncertainty(columnPoints, r.iKnee, end, columnFit);
+        // Edges placed inside the columns that lie on their line within kEdgePlacing are where the
+        // object was: a column found early or late, and the columns' rounding at the track's ends,
+        // no longer stand for its measurement's error.
+        const bool edgesInLine = placed && std::sqrt(std::max(0.0, r.regression.error)) <= kEdgePlacing;
+        const double span = columnPoints[end - 1].pos - columnPoints[r.iKnee].pos;
+        const bool rounded = std::all_of(columnPoints.begin(), columnPoints.end(), [](const ResultsPoint& p) {
             const double column = p.pos / kColumn - 0.5;
             return std::abs(column - std::round(column)) < 1e-6;
         });
@@ -207,11 +235,14 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         // column; a few cannot. A few in exact line show a steady crossing, and are allowed half as
         // much again.
         const bool few = end - r.iKnee < kFewPoints;
-        const bool inLine = r.regression.error <= 1e-12;
-        const double ends = rounded && few ? kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1) : 0;
-        if (!(r.regression.error <= kMaxObjectScatter * kMaxObjectScatter) ||
-            bends(r.resultsArray, r.iKnee, end, r.regression) ||
-            (rounded && jumpsAColumn(r.resultsArray, r.iKnee, end, r.regression.slope)))
+        const bool inLine = columnFit.error <= 1e-12;
+        const double ends = !rounded || !few ? 0
+                            : edgesInLine    ? 2 * kEdgePlacing / std::abs(span)
+                                             : kColumn / std::sqrt(6.0) / std::abs(span) / (inLine ? 1.5 : 1);
+        if (!(columnFit.error <= kMaxObjectScatter * kMaxObjectScatter) ||
+            (edgesInLine ? bends(r.resultsArray, r.iKnee, end, r.regression)
+                         : bends(columnPoints, r.iKnee, end, columnFit)) ||
+            (rounded && !edgesInLine && jumpsAColumn(columnPoints, r.iKnee, end, columnFit.slope)))
             r.refusal = Refusal::scattered;
         else if (!(ends <= kMaxEndRounding))
             r.refusal = span > 0.5 ? Refusal::tooFast : Refusal::tooShort;

@@ -95,9 +95,21 @@ inline constexpr double kMaxEndRounding = 0.02;
 // detector's columns, steps on by the floor or the ceiling of its columns a frame. A step outside
 // them shows the detector finding this object's edge a column off, so the track's ends may be a
 // whole column out, not the half a column of rounding: 3 to 5 % of the 20 to 30 columns such a
-// track spans in its 10 to 30 points. Its points do not line up. A slower track has several points
-// a column, and its edge wavering between neighbouring columns is averaged out.
+// track spans in its 10 to 30 points. Its points do not line up, unless the edges placed inside
+// its columns do (kEdgePlacing). A slower track has several points a column, and its edge wavering
+// between neighbouring columns is averaged out.
 inline constexpr double kJumpSpeed = 0.75;
+// Object mode: a track crossing this part of a column a frame or more is measured from where inside
+// its columns the detector placed the object's edge (`edgePosition`). Each column is then crossed in
+// a few frames, before the detector's slowly following picture of the scene has taken in much of
+// the object; a slower object sits in a column long enough for its change there to fade, and its
+// many points a column average the columns' rounding out anyway.
+inline constexpr double kFineSpeed = 1.0 / 3;
+// Object mode: edges placed inside their columns that lie about their line within this (as a
+// steady crossing's do) are each out by no more than it. Such a track is judged by its edges where
+// its columns would mislead: a column found early or late, its halves' speeds, and (fewer than
+// kFewPoints of them) its ends, each out by this instead of by the columns' rounding.
+inline constexpr double kEdgePlacing = kColumn / 8;
 // Object mode: a point at either end of the track more than this off the line of its middle is
 // where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.
 inline constexpr double kEndOffLine = kColumn;

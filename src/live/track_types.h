@@ -28,12 +28,19 @@ struct TrackPoint {
     Rect box;         // within the crop
     Rect crop;        // within the frame
     float conf = 0;   // detector confidence, 0 in object mode
+    // Object mode: how far past the centre of its box the object's leading edge lies, in frame
+    // widths (negative for an object going left); 0 when the detector cannot tell.
+    double edgeShift = 0;
 };
 
 // The object's horizontal position in the frame: the centre of its box, in frame widths.
 inline double framePosition(const TrackPoint& p) {
     return p.crop.x + (p.box.x + p.box.width / 2) * p.crop.width;
 }
+
+// Where the object's leading edge is: its position placed inside the box's column by the detector's
+// own similarities (framePosition when there is nothing finer).
+inline double edgePosition(const TrackPoint& p) { return framePosition(p) + p.edgeShift; }
 
 // A measurement as it ended, handed to the speed fit.
 struct FinishedTrack {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "kit/line_fit.h"
 #include "live/live_tracker.h"
 #include "live/speed_fit.h"
 #include "live/track_geometry.h"
@@ -224,6 +225,44 @@ TEST_F(TrackerTest, ObjectCrossingGivesItsSpeed) {
         // at it again (after the settings) gives the same speed, never its mirror image.
         for (int i = 0; i < 3; ++i) feed(sceneFrame(t += 1 / c.fps));
         EXPECT_EQ(tracker->currentTrack().fromRight, c.fromRight);
+    }
+}
+
+// Each point says where inside its column the object's leading edge lay: those edges lie on the
+// crossing's line within a fraction of a column, where the columns themselves are up to half a
+// column off it.
+TEST_F(TrackerTest, ObjectEdgeIsPlacedInsideItsColumn) {
+    for (bool fromRight : {false, true}) {
+        SCOPED_TRACE(fromRight ? "from the right" : "from the left");
+        make({trackingMode::object, 10, true, false});
+        finished.clear();
+        tracker->startMeasurement();
+        const double pixelsPerFrame = 53;  // 1.325 columns
+        for (int i = 0; i < 200 && finished.empty(); ++i) {
+            const int lead = static_cast<int>(std::lround(-300 + pixelsPerFrame * i));
+            const PixelBox box = fromRight ? PixelBox{1280 - lead, 210, 1480 - lead, 510} : PixelBox{lead - 200, 210, lead, 510};
+            feed(sceneFrame(i / 30.0, {box}));
+        }
+        ASSERT_EQ(finished.size(), 1u);
+        const FinishedTrack& track = finished[0];
+        ASSERT_GE(track.points.size(), 8u);
+        // Residuals about each kind of position's own line, in columns; the edges' line has the
+        // crossing's speed.
+        const double speed = pixelsPerFrame * 30 / 1280 * (fromRight ? -1 : 1);
+        const auto worstOffLine = [&](double (*position)(const TrackPoint&)) {
+            kit::LineSums sums;
+            for (const TrackPoint& p : track.points) sums.add(p.time, position(p));
+            const kit::Line line = sums.fit();
+            if (position == edgePosition) {
+                EXPECT_NEAR(line.b, speed, 0.005 * std::abs(speed));
+            }
+            double worst = 0;
+            for (const TrackPoint& p : track.points)
+                worst = std::max(worst, std::abs(position(p) - line.c - line.b * p.time) * 32);
+            return worst;
+        };
+        EXPECT_LT(worstOffLine(edgePosition), 0.25);
+        EXPECT_GT(worstOffLine(framePosition), 0.3);
     }
 }
 

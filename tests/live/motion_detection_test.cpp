@@ -88,6 +88,23 @@ TEST_F(MotionDetectionTest, ReportsTheOutermostChangedColumns) {
     }
 }
 
+// Besides what it reports, a call tells how unlike its reference each column's least similar block
+// was: a block a quarter covered is three quarters like it (the luma and the chroma each keep the
+// square root of that), which places an edge inside its column.
+TEST_F(MotionDetectionTest, EachColumnTellsHowMuchOfItChanged) {
+    warmUp();
+    // Column 5 covered in row 1, column 6 a quarter (10 of its 40 pixels), in rows 1 and 2.
+    EXPECT_EQ(with({{200, 210, 240, 310}, {240, 210, 250, 410}}), (MotionResult{5, 6, 1, 1}));
+    EXPECT_NEAR(detector.columnSimilarity(5), 0.0f, 1e-6);
+    EXPECT_NEAR(detector.columnSimilarity(6), 0.75f, 0.01);
+    EXPECT_NEAR(detector.columnSimilarity(7), 1.0f, 1e-6);
+    // Columns the call did not examine say nothing changed, whatever an earlier call found there.
+    EXPECT_EQ(with({}, 0.5), kNone);
+    for (int c : {5, 6, 15, 28}) EXPECT_EQ(detector.columnSimilarity(c), 1.0f) << c;
+    EXPECT_EQ(detector.columnSimilarity(-1), 1.0f);
+    EXPECT_EQ(detector.columnSimilarity(MotionDetection::kColumns), 1.0f);
+}
+
 TEST_F(MotionDetectionTest, WarmUpAfterRestart) {
     // The call right after a restart takes every column as reference and reports nothing.
     for (int i = 0; i < 11; ++i) {

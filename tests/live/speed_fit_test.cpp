@@ -149,6 +149,59 @@ TEST(SpeedFitTest, FastTrackWithAPointAColumnOffDoesNotLineUp) {
     }
 }
 
+// A fast track is measured from where inside its columns the detector placed the object's edge. Its
+// columns still judge it, unless those edges lie on their line: then a column found early, or the
+// columns' rounding at the ends of a few points, is not its error. A slow one is measured from its
+// columns.
+TEST(SpeedFitTest, FastTrackIsMeasuredFromItsEdgesInsideTheColumns) {
+    struct Case {
+        const char* name;
+        double columnsAFrame;
+        int points;         // 0: as many as cross 22 columns
+        int aheadAt;        // a point whose column is one ahead of the edge's (-1: none)
+        double edgeNoise;   // columns, alternating in sign, added to the placed edges
+        Refusal refusal;
+        bool fromTheEdges;  // the speed is that of the edges, else that of the columns
+    } cases[] = {
+        {"two and a quarter columns a frame", 2.25, 0, -1, 0, Refusal::none, true},
+        {"under a column a frame", 0.9, 0, -1, 0, Refusal::none, true},
+        {"a fifth of a column a frame", 0.2, 0, -1, 0.4, Refusal::none, false},
+        {"nine points over 18 columns, edges in line", 2.25, 9, -1, 0.05, Refusal::none, true},
+        {"nine points over 18 columns, edges off their line", 2.25, 9, -1, 0.25, Refusal::tooFast, true},
+        {"a column found early, edges in line", 0.9, 0, 12, 0, Refusal::none, true},
+        {"a column found early, edges off their line", 0.9, 0, 12, 0.2, Refusal::scattered, true},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ""));
+            const int n = c.points ? c.points : std::min(60, static_cast<int>(22 / c.columnsAFrame) + 2);
+            std::vector<double> times, columns, edges;
+            std::vector<ResultsPoint> onColumns, onEdges;
+            for (int i = 0; i < n; ++i) {
+                const double edge = 5.3 + c.columnsAFrame * i + (i % 2 ? c.edgeNoise : -c.edgeNoise);
+                const int column = static_cast<int>(std::floor(5.3 + c.columnsAFrame * i)) + (i == c.aheadAt);
+                times.push_back(i / 30.0);
+                columns.push_back((column + 0.5) * kColumn);
+                edges.push_back(edge * kColumn);
+                onColumns.push_back({times.back(), columns.back()});
+                onEdges.push_back({times.back(), edges.back()});
+            }
+            std::vector<double> positions = columns;
+            if (fromRight)
+                for (double& p : positions) p = 1 - p;
+            FinishedTrack t = track(times, positions, trackingMode::object, fromRight);
+            for (int i = 0; i < n; ++i) t.points[i].edgeShift = (fromRight ? -1 : 1) * (edges[i] - columns[i]);
+            auto r = computeSpeed(input(t), english);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->refusal, c.refusal);
+            const double edgesSpeed = 10 * 1.4 * 3.6 * fitRange(onEdges, 0, n).slope;
+            const double columnsSpeed = 10 * 1.4 * 3.6 * fitRange(onColumns, 0, n).slope;
+            EXPECT_NEAR(r->speed, c.fromTheEdges ? edgesSpeed : columnsSpeed, 1e-6 * edgesSpeed);
+            // The results page shows the points the speed was measured from.
+            EXPECT_NEAR(r->resultsArray[n / 2].pos, c.fromTheEdges ? edges[n / 2] : columns[n / 2], 1e-9);
+        }
+}
+
 TEST(SpeedFitTest, NoSpeedWithoutAUsableDistance) {
     FinishedTrack t = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
     for (double distance : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity(), 10000.5, 1e6})

@@ -1,5 +1,6 @@
 #include "sweep_run.h"
 
+#include <cstdio>
 #include <optional>
 #include <system_error>
 
@@ -13,14 +14,26 @@ namespace {
 // The first measurement that ended, and any alert before it.
 class FirstTrack final : public live::LiveSessionObserver {
 public:
+    explicit FirstTrack(bool points) : points_(points) {}
     void trackEnded(const live::EndedTrack& t) override {
         if (!track) track = t;
+        if (!points_) return;
+        // As the replay's --points logs it: each point's time and position, the fit and the refusal.
+        std::string line = "{\"fromRight\":" + std::string(t.fromRight ? "true" : "false") +
+                           ",\"slope\":" + std::to_string(t.regression.slope) + ",\"speed\":" +
+                           std::to_string(t.speed) + ",\"refusal\":\"" + t.refusal + "\",\"points\":[";
+        for (size_t i = 0; i < t.points.size(); ++i)
+            line += (i ? ",[" : "[") + std::to_string(t.points[i].time) + "," + std::to_string(t.points[i].pos) + "]";
+        std::fprintf(stderr, "quorvex-live-sweep: track: %s]}\n", line.c_str());
     }
     void alertRaised(const std::string& title, const std::string& message, bool) override {
         if (alert.empty()) alert = title + ": " + message;
     }
     std::optional<live::EndedTrack> track;
     std::string alert;
+
+private:
+    bool points_;
 };
 
 }  // namespace
@@ -39,7 +52,7 @@ Outcome runCase(const SweepCase& k, const std::filesystem::path& clip, const Run
     replayOptions.hfov = kViewAngle;
     replayOptions.points = options.points;
     replayOptions.decoderThreads = options.decoderThreads;
-    FirstTrack seen;
+    FirstTrack seen(options.points);
     const int status = replay::runLive(replayOptions, seen);
     if (!options.keepClip) {
         std::error_code ec;

@@ -1,0 +1,106 @@
+// Something crossing too faintly for the motion detector to report: when its trace counts as a
+// crossing, and when the search holds on to its side to see it again.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "live/faint_trace.h"
+
+namespace {
+
+using live::FaintTrace;
+
+constexpr double kFrame = 1.0 / 30;
+
+struct Sighting {
+    int frame;       // frame number of the search
+    float similarity;
+    int column;      // grid column of its least similar block
+};
+
+// Feeds the sightings of one side, searched among frames kFrame apart; answers the index of the one
+// that counted (-1 for none) and whether each one held the search on its side.
+int countedAt(const std::vector<Sighting>& sightings, bool fromRight, std::vector<bool>* held = nullptr) {
+    FaintTrace trace;
+    for (size_t i = 0; i < sightings.size(); ++i) {
+        const Sighting& s = sightings[i];
+        const double t = s.frame * kFrame;
+        const bool counted = trace.sighting(t, kFrame, s.similarity, s.column, fromRight);
+        if (held) held->push_back(trace.following(t));
+        if (counted) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Columns seen at the given frames, as an object from the left would be; mirrored for the right.
+std::vector<Sighting> at(const std::vector<std::pair<int, int>>& frameColumns, bool fromRight, float similarity = 0.85f) {
+    std::vector<Sighting> out;
+    for (auto [frame, column] : frameColumns) out.push_back({frame, similarity, fromRight ? 31 - column : column});
+    return out;
+}
+
+TEST(FaintTraceTest, ATraceThatMovesOnSteadilyIsACrossing) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> seen;  // frame, column
+        float similarity;
+        int counted;
+    } cases[] = {
+        {"slow, every other frame", {{0, 1}, {2, 2}, {4, 3}, {6, 4}, {8, 5}, {10, 6}, {12, 7}}, 0.85f, 6},
+        {"three columns a frame, seen every frame", {{0, 2}, {1, 5}, {2, 8}, {3, 11}}, 0.85f, 2},
+        {"seen two frames apart, then every frame", {{0, 2}, {2, 8}, {3, 11}}, 0.85f, 2},
+        {"six columns in one frame is no such object", {{0, 2}, {1, 8}, {2, 11}}, 0.85f, -1},
+        {"a spot that stays", {{0, 5}, {2, 5}, {4, 5}, {6, 6}, {8, 5}, {10, 5}}, 0.85f, -1},
+        {"not changed enough to be faint", {{0, 2}, {1, 5}, {2, 8}, {3, 11}}, 0.97f, -1},
+        {"back and forth", {{0, 2}, {1, 6}, {2, 2}, {3, 6}, {4, 2}, {5, 6}}, 0.85f, -1},
+        {"a pause longer than the gap", {{0, 1}, {2, 4}, {14, 7}, {16, 8}}, 0.85f, -1},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            EXPECT_EQ(countedAt(at(c.seen, fromRight, c.similarity), fromRight), c.counted);
+        }
+}
+
+TEST(FaintTraceTest, OnlyATraceMovingOnHoldsTheSearchOnItsSide) {
+    for (bool fromRight : {false, true}) {
+        SCOPED_TRACE(fromRight ? "from the right" : "from the left");
+        std::vector<bool> held;
+        // First seen (nothing to follow yet), moved on fast (held), stayed (let go), moved on a column
+        // (let go: the sides taking turns see a slow trace often enough), moved on fast (held).
+        EXPECT_EQ(countedAt(at({{0, 2}, {1, 4}, {2, 4}, {3, 5}, {4, 7}}, fromRight), fromRight, &held), -1);
+        EXPECT_EQ(held, (std::vector<bool>{false, true, false, false, true}));
+        // A still spot never holds the search: the other side is looked at in turn.
+        held.clear();
+        countedAt(at({{0, 5}, {2, 5}, {4, 5}}, fromRight), fromRight, &held);
+        EXPECT_EQ(held, (std::vector<bool>{false, false, false}));
+    }
+}
+
+// The other side's search sees a fast trace leave the picture: it moves the trace on only where the
+// trace's own pace puts it, and only a trace that already moves fast.
+TEST(FaintTraceTest, TheOtherSideSeesAFastTraceLeave) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> own;  // frame, column: this side's sightings
+        int frame, column;                      // the other side's sighting
+        bool counts;
+    } cases[] = {
+        {"where its pace puts it", {{0, 26}, {2, 20}}, 6, 8, true},
+        {"three columns short of it", {{0, 26}, {2, 20}}, 6, 11, false},
+        {"a slow trace", {{0, 26}, {2, 24}}, 6, 16, false},
+        {"seen once only", {{2, 20}}, 6, 8, false},
+        {"longer ago than the gap", {{0, 26}, {2, 20}}, 14, 0, false},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            // Written for an object from the right; mirrored for one from the left.
+            const auto column = [&](int col) { return fromRight ? col : 31 - col; };
+            FaintTrace trace;
+            for (auto [frame, col] : c.own) EXPECT_FALSE(trace.sighting(frame * kFrame, kFrame, 0.85f, column(col), fromRight));
+            EXPECT_EQ(trace.passing(c.frame * kFrame, kFrame, 0.85f, column(c.column), fromRight), c.counts);
+        }
+}
+
+}  // namespace
