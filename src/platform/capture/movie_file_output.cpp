@@ -28,6 +28,7 @@ bool MovieFileOutput::startRecording(const std::string& path, Finished finished,
     }
     media::MovieWriter::Options options;
     options.frameRate = frameRate > 0 ? frameRate : 30;
+    options.encoderThreads = 0;  // a recording keeps up with the camera on every processor there is
     std::string why;
     auto writer = media::MovieWriter::create(path, options, &why);
     if (!writer) {

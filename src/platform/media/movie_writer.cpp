@@ -152,6 +152,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
         av_opt_set(enc->priv_data, "preset", "veryfast", 0);
         av_opt_set(enc->priv_data, "tune", "zerolatency", 0);
         av_opt_set_double(enc->priv_data, "crf", 51.0 - quality * 0.41, 0);
+        enc->thread_count = std::max(0, options.encoderThreads);
     } else {
         enc->pix_fmt = AV_PIX_FMT_YUVJ420P;
         enc->color_range = AVCOL_RANGE_JPEG;

@@ -25,6 +25,10 @@ public:
         Codec codec = Codec::automatic;
         int quality = 80;       // 1 (smallest) .. 100 (best)
         bool fullRange = true;  // range of the NV12 frames handed to append()
+        // H.264 encoder threads. Each thread encodes its own slice of the picture, so a fixed
+        // number makes the same frames into the same movie on every machine; 0 takes as many as
+        // the machine's processors suggest (faster, but the movie then depends on the machine).
+        int encoderThreads = 4;
         // Written as the movie's creation time; the time of create() when unset.
         std::optional<std::chrono::system_clock::time_point> creationTime;
     };

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sched.h>
+#include <thread>
 
 #include "movie_fixtures.h"
 #include "platform/media/movie_probe.h"
@@ -222,3 +225,38 @@ TEST(CopyMovie, CopiesTheFileAndReportsFailures) {
 }
 
 }  // namespace
+
+// The encoder splits its work by the processors it may use; with a fixed number of threads the
+// same frames make the same movie on a one-processor machine as on a many-processor one.
+TEST(Writer, TheSameFramesMakeTheSameMovieWhateverTheProcessors) {
+    const auto dir = testenv::freshDir("writer-same");
+    const auto write = [&](const std::string& name, bool oneProcessor) {
+        std::string bytes;
+        std::thread([&] {
+            if (oneProcessor) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                ASSERT_EQ(sched_getaffinity(0, sizeof one, &one), 0);
+                int first = 0;
+                while (!CPU_ISSET(first, &one)) ++first;
+                CPU_ZERO(&one);
+                CPU_SET(first, &one);
+                ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // this thread, and the encoder's
+            }
+            MovieWriter::Options o = small();
+            o.codec = MovieWriter::Codec::h264;
+            o.creationTime = std::chrono::system_clock::time_point(std::chrono::seconds(1797400000));
+            const std::string path = (dir / name).string();
+            auto w = MovieWriter::create(path, o);
+            ASSERT_TRUE(w);
+            for (int i = 0; i < 12; ++i) ASSERT_TRUE(w->append(*fixtures::codedFrame(i, i / 30.0)));
+            ASSERT_TRUE(w->finish());
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }).join();
+        return bytes;
+    };
+    const std::string one = write("one.mov", true), all = write("all.mov", false);
+    ASSERT_FALSE(one.empty());
+    EXPECT_TRUE(one == all) << "the movies differ (" << one.size() << " and " << all.size() << " bytes)";
+}
