@@ -42,6 +42,14 @@ void setUp() {
     qlog::setFile(sandbox / "state" / "test.log");
 }
 
+int finish(int status) {
+    if (status == 0 && !sandbox.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(sandbox, ec);
+    }
+    return status;
+}
+
 std::filesystem::path root() { return sandbox; }
 
 std::filesystem::path freshDir(const char* name) {

@@ -5,5 +5,5 @@
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     testenv::setUp();
-    return RUN_ALL_TESTS();
+    return testenv::finish(RUN_ALL_TESTS());
 }

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     dispatch::QtMainQueue mainQueue;
     dispatch::setMainQueue(&mainQueue);
-    return RUN_ALL_TESTS();
+    return testenv::finish(RUN_ALL_TESTS());
 }
