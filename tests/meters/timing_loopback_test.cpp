@@ -31,8 +31,10 @@ struct LoopbackHeard final : TimingLinkListener {
 };
 
 TEST(TimingLoopback, TwelveSamplesPutTheClocksWithinAMillisecond) {
+    // One main queue for both runs, never destroyed: a link's thread may still post what it saw
+    // as its link went down after the link is gone, and that must land in a queue that is there.
+    static dispatch::ManualMainQueue& main = *new dispatch::ManualMainQueue;
     for (const bool bulk : {false, true}) {
-        dispatch::ManualMainQueue main;
         const net::PeerLinkConfig config = linktest::loopbackConfig(linktest::freeUdpPort());
         net::PeerLinkConfig ahead = config;
         ahead.stampShift = 1000;
