@@ -17,14 +17,7 @@ public:
     explicit FirstTrack(bool points) : points_(points) {}
     void trackEnded(const live::EndedTrack& t) override {
         if (!track) track = t;
-        if (!points_) return;
-        // As the replay's --points logs it: each point's time and position, the fit and the refusal.
-        std::string line = "{\"fromRight\":" + std::string(t.fromRight ? "true" : "false") +
-                           ",\"slope\":" + std::to_string(t.regression.slope) + ",\"speed\":" +
-                           std::to_string(t.speed) + ",\"refusal\":\"" + t.refusal + "\",\"points\":[";
-        for (size_t i = 0; i < t.points.size(); ++i)
-            line += (i ? ",[" : "[") + std::to_string(t.points[i].time) + "," + std::to_string(t.points[i].pos) + "]";
-        std::fprintf(stderr, "quorvex-live-sweep: track: %s]}\n", line.c_str());
+        if (points_) std::fprintf(stderr, "quorvex-live-sweep: track: %s\n", replay::trackLine(t).c_str());
     }
     void alertRaised(const std::string& title, const std::string& message, bool) override {
         if (alert.empty()) alert = title + ": " + message;

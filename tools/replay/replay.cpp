@@ -37,6 +37,23 @@ std::string plainNumber(double v) {
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
+}  // namespace
+
+std::string trackLine(const live::EndedTrack& t) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const auto& p : t.points) points.push_back({p.time, p.pos});
+    const nlohmann::json line = {{"fromRight", t.fromRight},
+                                 {"slope", t.regression.slope},
+                                 {"yCross", t.regression.yCross},
+                                 {"error", t.regression.error},
+                                 {"speed", t.speed},
+                                 {"refusal", t.refusal},
+                                 {"points", points}};
+    return line.dump();
+}
+
+namespace {
+
 // Each result is one JSON line on stdout; alerts and camera problems go to stderr, as nobody is
 // there to answer them, and so do the ended tracks when asked for.
 class PrintResults final : public live::LiveSessionObserver {
@@ -48,17 +65,7 @@ public:
         std::cout << line.dump() << std::endl;
     }
     void trackEnded(const live::EndedTrack& t) override {
-        if (!points_) return;
-        nlohmann::json points = nlohmann::json::array();
-        for (const auto& p : t.points) points.push_back({p.time, p.pos});
-        const nlohmann::json line = {{"fromRight", t.fromRight},
-                                     {"slope", t.regression.slope},
-                                     {"yCross", t.regression.yCross},
-                                     {"error", t.regression.error},
-                                     {"speed", t.speed},
-                                     {"refusal", t.refusal},
-                                     {"points", points}};
-        std::fprintf(stderr, "quorvex-replay: track: %s\n", line.dump().c_str());
+        if (points_) std::fprintf(stderr, "quorvex-replay: track: %s\n", trackLine(t).c_str());
     }
     void alertRaised(const std::string& title, const std::string& message, bool) override {
         std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", title.c_str(), message.c_str());

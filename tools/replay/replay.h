@@ -6,6 +6,7 @@
 
 namespace live {
 class LiveSessionObserver;
+struct EndedTrack;
 }
 
 namespace replay {
@@ -31,6 +32,9 @@ const char* usage();
 // the session tells its screen. Returns the exit status; messages go to stderr. One run at a time
 // in a process: the run installs its own main queue.
 int runLive(const Options& options, live::LiveSessionObserver& observer);
+
+// An ended track as one JSON object: its points (time, position), its fit, speed and refusal.
+std::string trackLine(const live::EndedTrack& t);
 
 // runLive printing one JSON line per result to stdout (and with `points`, each ended track to
 // stderr).
