@@ -1,5 +1,6 @@
 // Per-frame costs of Live Speed's object mode: the motion detector against bare histogram
-// counting of the same blocks, and the whole frame path of the tracker.
+// counting of the same blocks, a narrower picture spread over the frame, and the whole frame path
+// of the tracker.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 
 #include "live/live_tracker.h"
 #include "live/motion_detection.h"
+#include "live/picture_span.h"
+#include "live/picture_stretch.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/manual_main_queue.h"
 
@@ -108,6 +111,31 @@ void BM_DetectOverBareCounting(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(detectTime.count()) / static_cast<double>(bareTime.count());
 }
 BENCHMARK(BM_DetectOverBareCounting)->Unit(benchmark::kMicrosecond);
+
+// An upright picture between bars (404 of the frame's 1280 columns) or a 4:3 one spread over the
+// frame for the detector (the bars are found once, as the tracker finds them anyway); a 16:9
+// frame passes as it is.
+void BM_PictureStretch(benchmark::State& state) {
+    const int bar = static_cast<int>(state.range(0));
+    auto textured = texturedFrame(0);
+    std::vector<uint8_t> luma(textured->luma(), textured->luma() + textured->lumaBytes());
+    std::vector<uint8_t> chroma(textured->chroma(), textured->chroma() + textured->chromaBytes());
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+            if (x < bar || x >= 1280 - bar) {
+                luma[y * 1280 + x] = 16;
+                chroma[(y / 2) * 1280 + (x & ~1)] = chroma[(y / 2) * 1280 + (x | 1)] = 128;
+            }
+    auto frame = image::Frame::nv12(1280, 720, std::move(luma), 1280, std::move(chroma), 1280, 0);
+    live::PictureStretch stretch;
+    const live::PictureSpan span = live::pictureSpan(*frame);
+    benchmark::DoNotOptimize(stretch.stretched(frame, span));
+    const long before = gAllocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(stretch.stretched(frame, span));
+    state.counters["allocs_per_call"] =
+        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PictureStretch)->Arg(438)->Arg(160)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The whole object-mode frame path while measuring: dispatch, crop, detector, track update.
 void BM_ObjectModeFramePath(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "live/entry_candidate.h"
 #include "live/faint_trace.h"
 #include "live/picture_span.h"
+#include "live/picture_stretch.h"
 #include "live/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
@@ -47,6 +48,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
     SteadyLight steadyLight;       // frame queue only
+    PictureStretch stretch;        // frame queue only
     std::atomic<bool> searchEveryFrame{false};
 
     mutable std::mutex mutex;
@@ -64,7 +66,9 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     FaintTrace faint[2];           // object mode before the first hit: left, right
     bool tooSmall = false;         // the search ended on a faint trace
     bool lightFlickers = false;    // object mode: the light swung at the last search
-    PictureSpan picture;           // object mode: where the picture lies across the frames
+    // Object mode: where the picture lies across the frames. The search runs on the picture spread
+    // over the frame's width, so the track, its crops and its far edge are in picture widths.
+    PictureSpan picture;
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
@@ -98,6 +102,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         t.generation = generation;
         t.tooSmall = tooSmall;
         t.lightFlickers = lightFlickers;
+        if (config.mode == trackingMode::object) t.picture = picture;
         return t;
     }
 
@@ -228,7 +233,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                     fromRight = !fromRight;
                 EntryCandidate& candidate = candidates[fromRight];
                 candidate.dropIfLost(t, kObjectLostAfter);
-                cropRect = candidate.crop(objectEntryCrop(picture, fromRight));
+                cropRect = candidate.crop(entryCrop(trackingMode::object, fromRight));
             }
             if (predicts()) {
                 const CropPrediction p = predictLocked(t - startTime, ended);
@@ -251,7 +256,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             lastSearched = t;
         }
 
-        const MotionResult m = detectMotion.detect(*steadyLight.steady(frame, span), crop.x, crop.y);
+        const image::FramePtr searched = stretch.stretched(steadyLight.steady(frame, span), span);
+        const MotionResult m = detectMotion.detect(*searched, crop.x, crop.y);
         const float faintest = detectMotion.lowestSimilarity();
         const bool flickers = steadyLight.flickers();
         const int faintColumn = detectMotion.lowestColumn();
@@ -290,6 +296,13 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
         // the detector lost the front columns into its slowly following picture of the scene. It is
         // neither a point nor a sign of the object.
         if (hit && expected && std::abs(framePosition(point) - *expected) > kOffTheLine + 1e-9) hit = false;
+        // Before the line can say where it is, the leading edge is still never well behind the track's
+        // last point: a slow object whose front the detector's references have taken in shows its
+        // back there, which moves as it likes.
+        if (hit && objectFound && !expected && !trackingArray.empty()) {
+            const double back = framePosition(trackingArray.back()) - framePosition(point);
+            if ((right ? -back : back) > kOffTheLine + 1e-9) hit = false;
+        }
         if (objectFound && !hit && faintest < FaintTrace::kFaint && faintColumn >= 0 && isTracking) {
             // A small object straddling two columns may change neither enough to count; its faint
             // trace where the track puts it (or, before the track can say, just ahead of its last
@@ -322,7 +335,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             } else {
                 addPointLocked(t, point.box, crop, 0, point.edgeShift);
             }
-            if (objectFound && isTracking && reachesFarEdge(crop, pos, right, picture)) {
+            if (objectFound && isTracking && reachesFarEdge(crop, pos, right)) {
                 isTracking = false;
                 ended = true;
             }
@@ -461,6 +474,7 @@ void LiveTracker::startMeasurement() {
     c.faint[1].clear();
     c.tooSmall = false;
     c.lightFlickers = false;
+    c.picture = {};
 }
 
 void LiveTracker::stopMeasurement() {

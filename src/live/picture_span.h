@@ -1,7 +1,7 @@
 #pragma once
 // Where the camera's picture lies across the frame. A picture narrower than 16:9 (4:3, 3:2, an
-// upright phone's 9:16) arrives between black bars; the entry zones and the far edge are where the
-// picture begins and ends, not where the frame does.
+// upright phone's 9:16) arrives between black bars; object mode searches the picture alone, spread
+// over the frame's width (picture_stretch.h), and measures its light over it (steady_light.h).
 #include "platform/image/frame.h"
 
 namespace live {
@@ -9,6 +9,8 @@ namespace live {
 struct PictureSpan {
     double left = 0, right = 1;  // frame widths
     double width() const { return right - left; }
+    // A place across the picture (0 its left edge, 1 its right) in frame widths.
+    double frameX(double pictureX) const { return left + pictureX * width(); }
     bool operator==(const PictureSpan&) const = default;
 };
 

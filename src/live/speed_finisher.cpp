@@ -31,8 +31,10 @@ bool SpeedFinisher::finishTracking(bool ended, const FinishedTrack& track, const
     } else {
         attempt.refusal = refusalReason(shortTrackRefusal(track));
         qlog::line("refused: " + attempt.refusal + ", points " + std::to_string(track.points.size()));
-        for (const TrackPoint& p : track.points)
-            attempt.points.push_back({p.time, track.fromRight ? 1 - framePosition(p) : framePosition(p)});
+        for (const TrackPoint& p : track.points) {
+            const double pos = track.picture.frameX(framePosition(p));
+            attempt.points.push_back({p.time, track.fromRight ? 1 - pos : pos});
+        }
     }
     if (result && result->refusal != Refusal::none)
         qlog::line("refused: " + attempt.refusal + ": slope " + std::to_string(result->regression.slope) +

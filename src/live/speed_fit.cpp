@@ -97,6 +97,17 @@ void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
             break;
         }
 }
+
+// The fit's positions and line from the picture's widths to the frame's.
+void inFrameWidths(SpeedResult& r, const FinishedTrack& track) {
+    const PictureSpan& picture = track.picture;
+    if (picture == PictureSpan{}) return;
+    // From the entry edge: an object from the right is measured from the picture's right edge.
+    const double entry = track.fromRight ? 1 - picture.right : picture.left, scale = picture.width();
+    for (ResultsPoint& p : r.resultsArray) p.pos = entry + p.pos * scale;
+    r.regression = {r.regression.slope * scale, entry + r.regression.yCross * scale,
+                    r.regression.error * scale * scale};
+}
 }  // namespace
 
 Knee findKnee(const std::vector<ResultsPoint>& points, int first, int last) {
@@ -215,7 +226,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
 
     const double distance = trackDistance(in);
     if (!kit::isUsableDistance(distance)) return std::nullopt;  // a speed from no distance is a made-up one
-    r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope;
+    // The track's widths are the picture's; the camera's view is given over the frame's width.
+    r.speed = distance * in.camFov * in.setUp.unitCorr * r.regression.slope * track.picture.width();
     if (!std::isfinite(r.speed)) return std::nullopt;
     r.iEnd = end;
     if (!(r.speed > 0)) {
@@ -255,6 +267,8 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     // Under a flickering light, points that make no crossing are what the light did.
     if (track.lightFlickers && (r.refusal == Refusal::scattered || r.refusal == Refusal::noSpeed))
         r.refusal = Refusal::flicker;
+    // Judged on the picture's widths, shown on the frame's like every other track.
+    inFrameWidths(r, track);
     r.decimals = speedDecimals(r.speed);
     r.speedText = formatNumber(r.decimals, r.speed);
 

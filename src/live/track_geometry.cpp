@@ -38,18 +38,9 @@ CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMod
     return p;
 }
 
-Rect objectEntryCrop(const PictureSpan& picture, bool fromRight) {
-    Rect zone = entryCrop(trackingMode::object, fromRight);
-    const double last = 1 - zone.width;
-    const double x = fromRight ? std::ceil(picture.right * 32 - 1e-9) / 32 - zone.width
-                               : std::floor(picture.left * 32 + 1e-9) / 32;
-    zone.x = std::clamp(x, 0.0, last);
-    return zone;
-}
-
-bool reachesFarEdge(const Rect& crop, double pos, bool fromRight, const PictureSpan& picture) {
-    const double left = crop.x + pos * crop.width, margin = 0.05 * picture.width();
-    return fromRight ? left <= picture.left + margin : left + crop.width / 12 >= picture.right - margin;
+bool reachesFarEdge(const Rect& crop, double pos, bool fromRight) {
+    const double left = crop.x + pos * crop.width;
+    return fromRight ? left <= 0.05 : left + crop.width / 12 >= 0.95;
 }
 
 }  // namespace live

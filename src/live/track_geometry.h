@@ -2,7 +2,6 @@
 // Where the tracker searches and when a track ends: plain geometry on normalised rectangles.
 #include <vector>
 
-#include "live/picture_span.h"
 #include "live/track_types.h"
 
 namespace live {
@@ -24,12 +23,8 @@ struct CropPrediction {
 CropPrediction predictCropFor(const std::vector<TrackPoint>& points, trackingMode mode, bool fromRight,
                               double distance, double elapsed);
 
-// Object mode's entry zone of a side: the detector's 12 columns from the column where the picture
-// begins, or up to the column where it ends (the frame's edges when the picture fills it).
-Rect objectEntryCrop(const PictureSpan& picture, bool fromRight);
-
 // Object mode: the hit's detector column (pos, in twelfths of the crop) has reached the far edge:
-// within 5 % of the picture's width of its edge.
-bool reachesFarEdge(const Rect& crop, double pos, bool fromRight, const PictureSpan& picture = {});
+// within 5 % of the frame's width of its edge.
+bool reachesFarEdge(const Rect& crop, double pos, bool fromRight);
 
 }  // namespace live

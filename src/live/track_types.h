@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "live/picture_span.h"
+
 namespace live {
 
 enum class trackingMode { object = 0, car = 1, human = 2 };
@@ -44,7 +46,9 @@ inline double edgePosition(const TrackPoint& p) { return framePosition(p) + p.ed
 
 // A measurement as it ended, handed to the speed fit.
 struct FinishedTrack {
-    std::vector<TrackPoint> points;  // in time order
+    // In time order. Object mode searches the picture spread over the frame's width, so there its
+    // points' frame widths are picture widths: `picture` says where the picture lay in the frame.
+    std::vector<TrackPoint> points;
     bool fromRight = false;
     bool midSnap = false;
     trackingMode mode = trackingMode::object;
@@ -53,6 +57,7 @@ struct FinishedTrack {
     bool tooSmall = false;
     // Object mode: the light was flickering while the object was searched for.
     bool lightFlickers = false;
+    PictureSpan picture;  // object mode; the whole frame in the other modes
 };
 
 }  // namespace live

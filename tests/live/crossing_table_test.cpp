@@ -52,15 +52,22 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     // A column a frame, and one edge found a column early: its columns read 3.4 % low, the edges
     // placed inside them line up and measure it.
     Crossing{"aspect/1080x720/scene1/box60/30fps/-1400px/s", 0.02, ""},
-    // Ten points over 19 columns, the edges inside them off their line by a quarter of a column at
-    // the picture's edge: their columns cannot pin the speed down.
-    Crossing{"aspect/960x720/scene1/ball60/30fps/-3600px/s", 0, "too fast for the frame rate"},
+    // Nine points over the picture spread across the detector's 32 columns.
+    Crossing{"aspect/960x720/scene1/ball60/30fps/-3600px/s", 0.02, ""},
+    // A slow box whose back the detector shows while its front is taken into the references.
+    Crossing{"aspect/640x480/scene1/box60/30fps/-350px/s", 0.02, ""},
     // Nine points over 18 columns whose edges line up.
     Crossing{"aspect/640x480/scene1/box60/30fps/-3600px/s", 0.02, ""},
     // Eleven points whose columns are a clean rounding of a speed 3 % low: measured from where the
     // object's edge lay inside them.
     Crossing{"aspect/640x480/scene1/ball60/30fps/+3600px/s", 0.02, ""},
     Crossing{"portrait/720x1280/scene1/ball60/30fps/+350px/s", 0.03, ""},
+    // An upright picture fills the detector's columns as a 16:9 one does: fast crossings line up,
+    // and a slow ball stretched long across them is followed by its front, not by its back.
+    Crossing{"portrait/720x1280/scene1/box60/30fps/+1400px/s", 0.02, ""},
+    Crossing{"portrait/720x1280/scene1/ball60/30fps/-3600px/s", 0.02, ""},
+    Crossing{"portrait/720x1280/scene1/box60/30fps/-700px/s", 0.02, ""},
+    Crossing{"portrait/720x1280/scene1/ball60/30fps/+150px/s", 0.02, ""},
     // Object sizes: a 40 px ball is followed, a 24 px box is too small and says so, also when it
     // crosses an entry zone in four frames.
     Crossing{"sizes/1280x720/scene2/ball40/30fps/+700px/s", 0.02, ""},

@@ -137,7 +137,10 @@ protected:
         o.unflashZones = [this] { ++unflashes; };
         o.hideZones = [this] { ++hides; };
         o.adjustExposure = [this] { ++exposures; };
-        o.writeMidFrame = [this](const image::FramePtr&) { ++midFrames; };
+        o.writeMidFrame = [this](const image::FramePtr& f) {
+            ++midFrames;
+            midFrame = f;
+        };
         tracker = std::make_unique<LiveTracker>(s, o);
         tracker->configure(config);
     }
@@ -172,6 +175,7 @@ protected:
     std::vector<FinishedTrack> finished;
     std::vector<bool> flashes;
     int unflashes = 0, hides = 0, exposures = 0, midFrames = 0;
+    image::FramePtr midFrame;  // the last one written
 };
 
 // A synthetic object crossing the frame at a known speed, through detection, tracking and fit.
@@ -225,6 +229,91 @@ TEST_F(TrackerTest, ObjectCrossingGivesItsSpeed) {
         // at it again (after the settings) gives the same speed, never its mirror image.
         for (int i = 0; i < 3; ++i) feed(sceneFrame(t += 1 / c.fps));
         EXPECT_EQ(tracker->currentTrack().fromRight, c.fromRight);
+    }
+}
+
+// A narrower picture between black bars is searched spread over the frame's width, as a 16:9 one
+// fills it: the track crosses the whole picture, its points are where the object's edge was in
+// the frame, its speed is right, and the mid frame is the camera's own.
+TEST_F(TrackerTest, ObjectCrossingANarrowerPicture) {
+    struct Case {
+        const char* name;
+        int bar;  // each side, pixels
+        double metresPerSecond;
+        bool fromRight;
+    } cases[] = {
+        {"upright, left to right", 438, 3, false},
+        {"upright, right to left", 438, 5, true},
+        {"4:3, right to left", 160, 8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double distance = 10, camFov = 1.4;  // 14 m of path across the frame
+        const double pixelsPerSecond = c.metresPerSecond / (distance * camFov) * 1280;
+        const int left = c.bar, right = 1280 - c.bar, width = 64;
+        make({trackingMode::object, distance, true, false});
+        finished.clear();
+        midFrames = 0;
+        tracker->startMeasurement();
+        std::vector<image::FramePtr> fed;
+        std::vector<double> leads;  // the object's leading edge in each frame, frame pixels
+        for (int i = 0; i < 400 && finished.empty(); ++i) {
+            const double t = i / 30.0;
+            const double lead = c.fromRight ? right + 300 - pixelsPerSecond * t : left - 300 + pixelsPerSecond * t;
+            const int at = static_cast<int>(std::lround(lead));
+            const PixelBox box = c.fromRight ? PixelBox{at, 210, at + width, 510} : PixelBox{at - width, 210, at, 510};
+            // The scene, the object cut off where the picture ends, and black bars beside it.
+            auto frame = sceneFrame(t, {box});
+            std::vector<uint8_t> luma(frame->luma(), frame->luma() + frame->lumaBytes());
+            std::vector<uint8_t> chroma(frame->chroma(), frame->chroma() + frame->chromaBytes());
+            for (int y = 0; y < 720; ++y)
+                for (int x = 0; x < 1280; ++x)
+                    if (x < left || x >= right) {
+                        luma[size_t(y) * 1280 + x] = 16;
+                        chroma[size_t(y / 2) * 1280 + (x & ~1)] = chroma[size_t(y / 2) * 1280 + (x | 1)] = 128;
+                    }
+            fed.push_back(image::Frame::nv12(1280, 720, std::move(luma), 1280, std::move(chroma), 1280, t));
+            leads.push_back(lead);
+            feed(fed.back());
+        }
+        ASSERT_EQ(finished.size(), 1u);
+        const FinishedTrack& track = finished[0];
+        EXPECT_NEAR(track.picture.left, left / 1280.0, 1e-12);
+        EXPECT_NEAR(track.picture.right, right / 1280.0, 1e-12);
+        ASSERT_GE(track.points.size(), 8u);
+        // Each point's edge, in frame pixels, is the object's edge in its frame to within a column of
+        // the picture spread over the grid (the track's clock starts at its first hit, whose frame
+        // is the one that fits best).
+        const double column = (right - left) / 32.0;
+        std::vector<double> edges;
+        for (const TrackPoint& p : track.points) edges.push_back(track.picture.frameX(edgePosition(p)) * 1280);
+        double best = 1e9;
+        for (size_t k = 0; k < leads.size(); ++k) {
+            double worst = 0;
+            for (size_t i = 0; i < edges.size(); ++i) {
+                const size_t frame = k + size_t(std::lround(track.points[i].time * 30));
+                worst = std::max(worst, frame < leads.size() ? std::abs(edges[i] - leads[frame]) : 1e9);
+            }
+            best = std::min(best, worst);
+        }
+        EXPECT_LT(best, column);
+        // Over most of the picture, as over a 16:9 one, from near its entry side.
+        const double entry = c.fromRight ? right : left;
+        EXPECT_LT(std::abs(edges.front() - entry), 0.25 * (right - left)) << edges.front();
+        EXPECT_GT(std::abs(edges.back() - edges.front()), 0.5 * (right - left));
+
+        SpeedInput in;
+        in.track = &track;
+        in.distance = distance;
+        in.camFov = camFov;
+        const auto result = computeSpeed(in, [](int, double v) { return std::to_string(v); });
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->refusal, Refusal::none);
+        EXPECT_NEAR(result->speed, c.metresPerSecond, 0.01 * c.metresPerSecond);
+        // The mid frame is one the camera gave, bars and all.
+        EXPECT_TRUE(track.midSnap);
+        ASSERT_EQ(midFrames, 1);
+        EXPECT_NE(std::find(fed.begin(), fed.end(), midFrame), fed.end());
     }
 }
 
@@ -305,6 +394,39 @@ TEST_F(TrackerTest, ObjectModeFirstHitAndLoss) {
     EXPECT_EQ(finished[0].points.size(), 3u);
     feed(sceneFrame(last + 0.6, {gridBox(7, 7, 0, 0)}));
     EXPECT_EQ(finished.size(), 1u);
+}
+
+// Before the track's line can say where the object is, a hit well behind the track's last point
+// is not its leading edge (a slow object's front taken into the detector's references leaves its
+// back to be seen): no point. A column behind is the edge wavering between columns: a point.
+TEST_F(TrackerTest, ObjectHitWellBehindTheTrackIsNoPoint) {
+    struct Case {
+        const char* name;
+        int behind;  // columns behind the last of the track's points, two and three columns apart
+        size_t points;
+    } cases[] = {
+        {"two columns behind", 2, 3},
+        {"one column behind", 1, 4},
+        {"where it was", 0, 4},
+        {"on", -1, 4},
+    };
+    for (bool fromRight : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            // Columns counted from the entry side.
+            const auto at = [&](int column) {
+                const int c0 = fromRight ? 31 - column : column;
+                return sceneFrame(0, {gridBox(c0, c0, 2, 2)});
+            };
+            make({trackingMode::object, 10, true, false});
+            tracker->startMeasurement();
+            double t = 0;
+            warmUpObject(t, fromRight);
+            for (int column : {3, 5, 6}) feed(image::Frame::retimed(*at(column), t += 1.0 / 30, {}));
+            ASSERT_EQ(tracker->currentTrack().points.size(), 3u);
+            feed(image::Frame::retimed(*at(6 - c.behind), t += 1.0 / 30, {}));
+            EXPECT_EQ(tracker->currentTrack().points.size(), c.points);
+        }
 }
 
 TEST_F(TrackerTest, ObjectModeWithNothingMovingRunsUntilStop) {

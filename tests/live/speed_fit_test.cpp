@@ -78,6 +78,44 @@ TEST(SpeedFitTest, FitsTheLineAndWritesTheResult) {
     EXPECT_NEAR(computeSpeed(leftWithRight, english)->speed, 50.4, 1e-9);
 }
 
+// Object mode measures a narrower picture spread over the frame's width: the track's widths are the
+// picture's, the camera's view is over the frame's width, and what is shown is in the frame's widths.
+TEST(SpeedFitTest, ATrackInANarrowerPictureIsMeasuredInItsWidths) {
+    struct Case {
+        const char* name;
+        PictureSpan picture;
+        bool fromRight;
+    } cases[] = {
+        {"16:9", {0, 1}, false},
+        {"4:3 from the left", {0.125, 0.875}, false},
+        {"4:3 from the right", {0.125, 0.875}, true},
+        {"upright from the left", {438.0 / 1280, 842.0 / 1280}, false},
+        {"upright from the right", {438.0 / 1280, 842.0 / 1280}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Half a picture width a second from a tenth of the picture in from the entry edge.
+        std::vector<double> across;
+        for (double t : kTimes) across.push_back(c.fromRight ? 0.9 - 0.5 * t : 0.1 + 0.5 * t);
+        FinishedTrack t = track(kTimes, across, trackingMode::object, c.fromRight);
+        t.picture = c.picture;
+        const auto r = computeSpeed(input(t), english);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->refusal, Refusal::none);
+        const double w = c.picture.width();
+        EXPECT_NEAR(r->speed, 10 * 1.4 * 3.6 * 0.5 * w, 1e-9);
+        // Frame widths from the entry edge, points and line alike.
+        ASSERT_EQ(r->resultsArray.size(), kTimes.size());
+        for (size_t i = 0; i < kTimes.size(); ++i) {
+            const double frame = c.picture.frameX(across[i]);
+            EXPECT_NEAR(r->resultsArray[i].pos, c.fromRight ? 1 - frame : frame, 1e-12) << "point " << i;
+        }
+        EXPECT_NEAR(r->regression.slope, 0.5 * w, 1e-12);
+        const double entry = c.picture.frameX(0.1);
+        EXPECT_NEAR(r->regression.yCross, c.fromRight ? 1 - c.picture.frameX(0.9) : entry, 1e-12);
+    }
+}
+
 TEST(SpeedFitTest, DecimalsShrinkAsTheSpeedGrows) {
     const std::pair<double, int> cases[] = {{9.999, 2}, {10, 1}, {99.9, 1}, {100, 0}, {0.5, 3}, {-3, 3}};
     for (auto [speed, decimals] : cases) EXPECT_EQ(speedDecimals(speed), decimals) << speed;
