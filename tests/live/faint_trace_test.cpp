@@ -103,4 +103,47 @@ TEST(FaintTraceTest, TheOtherSideSeesAFastTraceLeave) {
         }
 }
 
+// A slow track under way: a faint sighting is its next point where the object goes on from its last
+// point, once the detector has missed the object for longer than it takes to cross a column, and
+// only while the track moves slowly enough for the detector to miss it in whole columns.
+TEST(FaintTraceTest, ASlowTrackTakesItsFaintSightingsAsPoints) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> track;  // frame, column: the track's points
+        int lastHit;                              // frame of the detector's last report
+        int frame, column;                        // the faint sighting
+        bool follows;
+    } cases[] = {
+        {"in the last point's column", {{0, 2}, {3, 3}, {10, 5}}, 10, 14, 5, true},
+        {"in the next column", {{0, 2}, {3, 3}, {10, 5}}, 10, 14, 6, true},
+        {"after faint points", {{0, 2}, {3, 3}, {10, 5}, {14, 6}}, 10, 15, 6, true},
+        {"two columns on", {{0, 2}, {3, 3}, {10, 5}}, 10, 14, 7, false},
+        {"behind the last point", {{0, 2}, {3, 3}, {10, 5}}, 10, 14, 4, false},
+        {"not after the last point", {{0, 2}, {3, 3}, {10, 5}, {14, 6}}, 10, 14, 6, false},
+        {"reported less than a column ago", {{0, 2}, {3, 3}, {10, 5}}, 10, 13, 5, false},
+        {"half a column a frame", {{0, 2}, {4, 4}}, 4, 8, 4, false},
+        {"a fast track", {{0, 2}, {1, 4}, {2, 6}}, 2, 4, 6, false},
+        {"a track standing still", {{0, 2}, {3, 2}}, 3, 20, 2, false},
+        {"one point", {{0, 2}}, 0, 20, 2, false},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            // Written for an object from the left; mirrored for one from the right.
+            const auto column = [&](int col) { return fromRight ? 31 - col : col; };
+            const int start = c.track.front().first;
+            std::vector<live::TrackPoint> track;
+            for (auto [frame, col] : c.track) {
+                live::TrackPoint p;
+                p.time = (frame - start) * kFrame;
+                p.crop = {0, 0.15, 1, 0.7};
+                p.box = {column(col) / 32.0, 0.2, 1 / 32.0, 0.2};
+                track.push_back(p);
+            }
+            EXPECT_EQ(live::faintPointFollows(track, (c.frame - start) * kFrame, kFrame, (c.lastHit - start) * kFrame,
+                                              column(c.column), fromRight),
+                      c.follows);
+        }
+}
+
 }  // namespace
