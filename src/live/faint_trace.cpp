@@ -50,9 +50,10 @@ bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double fr
     const double frames = (last.time - first.time) / frame;
     const double pace = sign * (framePosition(last) - framePosition(first)) / kColumn / frames;
     if (!(frames >= 1) || !(pace > 0) || !(pace < kSlowPace)) return false;
-    if (!((t - lastHit) / frame * pace > 1)) return false;  // the detector still reports it
+    if (!((t - lastHit) / frame * pace > kMissedColumns)) return false;  // the detector still reports it
     const double ahead = sign * ((column + 0.5) * kColumn - framePosition(last)) / kColumn;
-    return t > last.time && ahead > -0.5 && ahead < 1.5;
+    const double paced = pace * (t - last.time) / frame;  // where the track's pace puts it
+    return t > last.time && ahead > -0.5 && std::abs(ahead - paced) <= 1;
 }
 
 }  // namespace live

@@ -48,12 +48,15 @@ private:
 // kSlowPace columns a frame sits in each column for frames on end; as it straddles two columns it
 // changes neither by the detector's threshold, and once it fills one the detector's references take
 // it in, so the detector may stop reporting it at all while its trace goes on from column to column.
-// Once the detector has missed it for longer than the object takes to cross a column, that trace is
-// where the object is when it lies in the column of the track's last point or the next one: behind
-// it is what the object left, further ahead something else. While the detector still reports the
-// object now and then, its reports are the track: a faint trace lags or leads the object's edge by
-// up to a column. A faster object is seen in each column before the references take it in.
+// Once the detector has missed it for longer than the object takes to cross kMissedColumns columns,
+// that trace is where the object is when it lies within a column of where the track's pace puts it,
+// and not behind the track's last point (what the object left). While the detector still reports the
+// object now and then, or has missed it for a column or so (a pace from a few points a column apart
+// can be half as much again as the object's), its reports are the track: a faint trace lags or leads
+// the object's edge by up to a column. A faster object is seen in each column before the references
+// take it in.
 inline constexpr double kSlowPace = 0.5;
+inline constexpr double kMissedColumns = 2;
 bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double frame, double lastHit, int column,
                        bool fromRight);
 

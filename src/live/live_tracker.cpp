@@ -304,8 +304,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             const int inCrop = faintColumn - detectMotion.buffX0();
             if (!m.found() && inCrop >= 0 && inCrop < MotionDetection::kCropColumns &&
                 faintPointFollows(trackingArray, t - startTime, frameTime, lastReported - startTime, faintColumn, right)) {
-                // A slow object the detector no longer reports, seen faintly where it goes on from
-                // its last point: that is where it is.
+                // A slow object the detector no longer reports, seen faintly where the track's pace
+                // puts it: that is where it is.
                 Rect box = trackingArray.back().box;
                 box.x = inCrop / 12.0;
                 addPointLocked(t, box, crop, 0);
