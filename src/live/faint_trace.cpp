@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "live/speed_fit.h"  // kColumn
+
 namespace live {
 
 bool FaintTrace::sighting(double t, double frame, float similarity, int column, bool fromRight) {
@@ -40,4 +42,19 @@ bool FaintTrace::passing(double t, double frame, float similarity, int column, b
     return movedOn >= kMoveOn && count_ >= kSightings;
 }
 
+bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double frame, double lastHit, int column,
+                       bool fromRight) {
+    if (track.size() < 2 || !(frame > 0) || column < 0) return false;
+    const TrackPoint &first = track.front(), &last = track.back();
+    const double sign = fromRight ? -1 : 1;
+    const double frames = (last.time - first.time) / frame;
+    const double pace = sign * (framePosition(last) - framePosition(first)) / kColumn / frames;
+    if (!(frames >= 1) || !(pace > 0) || !(pace < kSlowPace)) return false;
+    if (!((t - lastHit) / frame * pace > kMissedColumns)) return false;  // the detector still reports it
+    const double ahead = sign * ((column + 0.5) * kColumn - framePosition(last)) / kColumn;
+    const double paced = pace * (t - last.time) / frame;  // where the track's pace puts it
+    return t > last.time && ahead > -0.5 && std::abs(ahead - paced) <= 1;
+}
+
 }  // namespace live
+

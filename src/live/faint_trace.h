@@ -3,6 +3,10 @@
 // no block of the grid changes enough to count. Its least similar block still moves on, column by
 // column, from the entry edge; such a trace ends the search with the reason instead of waiting
 // for a crossing that will never be measured.
+#include <vector>
+
+#include "live/track_types.h"
+
 namespace live {
 
 class FaintTrace {
@@ -37,5 +41,23 @@ private:
     double firstTime_ = 0, lastTime_ = 0;
     bool movingOn_ = false;  // the last sighting moved the trace on fast
 };
+
+// While a slow object's track is under way: whether a faint sighting in grid column `column`, t seconds
+// after the track's first hit (`frame` seconds a frame, the detector's last report of the object at
+// `lastHit`), is the object's next point. An object about one column wide that moves under
+// kSlowPace columns a frame sits in each column for frames on end; as it straddles two columns it
+// changes neither by the detector's threshold, and once it fills one the detector's references take
+// it in, so the detector may stop reporting it at all while its trace goes on from column to column.
+// Once the detector has missed it for longer than the object takes to cross kMissedColumns columns,
+// that trace is where the object is when it lies within a column of where the track's pace puts it,
+// and not behind the track's last point (what the object left). While the detector still reports the
+// object now and then, or has missed it for a column or so (a pace from a few points a column apart
+// can be half as much again as the object's), its reports are the track: a faint trace lags or leads
+// the object's edge by up to a column. A faster object is seen in each column before the references
+// take it in.
+inline constexpr double kSlowPace = 0.5;
+inline constexpr double kMissedColumns = 2;
+bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double frame, double lastHit, int column,
+                       bool fromRight);
 
 }  // namespace live

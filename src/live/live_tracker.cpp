@@ -72,6 +72,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
+    double lastReported = 0;   // object mode: frame time of the detector's latest point of the track
     std::vector<TrackPoint> trackingArray;  // times relative to startTime, in time order
     std::vector<double> hitTimes;           // the frame time of each point
     long sample = 0;
@@ -313,6 +314,19 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             const bool onTrack = expected ? std::abs(at - *expected) <= kOffTheLine + 1e-9
                                           : ahead >= -kOffTheLine && ahead <= 3 * kOffTheLine;
             if (onTrack) detectionTime = std::max(detectionTime, t);
+            const int inCrop = faintColumn - detectMotion.buffX0();
+            if (!m.found() && inCrop >= 0 && inCrop < MotionDetection::kCropColumns &&
+                faintPointFollows(trackingArray, t - startTime, frameTime, lastReported - startTime, faintColumn, right)) {
+                // A slow object the detector no longer reports, seen faintly where the track's pace
+                // puts it: that is where it is.
+                Rect box = trackingArray.back().box;
+                box.x = inCrop / 12.0;
+                addPointLocked(t, box, crop, 0);
+                if (reachesFarEdge(crop, box.x, right, picture)) {
+                    isTracking = false;
+                    ended = true;
+                }
+            }
         }
         if (hit) {
             // The leading edge in the crop's last column: the object reaches at least this far,
@@ -327,6 +341,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                     candidates[1].clear();
                     for (const TimedPoint& p : *start)
                         addPointLocked(p.time, p.point.box, p.point.crop, 0, p.point.edgeShift);
+                    lastReported = t;
                 }
             } else if (cutOff) {
                 // Seen, so not lost; until the track can predict, the crop moves on after it.
@@ -334,6 +349,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 if (!predicts()) cropRect = cropMovedOn(crop, right);
             } else {
                 addPointLocked(t, point.box, crop, 0, point.edgeShift);
+                lastReported = t;
             }
             if (objectFound && isTracking && reachesFarEdge(crop, pos, right)) {
                 isTracking = false;
@@ -463,6 +479,7 @@ void LiveTracker::startMeasurement() {
     c.finishQueued = false;
     c.startTime = 0;
     c.detectionTime = 0;
+    c.lastReported = 0;
     c.sample = 0;
     c.queueCount = 0;
     c.trackingArray.clear();

@@ -234,10 +234,10 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
         r.refusal = Refusal::noSpeed;
     } else if (object) {
         r.uncertainty = slopeUncertainty(columnPoints, r.iKnee, end, columnFit);
-        // Edges placed inside the columns that lie on their line within kEdgePlacing are where the
+        // Edges placed inside the columns that lie on their line within kEdgesInLine are where the
         // object was: a column found early or late, and the columns' rounding at the track's ends,
         // no longer stand for its measurement's error.
-        const bool edgesInLine = placed && std::sqrt(std::max(0.0, r.regression.error)) <= kEdgePlacing;
+        const bool edgesInLine = placed && std::sqrt(std::max(0.0, r.regression.error)) <= kEdgesInLine;
         const double span = columnPoints[end - 1].pos - columnPoints[r.iKnee].pos;
         const bool rounded = std::all_of(columnPoints.begin(), columnPoints.end(), [](const ResultsPoint& p) {
             const double column = p.pos / kColumn - 0.5;

@@ -96,7 +96,7 @@ inline constexpr double kMaxEndRounding = 0.02;
 // them shows the detector finding this object's edge a column off, so the track's ends may be a
 // whole column out, not the half a column of rounding: 3 to 5 % of the 20 to 30 columns such a
 // track spans in its 10 to 30 points. Its points do not line up, unless the edges placed inside
-// its columns do (kEdgePlacing). A slower track has several points a column, and its edge wavering
+// its columns do (kEdgesInLine). A slower track has several points a column, and its edge wavering
 // between neighbouring columns is averaged out.
 inline constexpr double kJumpSpeed = 0.75;
 // Object mode: a track crossing this part of a column a frame or more is measured from where inside
@@ -105,10 +105,13 @@ inline constexpr double kJumpSpeed = 0.75;
 // the object; a slower object sits in a column long enough for its change there to fade, and its
 // many points a column average the columns' rounding out anyway.
 inline constexpr double kFineSpeed = 1.0 / 3;
-// Object mode: edges placed inside their columns that lie about their line within this (as a
-// steady crossing's do) are each out by no more than it. Such a track is judged by its edges where
-// its columns would mislead: a column found early or late, its halves' speeds, and (fewer than
-// kFewPoints of them) its ends, each out by this instead of by the columns' rounding.
+// Object mode: edges placed inside their columns that lie about their line within kEdgesInLine (as
+// a steady crossing's do, one edge placed a third of a column off among them) show where the object
+// was. Such a track is judged by its edges where its columns would mislead: a column found early or
+// late, its halves' speeds, and (fewer than kFewPoints of them) its ends, each out by kEdgePlacing
+// instead of by the columns' rounding: the line through 9 to 11 such edges is out at its ends by
+// about two thirds of their scatter.
+inline constexpr double kEdgesInLine = 3 * kColumn / 16;
 inline constexpr double kEdgePlacing = kColumn / 8;
 // Object mode: a point at either end of the track more than this off the line of its middle is
 // where the detector had not yet found the object's edge, or had lost it; the fit leaves it out.

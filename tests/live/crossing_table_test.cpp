@@ -71,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     // Object sizes: a 40 px ball is followed, a 24 px box is too small and says so, also when it
     // crosses an entry zone in four frames.
     Crossing{"sizes/1280x720/scene2/ball40/30fps/+700px/s", 0.02, ""},
+    // A slow 40 px ball that the detector reports in its first frames only: its faint trace, column
+    // by column, carries the track. Both ways.
+    Crossing{"sizes/1280x720/scene2/ball40/30fps/+350px/s", 0.02, ""},
+    Crossing{"sizes/1280x720/scene2/ball40/30fps/-350px/s", 0.02, ""},
+    // Ten points after a frame without a hit, one edge placed a third of a column behind: its
+    // columns bend, its edges line up.
+    Crossing{"sizes/1280x720/scene2/ball40/30fps/-2200px/s", 0.02, ""},
     Crossing{"sizes/1280x720/scene2/box24/30fps/-700px/s", 0, "object too small for the detector"},
     Crossing{"sizes/1280x720/scene2/box24/30fps/+3600px/s", 0, "object too small for the detector"},
     // ... and when its own entry zone sees it twice and the other side's sees it leave.

@@ -103,4 +103,54 @@ TEST(FaintTraceTest, TheOtherSideSeesAFastTraceLeave) {
         }
 }
 
+// A slow track under way: once the detector has missed the object for longer than it takes to cross
+// two columns, a faint sighting is its next point where the track's pace puts the object, and only
+// while the track moves slowly enough for the detector to miss it in whole columns.
+TEST(FaintTraceTest, ASlowTrackTakesItsFaintSightingsAsPoints) {
+    // The track's points: columns 2, 3, 5 at frames 0, 3, 10 (three tenths of a column a frame), and
+    // after frame 10 the detector reported nothing.
+    const std::vector<std::pair<int, int>> slow = {{0, 2}, {3, 3}, {10, 5}};
+    const std::vector<std::pair<int, int>> slowThenFaint = {{0, 2}, {3, 3}, {10, 5}, {17, 7}};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> track;  // frame, column: the track's points
+        int lastHit;                              // frame of the detector's last report
+        int frame, column;                        // the faint sighting
+        bool follows;
+    } cases[] = {
+        {"where its pace puts it, two columns on", slow, 10, 17, 7, true},
+        {"a column past that", slow, 10, 17, 8, true},
+        {"a column short of that", slow, 10, 17, 6, false},
+        {"two columns past that", slow, 10, 17, 9, false},
+        {"missed for under two columns' crossing", slow, 10, 16, 7, false},
+        {"after a faint point, in its column", slowThenFaint, 10, 18, 7, true},
+        {"after a faint point, in the next column", slowThenFaint, 10, 18, 8, true},
+        {"after a faint point, behind it", slowThenFaint, 10, 18, 6, false},
+        {"after a faint point, two columns on", slowThenFaint, 10, 18, 9, false},
+        {"not after the last point", slowThenFaint, 10, 17, 7, false},
+        {"half a column a frame", {{0, 2}, {4, 4}}, 4, 12, 8, false},
+        {"a fast track", {{0, 2}, {1, 4}, {2, 6}}, 2, 4, 10, false},
+        {"a track standing still", {{0, 2}, {3, 2}}, 3, 20, 2, false},
+        {"one point", {{0, 2}}, 0, 20, 2, false},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            // Written for an object from the left; mirrored for one from the right.
+            const auto column = [&](int col) { return fromRight ? 31 - col : col; };
+            const int start = c.track.front().first;
+            std::vector<live::TrackPoint> track;
+            for (auto [frame, col] : c.track) {
+                live::TrackPoint p;
+                p.time = (frame - start) * kFrame;
+                p.crop = {0, 0.15, 1, 0.7};
+                p.box = {column(col) / 32.0, 0.2, 1 / 32.0, 0.2};
+                track.push_back(p);
+            }
+            EXPECT_EQ(live::faintPointFollows(track, (c.frame - start) * kFrame, kFrame, (c.lastHit - start) * kFrame,
+                                              column(c.column), fromRight),
+                      c.follows);
+        }
+}
+
 }  // namespace

@@ -240,6 +240,42 @@ TEST(SpeedFitTest, FastTrackIsMeasuredFromItsEdgesInsideTheColumns) {
         }
 }
 
+// Ten points of a small object crossing at 1.83 columns a frame, a frame without a hit among them: its
+// columns bend (two columns a frame after the gap, less before it), and the edge placed after the
+// gap lies a third of a column behind the others' line. The edges still show a steady crossing,
+// unless they all scatter that much.
+TEST(SpeedFitTest, FastTrackWhoseEdgesLineUpButOneIsJudgedByItsEdges) {
+    const std::vector<int> frames = {0, 3, 4, 5, 6, 8, 9, 10, 11, 12};
+    const std::vector<double> columns = {3.5, 8.5, 10.5, 12.5, 14.5, 17.5, 19.5, 21.5, 23.5, 25.5};
+    const std::vector<double> edges = {3.55, 8.87, 10.88, 12.78, 14.57, 17.81, 19.88, 21.88, 23.79, 25.61};
+    struct Case {
+        const char* name;
+        double scatter;  // columns, alternating in sign, added to the placed edges
+        Refusal refusal;
+    } cases[] = {
+        {"edges as placed", 0, Refusal::none},
+        {"edges a quarter of a column off by turns", 0.25, Refusal::scattered},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ""));
+            std::vector<double> times, positions;
+            std::vector<ResultsPoint> onEdges;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                times.push_back(frames[i] / 30.0);
+                positions.push_back(fromRight ? 1 - columns[i] * kColumn : columns[i] * kColumn);
+                onEdges.push_back({times.back(), (edges[i] + (i % 2 ? c.scatter : -c.scatter)) * kColumn});
+            }
+            FinishedTrack t = track(times, positions, trackingMode::object, fromRight);
+            for (size_t i = 0; i < frames.size(); ++i)
+                t.points[i].edgeShift = (fromRight ? -1 : 1) * (onEdges[i].pos - columns[i] * kColumn);
+            auto r = computeSpeed(input(t), english);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->refusal, c.refusal);
+            EXPECT_NEAR(r->speed, 10 * 1.4 * 3.6 * fitRange(onEdges, 0, 10).slope, 1e-6 * r->speed);
+        }
+}
+
 TEST(SpeedFitTest, NoSpeedWithoutAUsableDistance) {
     FinishedTrack t = track(kTimes, {0.1, 0.2, 0.3, 0.4, 0.5});
     for (double distance : {0.0, -5.0, std::nan(""), std::numeric_limits<double>::infinity(), 10000.5, 1e6})
