@@ -49,7 +49,7 @@ bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double fr
     const double sign = fromRight ? -1 : 1;
     const double frames = (last.time - first.time) / frame;
     const double pace = sign * (framePosition(last) - framePosition(first)) / kColumn / frames;
-    if (!(frames >= 1) || !(pace > 0) || !(pace < kSlowPace)) return false;
+    if (!(frames >= 1) || !(pace >= kSlowestPace) || !(pace < kSlowPace)) return false;
     if (!((t - lastHit) / frame * pace > kMissedColumns)) return false;  // the detector still reports it
     const double ahead = sign * ((column + 0.5) * kColumn - framePosition(last)) / kColumn;
     const double paced = pace * (t - last.time) / frame;  // where the track's pace puts it

@@ -54,8 +54,11 @@ private:
 // object now and then, or has missed it for a column or so (a pace from a few points a column apart
 // can be half as much again as the object's), its reports are the track: a faint trace lags or leads
 // the object's edge by up to a column. A faster object is seen in each column before the references
-// take it in.
+// take it in. An object slower than kSlowestPace sits in each column for five frames or more, so
+// long that the references take in its front wherever it is: its faint trace is as likely its middle
+// or its back (a wide object's) as its edge, and its track keeps to what the detector reports.
 inline constexpr double kSlowPace = 0.5;
+inline constexpr double kSlowestPace = 0.2;
 inline constexpr double kMissedColumns = 2;
 bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double frame, double lastHit, int column,
                        bool fromRight);

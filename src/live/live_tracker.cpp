@@ -322,7 +322,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                 Rect box = trackingArray.back().box;
                 box.x = inCrop / 12.0;
                 addPointLocked(t, box, crop, 0);
-                if (reachesFarEdge(crop, box.x, right, picture)) {
+                if (reachesFarEdge(crop, box.x, right)) {
                     isTracking = false;
                     ended = true;
                 }

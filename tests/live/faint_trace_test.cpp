@@ -129,6 +129,7 @@ TEST(FaintTraceTest, ASlowTrackTakesItsFaintSightingsAsPoints) {
         {"after a faint point, two columns on", slowThenFaint, 10, 18, 9, false},
         {"not after the last point", slowThenFaint, 10, 17, 7, false},
         {"half a column a frame", {{0, 2}, {4, 4}}, 4, 12, 8, false},
+        {"under a fifth of a column a frame", {{0, 2}, {20, 5}}, 20, 40, 8, false},
         {"a fast track", {{0, 2}, {1, 4}, {2, 6}}, 2, 4, 10, false},
         {"a track standing still", {{0, 2}, {3, 2}}, 3, 20, 2, false},
         {"one point", {{0, 2}}, 0, 20, 2, false},
