@@ -4,7 +4,10 @@
 // histogram by whole bins, and the detector sees motion everywhere the scene is plain. The swing
 // is one gain over the whole picture, so it is measured as the median, over the grid's 32 columns,
 // of each column's brightness against its running mean (an object covers a few columns only), and
-// divided out. Under a steady light the frame passes unchanged.
+// divided out. A plain surface is one luma value, so a level of error in the measured swing can
+// still carry its whole histogram over a bin's edge: while the light flickers, every frame is
+// rounded through one fixed pattern of offsets that spreads a plain surface over a bin's width.
+// Under a steady light the frame passes unchanged.
 //
 // Frame queue only: one frame at a time.
 #include <array>
@@ -16,7 +19,8 @@ namespace live {
 
 class SteadyLight {
 public:
-    // A swing below this part of the brightness moves no histogram by a bin: left as it is.
+    // Under a steady light, a swing below this part of the brightness moves no histogram by a bin:
+    // left as it is. While the light flickers every frame is corrected, however small its swing.
     static constexpr double kLeaveBelow = 0.01;
 
     // The frame with the light's swing divided out, or the frame itself. Only the columns of the
@@ -26,6 +30,7 @@ public:
     // The light has been swinging by more than kFlickers of its brightness, on average, lately.
     static constexpr double kFlickers = 0.015;
     bool flickers() const { return swing_ > kFlickers; }
+
 
 private:
     std::array<double, 32> mean_{};  // running mean brightness of each column

@@ -46,6 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     // A light flickering at 100 Hz, seen at 30 frames a second.
     Crossing{"flicker/1280x720/scene2/box60/30fps/+700px/s", 0.03, ""},
     Crossing{"flicker/1280x720/scene3/ball60/30fps/-1400px/s", 0.03, ""},
+    // A plain post on a bin's first level where the object enters, which the brighter frames'
+    // correction can carry a level down over the bin's edge; a box from the right over a scene with
+    // such posts; a fast one, whose few frames leave no time to lose on a post.
+    Crossing{"flicker/1280x720/scene1/ball60/30fps/+350px/s", 0.03, ""},
+    Crossing{"flicker/1280x720/scene3/box60/30fps/-350px/s", 0.03, ""},
+    Crossing{"flicker/1280x720/scene1/box60/30fps/+2200px/s", 0.03, ""},
     // Pictures between bars.
     Crossing{"aspect/640x480/scene1/ball60/30fps/+1400px/s", 0.02, ""},
     Crossing{"aspect/1080x720/scene1/box60/30fps/-700px/s", 0.02, ""},
