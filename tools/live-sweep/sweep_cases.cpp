@@ -8,6 +8,7 @@ namespace sweep {
 namespace {
 
 constexpr double kSpeeds[] = {150, 350, 700, 1400, 2200, 3600};  // pixels a second of the 1280 x 720 frame
+constexpr double kRates[] = {25, 30};  // frames a second
 constexpr double kLead = 0.6;   // seconds before the object reaches the picture (the detector warms up)
 constexpr double kTail = 0.5;   // seconds after it has left
 
@@ -50,6 +51,8 @@ SweepCase crossing(const std::string& group, Shape shape, double presetSpeed, in
     return k;
 }
 
+std::string fps(double rate) { return std::to_string(int(rate)) + " fps"; }
+
 void addGroup(const std::string& group, std::vector<SweepCase>& out) {
     const Shape wide{1280, 720};
     const clips::Shape forms[] = {clips::Shape::disc, clips::Shape::box};
@@ -60,10 +63,11 @@ void addGroup(const std::string& group, std::vector<SweepCase>& out) {
     };
     if (group == "clean") {
         for (int scene : {1, 2, 3})
-            for (double rate : {25.0, 30.0})
+            for (double rate : kRates)
                 each([&](double v, bool r, clips::Shape f) { out.push_back(crossing(group, wide, v, 60, f, rate, scene, r)); });
     } else if (group == "flicker") {
-        // At 30 frames a second the 100 Hz swing shows as a 10 Hz beat.
+        // At 30 frames a second the 100 Hz swing shows as a 10 Hz beat. At 25 every frame catches the
+        // light at the same point of its swing, so such clips would only repeat the clean ones.
         for (int scene : {1, 2, 3})
             each([&](double v, bool r, clips::Shape f) {
                 SweepCase k = crossing(group, wide, v, 60, f, 30, scene, r);
@@ -73,20 +77,27 @@ void addGroup(const std::string& group, std::vector<SweepCase>& out) {
             });
     } else if (group == "aspect") {
         for (Shape shape : {Shape{960, 720}, Shape{640, 480}, Shape{1080, 720}})
+            for (double rate : kRates)
+                each([&](double v, bool r, clips::Shape f) {
+                    SweepCase k = crossing(group, shape, v, 60, f, rate, 1, r);
+                    k.part = std::to_string(shape.width) + " x " + std::to_string(shape.height) + ", " + fps(rate);
+                    out.push_back(k);
+                });
+    } else if (group == "portrait") {
+        for (double rate : kRates)
             each([&](double v, bool r, clips::Shape f) {
-                SweepCase k = crossing(group, shape, v, 60, f, 30, 1, r);
-                k.part = std::to_string(shape.width) + " x " + std::to_string(shape.height);
+                SweepCase k = crossing(group, {720, 1280}, v, 60, f, rate, 1, r);
+                k.part = fps(rate);
                 out.push_back(k);
             });
-    } else if (group == "portrait") {
-        each([&](double v, bool r, clips::Shape f) { out.push_back(crossing(group, {720, 1280}, v, 60, f, 30, 1, r)); });
     } else if (group == "sizes") {
         for (int size : {24, 40, 60, 200})
-            each([&](double v, bool r, clips::Shape f) {
-                SweepCase k = crossing(group, wide, v, size, f, 30, 2, r);
-                k.part = std::to_string(size) + " px";
-                out.push_back(k);
-            });
+            for (double rate : kRates)
+                each([&](double v, bool r, clips::Shape f) {
+                    SweepCase k = crossing(group, wide, v, size, f, rate, 2, r);
+                    k.part = std::to_string(size) + " px, " + fps(rate);
+                    out.push_back(k);
+                });
     }
 }
 
