@@ -46,7 +46,7 @@ struct Tally {
         std::sort(e.begin(), e.end());
         char buf[256];
         const double median = e.empty() ? 0 : e[e.size() / 2] * 100, worst = e.empty() ? 0 : e.back() * 100;
-        std::snprintf(buf, sizeof buf, "| %-22s | %4d | %4d (%3.0f %%) | %4d | %4d | %4d | %4d | %5.2f %% | %5.2f %% |",
+        std::snprintf(buf, sizeof buf, "| %-28s | %4d | %4d (%3.0f %%) | %4d | %4d | %4d | %4d | %5.2f %% | %5.2f %% |",
                       name.c_str(), clips, numbers, clips ? 100.0 * numbers / clips : 0.0, within2, within3, refused,
                       nothing + failed, median, worst);
         return buf;
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         byPart[k.group][part].add(o, reason);
     }
 
-    std::printf("\n| set                    | clips | numbers | <=2 %% | <=3 %% | refused | none | median | worst |\n");
+    std::printf("\n| set                          | clips | numbers | <=2 %% | <=3 %% | refused | none | median | worst |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string& g : sweep::groupNames()) {
         if (!byGroup.count(g)) continue;
