@@ -50,6 +50,13 @@ void EntryCandidate::cutOff(double t, const Rect& crop, bool fromRight) {
     points_.clear();
 }
 
+void EntryCandidate::nearFarEdge(const TrackPoint& hit, bool fromRight) {
+    const long column = std::lround(hit.box.x * 12);  // of the crop's 12 detector columns
+    if (shifted_ || points_.size() != 1 || column != (fromRight ? 1 : 10)) return;
+    crop_ = cropMovedOn(hit.crop, fromRight);
+    shifted_ = true;
+}
+
 void EntryCandidate::dropIfLost(double t, double lostAfter) {
     if (started_ && t - lastHit_ > lostAfter) clear();
 }

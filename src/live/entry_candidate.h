@@ -34,9 +34,16 @@ public:
     // The object is seen at t reaching past the far edge of `crop`: where its edge is, the crop
     // cannot tell. The next search on this side looks further on.
     void cutOff(double t, const Rect& crop, bool fromRight);
+    // After a hit that started no track: when it was the candidate's first and lay in the column
+    // before its crop's far edge, an object that fast is past the crop by the next frame (one seen
+    // there first a frame later is cut off), so the next search on this side looks further on, the
+    // hit kept.
+    void nearFarEdge(const TrackPoint& hit, bool fromRight);
     // Forgets a candidate without a hit for longer than lostAfter seconds.
     void dropIfLost(double t, double lostAfter);
     void clear() { *this = EntryCandidate(); }
+    // Hit (or cut off) since it was last cleared or dropped.
+    bool seen() const { return started_; }
     // Hit (or cut off) at frame time t and not standing still: something may be coming in on this
     // side, and the next frame looks here again rather than at the other side. A fast object
     // crosses an entry zone in two or three frames; looked at every other frame, it would be seen

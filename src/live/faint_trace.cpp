@@ -29,12 +29,20 @@ bool FaintTrace::sighting(double t, double frame, float similarity, int column, 
 }
 
 bool FaintTrace::passing(double t, double frame, float similarity, int column, bool fromRight) {
-    if (!started_ || count_ < 2 || !(frame > 0) || t - lastTime_ > kGap || !(t > lastTime_)) return false;
+    if (!started_ || !(frame > 0) || t - lastTime_ > kGap || !(t > lastTime_)) return false;
     if (!(similarity < kFaint) || column < 0) return false;
-    const double pace = (fromRight ? first_ - last_ : last_ - first_) / ((lastTime_ - firstTime_) / frame);
-    if (!(pace >= kFastStep)) return false;
     const int step = fromRight ? last_ - column : column - last_;
-    if (std::abs(step - pace * (t - lastTime_) / frame) > kPaceSlack) return false;
+    const double frames = (t - lastTime_) / frame;
+    if (count_ < 2) {
+        // Seen once on its own side (an object of four columns a frame crosses an entry zone in three
+        // frames, and that side is searched every other one): this sighting sets the pace when it is
+        // a fast trace's, and the next one must keep to it.
+        if (!(step >= kFastStep * frames && step <= kMaxStep * frames)) return false;
+    } else {
+        const double pace = (fromRight ? first_ - last_ : last_ - first_) / ((lastTime_ - firstTime_) / frame);
+        if (!(pace >= kFastStep)) return false;
+        if (std::abs(step - pace * frames) > kPaceSlack) return false;
+    }
     last_ = column;
     lastTime_ = t;
     ++count_;

@@ -26,7 +26,10 @@ public:
     bool sighting(double t, double frame, float similarity, int column, bool fromRight);
     // The same from a search of the other side, which sees a fast trace leave the picture: it only
     // moves a trace on that already moves fast, and only to within kPaceSlack columns of where the
-    // trace's own pace puts it. True when the trace then counts.
+    // trace's own pace puts it. A trace its own side saw once only (an object of three or four columns
+    // a frame crosses an entry zone in three frames, and each side is searched every other one) is
+    // moved on by kFastStep to kMaxStep columns a frame, which sets its pace. True when the trace
+    // then counts.
     bool passing(double t, double frame, float similarity, int column, bool fromRight);
     // Whether the sighting at frame time t moved a trace on by kFastStep columns a frame or more: the
     // next search looks at this side again. A fast object crosses an entry zone in three or four

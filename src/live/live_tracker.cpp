@@ -279,7 +279,6 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             row = m.rightRow;
             hit = pos >= 0;
         }
-        if (!objectFound && hit) faint[right].clear();  // seen well enough: the entry candidate follows it
         if (!objectFound && !hit &&
             (faint[right].sighting(t, frameTime, faintest, faintColumn, right) ||
              faint[!right].passing(t, frameTime, faintest, faintColumn, !right))) {
@@ -289,6 +288,10 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             queueFinishLocked();
             return;
         }
+        // Seen well enough again: the entry candidate follows it. A lone hit, the first in longer than
+        // an object is lost after, leaves the faint trace as it is: a small slow object the detector
+        // reports a second or so apart would otherwise be neither followed nor refused.
+        if (!objectFound && hit && candidates[right].seen()) faint[right].clear();
         const int leading = detectMotion.buffX0() + (right ? m.leftCol : m.rightCol);
         const TrackPoint point{0, {pos, 0.8 - row / 5.0, 1.0 / 12, 0.2}, crop, 0,
                                hit ? edgeShiftOf(leading, right) : 0};
@@ -342,6 +345,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
                     for (const TimedPoint& p : *start)
                         addPointLocked(p.time, p.point.box, p.point.crop, 0, p.point.edgeShift);
                     lastReported = t;
+                } else {
+                    candidate.nearFarEdge(point, right);
                 }
             } else if (cutOff) {
                 // Seen, so not lost; until the track can predict, the crop moves on after it.

@@ -103,6 +103,42 @@ TEST(FaintTraceTest, TheOtherSideSeesAFastTraceLeave) {
         }
 }
 
+// A fast trace its own side saw once only (its entry zone crossed in three frames, searched every
+// other one): the other side's first sighting sets the pace, and the trace counts when the next one
+// keeps to it. Two sightings far apart are no crossing: two spots flickering in the light, one on
+// each side, would be.
+TEST(FaintTraceTest, ATraceSeenOnceIsPacedByTheOtherSide) {
+    constexpr double k25 = 1.0 / 25;
+    struct Case {
+        const char* name;
+        int ownFrame, ownColumn;                  // this side's one sighting
+        std::vector<std::pair<int, int>> other;   // frame, column: the other side's sightings
+        int countedAt;                            // index into other, -1 for none
+    } cases[] = {
+        {"eighteen columns on at 3.6 a frame, then at its pace", 0, 25, {{5, 7}, {7, 0}}, 1},
+        {"eighteen columns on, seen there once only", 0, 25, {{5, 7}}, -1},
+        {"twelve columns on, then at its pace", 0, 26, {{3, 14}, {5, 7}}, 1},
+        {"twelve columns on, then off its pace", 0, 26, {{3, 14}, {5, 1}}, -1},
+        {"a column and a half a frame", 0, 26, {{4, 20}, {7, 15}}, 1},
+        {"a column and a quarter a frame", 0, 26, {{4, 21}, {7, 17}}, -1},
+        {"five columns a frame", 0, 26, {{4, 6}, {5, 1}}, -1},
+        {"longer ago than the gap", 0, 29, {{8, 5}, {9, 2}}, -1},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            // Written for an object from the right; mirrored for one from the left.
+            const auto column = [&](int col) { return fromRight ? col : 31 - col; };
+            FaintTrace trace;
+            EXPECT_FALSE(trace.sighting(c.ownFrame * k25, k25, 0.9f, column(c.ownColumn), fromRight));
+            int counted = -1;
+            for (size_t i = 0; i < c.other.size() && counted < 0; ++i)
+                if (trace.passing(c.other[i].first * k25, k25, 0.9f, column(c.other[i].second), fromRight))
+                    counted = static_cast<int>(i);
+            EXPECT_EQ(counted, c.countedAt);
+        }
+}
+
 // A slow track under way: once the detector has missed the object for longer than it takes to cross
 // two columns, a faint sighting is its next point where the track's pace puts the object, and only
 // while the track moves slowly enough for the detector to miss it in whole columns.
