@@ -30,7 +30,7 @@ bool FaintTrace::sighting(double t, double frame, float similarity, int column, 
 
 bool FaintTrace::passing(double t, double frame, float similarity, int column, bool fromRight) {
     if (!started_ || !(frame > 0) || t - lastTime_ > kGap || !(t > lastTime_)) return false;
-    if (!(similarity < kFaint) || column < 0) return false;
+    if (!(similarity < (count_ < 2 ? kFaint : kPacedFaint)) || column < 0) return false;
     const int step = fromRight ? last_ - column : column - last_;
     const double frames = (t - lastTime_) / frame;
     if (count_ < 2) {

@@ -18,6 +18,8 @@ public:
     static constexpr double kFastStep = 1.5;  // columns a frame from which a trace holds the search
     static constexpr double kGap = 0.3;     // seconds between sightings at most
     static constexpr int kPaceSlack = 2;
+    static constexpr float kPacedFaint = 0.97f;  // enough where a fast trace's pace puts it: a small
+                                                 // object leaving changes its last column less
 
     // A search of side `fromRight` at frame time t (`frame` seconds after the search before it) whose
     // least similar block scored `similarity` in grid column `column`. True once the faint trace has
@@ -28,8 +30,8 @@ public:
     // moves a trace on that already moves fast, and only to within kPaceSlack columns of where the
     // trace's own pace puts it. A trace its own side saw once only (an object of three or four columns
     // a frame crosses an entry zone in three frames, and each side is searched every other one) is
-    // moved on by kFastStep to kMaxStep columns a frame, which sets its pace. True when the trace
-    // then counts.
+    // moved on by kFastStep to kMaxStep columns a frame, which sets its pace. Once it has a pace, a
+    // sighting under kPacedFaint where the pace puts it is enough. True when the trace then counts.
     bool passing(double t, double frame, float similarity, int column, bool fromRight);
     // Whether the sighting at frame time t moved a trace on by kFastStep columns a frame or more: the
     // next search looks at this side again. A fast object crosses an entry zone in three or four

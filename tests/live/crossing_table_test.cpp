@@ -88,11 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Sweep, CrossingTableTest, ::testing::Values(
     Crossing{"sizes/1280x720/scene2/box24/30fps/+3600px/s", 0, "object too small for the detector"},
     // ... and when its own entry zone sees it twice and the other side's sees it leave.
     Crossing{"sizes/1280x720/scene2/box24/30fps/-3600px/s", 0, "object too small for the detector"},
-    // At 25 frames a second: a 24 px box whose own entry zone sees its trace once, the other side's
-    // twice at its pace; a slow 40 px box the detector reports now and then, a second or so apart,
-    // while its faint trace goes on between; a fast 40 px ball first reported a column before its
-    // entry zone's far edge, past that zone by the next frame.
+    // At 25 frames a second: 24 px objects whose own entry zone sees their trace once, the other
+    // side's twice at its pace (the ball's last sighting fainter); a slow 40 px box the detector
+    // reports now and then, a second or so apart, while its faint trace goes on between; a fast
+    // 40 px ball first reported a column before its entry zone's far edge, past that zone by the
+    // next frame.
     Crossing{"sizes/1280x720/scene2/box24/25fps/+3600px/s", 0, "object too small for the detector"},
+    Crossing{"sizes/1280x720/scene2/ball24/25fps/+3600px/s", 0, "object too small for the detector"},
     Crossing{"sizes/1280x720/scene2/box40/25fps/-150px/s", 0, "object too small for the detector"},
     Crossing{"sizes/1280x720/scene2/ball40/25fps/-3600px/s", 0, "too fast for the frame rate"},
     Crossing{"sizes/1280x720/scene2/box200/30fps/+2200px/s", 0.02, ""}),

@@ -139,6 +139,33 @@ TEST(FaintTraceTest, ATraceSeenOnceIsPacedByTheOtherSide) {
         }
 }
 
+// Once a fast trace has its pace, a fainter sighting where that pace puts it still moves it on (a small
+// object leaving the picture changes its last column less); the sighting that sets the pace may not be
+// as faint.
+TEST(FaintTraceTest, APacedTraceIsSeenFainterWhereItsPacePutsIt) {
+    constexpr double k25 = 1.0 / 25;
+    struct Case {
+        const char* name;
+        float pacing, next;  // similarities of the other side's two sightings
+        int nextColumn;
+        bool counts;
+    } cases[] = {
+        {"a little fainter, at its pace", 0.9f, 0.96f, 0, true},
+        {"a little fainter, off its pace", 0.9f, 0.96f, 4, false},
+        {"hardly changed at all", 0.9f, 0.98f, 0, false},
+        {"the pace set by a sighting that faint", 0.96f, 0.9f, 0, false},
+    };
+    for (const auto& c : cases)
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromRight ? ", from the right" : ", from the left"));
+            const auto column = [&](int col) { return fromRight ? col : 31 - col; };
+            FaintTrace trace;
+            EXPECT_FALSE(trace.sighting(0, k25, 0.9f, column(25), fromRight));
+            EXPECT_FALSE(trace.passing(5 * k25, k25, c.pacing, column(7), fromRight));
+            EXPECT_EQ(trace.passing(7 * k25, k25, c.next, column(c.nextColumn), fromRight), c.counts);
+        }
+}
+
 // A slow track under way: once the detector has missed the object for longer than it takes to cross
 // two columns, a faint sighting is its next point where the track's pace puts the object, and only
 // while the track moves slowly enough for the detector to miss it in whole columns.
