@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "live/speed_fit.h"  // kColumn
+#include "live/motion_detection.h"
 
 namespace live {
 
@@ -52,6 +52,7 @@ bool FaintTrace::passing(double t, double frame, float similarity, int column, b
 
 bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double frame, double lastHit, int column,
                        bool fromRight) {
+    constexpr double kColumn = 1.0 / MotionDetection::kColumns;  // a grid column, in frame widths
     if (track.size() < 2 || !(frame > 0) || column < 0) return false;
     const TrackPoint &first = track.front(), &last = track.back();
     const double sign = fromRight ? -1 : 1;
@@ -65,4 +66,3 @@ bool faintPointFollows(const std::vector<TrackPoint>& track, double t, double fr
 }
 
 }  // namespace live
-

@@ -31,7 +31,6 @@ public:
     static constexpr double kFlickers = 0.015;
     bool flickers() const { return swing_ > kFlickers; }
 
-
 private:
     std::array<double, 32> mean_{};  // running mean brightness of each column
     bool started_ = false;
