@@ -9,7 +9,9 @@ namespace distance {
 
 namespace {
 constexpr float kSmoothing = 0.06f;      // share of a new raw sample in the smoothed tilt
-constexpr float kEyeAboveTop = 0.12f;    // metres between the eye and the device's top edge
+// Metres the camera, held in front of the user, is taken to be below their eyes: the distance is
+// measured from the camera's height, the eye height less this.
+constexpr float kCameraBelowEye = 0.12f;
 }  // namespace
 
 Vector3 storedOffsets(const store::UserDefaults& defaults) {
@@ -47,7 +49,7 @@ Clinometer::Sampled Clinometer::sample(const Vector3& raw) {
 std::optional<float> Clinometer::distance(float eyeHeight, int unitIndex) const {
     if (!hasTilt_ || a_.z == 0) return std::nullopt;
     const float quotient = a_.x / a_.z;
-    const float d = (eyeHeight - kEyeAboveTop * displayFactor(unitIndex)) * quotient;
+    const float d = (eyeHeight - kCameraBelowEye * displayFactor(unitIndex)) * quotient;
     if (!std::isfinite(d)) return std::nullopt;
     return d;
 }

@@ -30,8 +30,8 @@ public:
     // tilt (smoothed for raw acceleration: 6 % of each new sample).
     Sampled sample(const Vector3& raw);
 
-    // The horizontal distance in the unit of the eye height: the eye height less 0.12 m (in that
-    // unit) times xa / za. None while there is no tilt sample yet or za is 0.
+    // The horizontal distance in the unit of the eye height: the camera's height (the eye height
+    // less 0.12 m, in that unit) times xa / za. None while there is no tilt sample yet or za is 0.
     std::optional<float> distance(float eyeHeight, int unitIndex) const;
     const Vector3& tilt() const { return a_; }
     bool hasTilt() const { return hasTilt_; }

@@ -27,9 +27,9 @@ namespace {
 constexpr double kSampleInterval = 0.05;  // seconds: 20 samples a second
 constexpr const char* kClinometerHintTitle = "Measure distance";
 constexpr const char* kClinometerHintText =
-    "- Enter your own height. \n- Pick a point on the ground. \n- Hold the device in front of you and align the top of "
-    "the device with the point. \n- Tilt the device so the white line in the display covers the point. \n\nSee the "
-    "'Guide' for more info.";
+    "- Enter your eye height, from the ground to your eyes. \n- Pick a point on the ground. \n- Hold the device in "
+    "front of you and align the top of the device with the point. \n- Tilt the device so the white line in the "
+    "display covers the point. \n\nSee the 'Guide' for more info.";
 
 }  // namespace
 
@@ -66,8 +66,8 @@ void distanceC::viewDidLoad() {
     auto* top = lengths.layout;
     connect(lengths.menu, &QPushButton::clicked, this, &distanceC::gotoMenu);
     inHeight = lengths.length;
-    inHeight->setText(QString::fromStdString(lengthText(hojd, unit)));
-    connect(inHeight, &QLineEdit::returnPressed, this, &distanceC::textFieldShouldReturn);
+    hojd = showLength(inHeight, hojd, unit);
+    onLengthEntered(inHeight, [this] { textFieldShouldReturn(); });
     unitBar = lengths.unit;
     connect(unitBar, &ui::SegmentedControl::valueChanged, this, &distanceC::setUnit);
     distLabel = lengths.distance;
@@ -170,6 +170,7 @@ void distanceC::visaVinkel() {
 void distanceC::setUnit(int index) {
     unit = index == 1 ? 1 : 0;
     storeUnitIndex(toolDefaults(), unit);
+    visaVinkel();  // the camera's drop below the eye is a different number in the other unit
 }
 
 void distanceC::sparaDist() {
@@ -179,6 +180,8 @@ void distanceC::sparaDist() {
         visaVinkel();
         return;
     }
+    // A height still being typed counts: what is saved is what the field shows.
+    if (inHeight->isModified()) textFieldShouldReturn();
     if (!distance || refuseUnusable(kit_, *distance, unit)) return;
     store::UserDefaults& defaults = toolDefaults();
     if (!saveDistance(defaults, *distance, unit, Precision::single)) return;
@@ -188,15 +191,8 @@ void distanceC::sparaDist() {
 }
 
 void distanceC::textFieldShouldReturn() {
-    const TypedLength typed = readTypedLength(inHeight->text().toStdString());
-    if (typed.feet) {
-        unit = 1;
-        unitBar->setSelectedSegmentIndex(1);
-        inHeight->setText(QString::fromStdString(typed.text));
-    }
-    hojd = typed.value;
-    toolDefaults().set("hojd", store::Value(hojd));
-    inHeight->clearFocus();
+    hojd = takeLength(inHeight, unitBar, unit, "hojd");
+    visaVinkel();  // the shown distance follows the height at once, not with the next sample
 }
 
 void distanceC::zoom(int sliderValue) {

@@ -99,8 +99,8 @@ void distanceS::viewDidLoad() {
     auto* top = lengths.layout;
     connect(lengths.menu, &QPushButton::clicked, this, &distanceS::gotoMenu);
     inHeight = lengths.length;
-    inHeight->setText(QString::fromStdString(lengthText(shojd, unit)));
-    connect(inHeight, &QLineEdit::returnPressed, this, &distanceS::textFieldShouldReturn);
+    shojd = showLength(inHeight, shojd, unit);
+    onLengthEntered(inHeight, [this] { textFieldShouldReturn(); });
     unitBar = lengths.unit;
     connect(unitBar, &ui::SegmentedControl::valueChanged, this, &distanceS::setUnit);
     distText = lengths.distance;
@@ -271,9 +271,12 @@ void distanceS::showStill(QImage picture) {
 void distanceS::setUnit(int index) {
     unit = index == 1 ? 1 : 0;
     storeUnitIndex(toolDefaults(), unit);
+    zooma();  // the same distance, shown in the unit now chosen
 }
 
 void distanceS::sparaDist() {
+    // A size still being typed counts: what is saved is what the field shows.
+    if (inHeight->isModified()) textFieldShouldReturn();
     if (!distance || refuseUnusable(kit_, *distance, unit)) return;
     store::UserDefaults& defaults = toolDefaults();
     if (!saveDistance(defaults, *distance, unit, Precision::single)) return;
@@ -282,15 +285,7 @@ void distanceS::sparaDist() {
 }
 
 void distanceS::textFieldShouldReturn() {
-    const TypedLength typed = readTypedLength(inHeight->text().toStdString());
-    if (typed.feet) {
-        unit = 1;
-        unitBar->setSelectedSegmentIndex(1);
-        inHeight->setText(QString::fromStdString(typed.text));
-    }
-    shojd = typed.value;
-    toolDefaults().set("shojd", store::Value(shojd));
-    inHeight->clearFocus();
+    shojd = takeLength(inHeight, unitBar, unit, "shojd");
     zooma();
 }
 

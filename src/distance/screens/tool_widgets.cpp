@@ -8,7 +8,10 @@
 #include <QSlider>
 
 #include "distance/distance_record.h"
+#include "distance/length_units.h"
+#include "distance/screens/tool_services.h"
 #include "kit/widgets/controller_kit.h"
+#include "platform/store/user_defaults.h"
 #include "platform/ui/controls/segmented_control.h"
 
 namespace distance {
@@ -52,6 +55,35 @@ QLineEdit* lengthField(const QString& tip, QWidget* parent) {
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { color: black; background: white; border-radius: 5px; padding: 4px; font-size: 16px; }"));
     return field;
+}
+
+void onLengthEntered(QLineEdit* field, std::function<void()> enter) {
+    QObject::connect(field, &QLineEdit::returnPressed, field, [field, enter] {
+        enter();
+        field->clearFocus();
+    });
+    // On Return this follows returnPressed, with the edit already taken.
+    QObject::connect(field, &QLineEdit::editingFinished, field, [field, enter] {
+        if (field->isModified()) enter();
+    });
+}
+
+float takeLength(QLineEdit* field, ui::SegmentedControl* unitBar, int& unitIndex, const char* key) {
+    const TypedLength typed = readTypedLength(field->text().toStdString());
+    if (typed.feet) {
+        unitIndex = 1;
+        unitBar->setSelectedSegmentIndex(1);
+        field->setText(QString::fromStdString(typed.text));
+    }
+    field->setModified(false);
+    toolDefaults().set(key, store::Value(typed.value));
+    return typed.value;
+}
+
+float showLength(QLineEdit* field, float stored, int unitIndex) {
+    const std::string shown = lengthText(stored, unitIndex);
+    field->setText(QString::fromStdString(shown));
+    return readTypedLength(shown).value;
 }
 
 QWidget* overlayBar(QWidget* parent) {

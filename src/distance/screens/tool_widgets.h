@@ -2,6 +2,7 @@
 // The controls the distance tools share: bar buttons over the camera picture, the distance
 // label, the unit control (m / ft), the length field and the semi-transparent bars.
 #include <QString>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -49,6 +50,17 @@ struct ZoomBar {
     QSlider* slider;
 };
 ZoomBar zoomBar(QWidget* parent);
+
+// A tool's length field: the text counts on Return (which also puts the field down) and when the
+// field loses focus after an edit (Tab, a click elsewhere), so the distance shown always comes
+// from the text shown. `enter` takes the text; see takeLength.
+void onLengthEntered(QLineEdit* field, std::function<void()> enter);
+// The length the field's text gives, stored under `key` at once. Feet and inches switch the unit
+// (index and control) to feet and are rewritten; the edit counts as taken.
+float takeLength(QLineEdit* field, ui::SegmentedControl* unitBar, int& unitIndex, const char* key);
+// Shows a stored length in the field and answers what the shown text gives: the tool measures
+// with the length the user sees (two decimals, or whole inches), not with digits hidden from them.
+float showLength(QLineEdit* field, float stored, int unitIndex);
 
 // SAVE, disabled until something is measured.
 QPushButton* saveButton(QWidget* parent);

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <cmath>
 #include <numbers>
 
@@ -13,6 +14,7 @@
 #include "kit/dist_dict.h"
 #include "platform/services/simulated_motion.h"
 #include "platform/ui/controls/segmented_control.h"
+#include "support/test_env.h"
 #include "tool_fixture.h"
 
 namespace distance {
@@ -91,6 +93,54 @@ TEST_F(ClinometerScreen, AFeetEyeHeightSwitchesTheUnitAndIsKept) {
     distanceC* again = openClinometer();
     EXPECT_EQ(again->inHeight->text(), "5'11\"") << "reopens as typed";
     EXPECT_EQ(again->unitBar->selectedSegmentIndex(), 1);
+}
+
+// An eye height typed and left by Tab counts at once, without a new sample and without Return.
+TEST_F(ClinometerScreen, ATypedEyeHeightCountsWhenTheFieldIsLeft) {
+    distanceC* c = openClinometer();
+    c->handleMotion(SimulatedMotion::gravityAt(10));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    c->inHeight->setFocus();
+    c->inHeight->selectAll();
+    QTest::keyClicks(c->inHeight, "1.62");
+    QTest::keyClick(c->inHeight, Qt::Key_Tab);
+    const double expected = (1.62 - 0.12) / tanDeg(10);
+    EXPECT_EQ(c->distLabel->text().toStdString(), distanceText(float(expected), 0)) << "shown at once";
+    EXPECT_FLOAT_EQ(defaults->floatValue("hojd"), 1.62f);
+    c->saveBut->click();
+    EXPECT_NEAR(liveMetres(), expected, 1e-4);
+
+    // Unlocked and typed again, SAVE pressed with the edit still in the field saves that height.
+    c->saveBut->click();
+    c->inHeight->setFocus();
+    c->inHeight->selectAll();
+    QTest::keyClicks(c->inHeight, "1.9");
+    c->saveBut->click();
+    EXPECT_EQ(c->saveBut->text(), "UNLOCK");
+    EXPECT_NEAR(liveMetres(), (1.9 - 0.12) / tanDeg(10), 1e-4);
+}
+
+// The clinometer asks for one height, the user's eye height, wherever it asks: the field, the
+// first hint and the guide; the distance is measured from 0.12 m below it, as the guide says.
+TEST_F(ClinometerScreen, TheHeightAskedForIsTheEyeHeightEverywhere) {
+    defaults->set("firstClino", store::Value(false));
+    const size_t said = alerts.presented().size();
+    distanceC* c = openClinometer();
+    ASSERT_EQ(alerts.presented().size(), said + 1);
+    const std::string hint = alerts.presented().back().alert.message->text.toStdString();
+    const std::string guide = testenv::readFile(std::filesystem::path(QUORVEX_SOURCE_DIR) / "resources" / "guides" /
+                                                "distanceInfo.html");
+    const size_t from = guide.find("name=\"clino\""), to = guide.find("name=\"stadia\"");
+    ASSERT_LT(from, to);
+    const std::string clinometer = guide.substr(from, to - from);
+    EXPECT_NE(c->inHeight->toolTip().toStdString().find("eye height"), std::string::npos);
+    for (const std::string& text : {hint, clinometer}) {
+        EXPECT_NE(text.find("eye height"), std::string::npos) << text;
+        for (const char* other : {"own height", "height of the camera", "your height"})
+            EXPECT_EQ(text.find(other), std::string::npos) << other << " in " << text;
+    }
+    EXPECT_NE(clinometer.find("12&nbsp;cm below your eyes"), std::string::npos);
 }
 
 TEST_F(ClinometerScreen, CalibrationStepsAndAClosedPanel) {

@@ -1,10 +1,12 @@
 // The stadimetric screen on a synthetic camera with a 60 degree view: the distance from the
 // arrows, dragging them, the still and its zoom, and what SAVE writes.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <cmath>
 #include <numbers>
 
@@ -141,6 +143,53 @@ TEST_F(StadimetricScreen, TheTypedSizeRecomputesAtOnce) {
     const auto record = defaults->dictionary(kit::kDistDictKey);
     ASSERT_TRUE(record);
     EXPECT_EQ(*record->at("unit").get<float>(), 0.305f);
+}
+
+// A size typed and left without Return counts: by Tab, by a click elsewhere (SAVE takes the focus)
+// or by SAVE pressed with the edit still in the field. What is saved is what the field shows.
+TEST_F(StadimetricScreen, ATypedSizeCountsWithoutReturn) {
+    enum class Leave { tab, saveWithTheEditInTheField };
+    for (const Leave leave : {Leave::tab, Leave::saveWithTheEditInTheField}) {
+        SCOPED_TRACE(leave == Leave::tab ? "Tab" : "SAVE at once");
+        distanceS* s = openTool();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        s->inHeight->setFocus();
+        s->inHeight->selectAll();
+        QTest::keyClicks(s->inHeight, "2.5");
+        if (leave == Leave::tab) {
+            QTest::keyClick(s->inHeight, Qt::Key_Tab);
+            EXPECT_FALSE(s->inHeight->hasFocus());
+            EXPECT_FLOAT_EQ(s->shojd, 2.5f) << "taken as the field lost focus";
+            const QPoint grip = s->pil2.center();
+            drag(s, grip, grip + QPoint(60, 0));
+        }
+        s->saveBtn->click();
+        EXPECT_EQ(s->saveBtn->text(), "SAVED");
+        EXPECT_EQ(s->inHeight->text(), "2.5");
+        EXPECT_FLOAT_EQ(defaults->floatValue("shojd"), 2.5f);
+        ASSERT_TRUE(s->distance);
+        EXPECT_FLOAT_EQ(*s->distance, expected(s, 1));
+        EXPECT_NEAR(liveMetres(), expected(s, 1), 1e-3) << "the distance of the size shown";
+        navigator()->pop();
+        settle();
+    }
+}
+
+// The field shows the stored length in whole inches or two decimals; the tool measures with what
+// it shows, and the label follows a change of unit at once.
+TEST_F(StadimetricScreen, ItMeasuresWithTheLengthTheFieldShows) {
+    defaults->set("shojd", store::Value(1.8f));  // typed in metres, then the unit turned to feet
+    defaults->set("distUnit", store::Value(true));
+    distanceS* s = openTool();
+    EXPECT_EQ(s->inHeight->text(), "1'10\"");
+    EXPECT_FLOAT_EQ(s->shojd, 1 + 10 / 12.0f);
+    ASSERT_TRUE(s->distance);
+    EXPECT_EQ(s->distText->text().toStdString(), distanceText(*s->distance, 1));
+    for (QAbstractButton* segment : s->unitBar->findChildren<QAbstractButton*>())
+        if (segment->text() == "m") segment->click();
+    ASSERT_EQ(s->unit, 0);
+    EXPECT_EQ(s->distText->text().toStdString(), distanceText(*s->distance, 0)) << "shown in metres now";
 }
 
 TEST_F(StadimetricWithoutCamera, NoViewAngleComputesNothing) {
