@@ -34,7 +34,7 @@ inline constexpr size_t kMaxTimingMessageBytes = 160;
 inline constexpr size_t kMaxUnitTextBytes = 16;
 
 // What the screens show of the link and the timing (the info label and the sync text).
-inline constexpr char kBroadcastingText[] = "Start Sender broadcasting availabilty";
+inline constexpr char kBroadcastingText[] = "Start Sender broadcasting availability";
 inline constexpr char kLinkConnectedText[] = "Connected";
 inline constexpr char kConnectionLostText[] = "Connection Lost";
 inline constexpr char kNotSynchronizedText[] = "Not synchronized";

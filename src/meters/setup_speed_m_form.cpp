@@ -96,8 +96,8 @@ std::optional<SetupInfoM> setupSpeedMInfo(int tag) {
                               "register a new speed."};
         case 5:
             return SetupInfoM{"Save snap shot",
-                              "A frame from the video with the speed imprinted is saved to the camera roll after each "
-                              "measurement.\nYou can also set a limit so only speed over a certain level results in a "
+                              "A frame from the video with the speed imprinted is saved to your pictures folder after "
+                              "each measurement.\nYou can also set a limit so only speed over a certain level results in a "
                               "saved snap shot (the data is still logged)."};
         case 6:
             return SetupInfoM{"Save and send data",
@@ -108,16 +108,17 @@ std::optional<SetupInfoM> setupSpeedMInfo(int tag) {
             return SetupInfoM{"Sensitivity",
                               "The sensitivity slider controls the amount of motion required to activate the tracking. "
                               "Increase the value if Quorvex fails to detect the object, decrease if you get unwanted "
-                              "readings from background motion or iPhone shaking."};
+                              "readings from background motion or a shaking camera."};
         case 8:
             return SetupInfoM{"Frame rate",
-                              "Increasing the video frame rate makes it easier to catch fast objects, but it also "
-                              "influences the sensitivity (see the Q&A). Use 15 fps for slow/distant objects and 60 for "
-                              "very fast/close objects."};
+                              "The frame rate chosen here is kept with the settings, but Duroz I does not use it: the "
+                              "camera runs at 30 frames a second, or at 10 with 'Slow object' on.\nFor slow or distant "
+                              "objects switch on 'Slow object'; for fast ones leave it off."};
         case 9:
             return SetupInfoM{"Remote camera",
-                              "The 'Remote Cam' has been deactived for compability reasons. It might return in future "
-                              "versions"};
+                              "Connects to a second computer running 'Remote Cam', which takes a still of the object "
+                              "when Duroz I detects it and stamps the measured speed on it. The label at the top right "
+                              "of the Duroz I screen says 'Connecting', then 'Connected'."};
         case 10:
             return SetupInfoM{"Slow object",
                               "This setting improves the tracking for slow or distant objects by lowering the frame "

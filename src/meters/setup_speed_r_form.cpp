@@ -63,7 +63,7 @@ std::optional<SetupSpeedRInfo> setupSpeedRInfo(int tag) {
         case 1:
             return SetupSpeedRInfo{"Mode",
                                    "Select one of devices to be the 'Start Sender' and the other to be the "
-                                   "'Duroz Ieter'.\nCheck that WiFi is on and synchronize."};
+                                   "'Finish Timer'.\nCheck that WiFi is on and synchronize."};
         case 2:
             return SetupSpeedRInfo{
                 "Auto Reset", "The system will reset 3 s after the last mesurement and be ready for a new one."};
@@ -76,7 +76,7 @@ std::optional<SetupSpeedRInfo> setupSpeedRInfo(int tag) {
                 "Auto Reset and Snap",
                 "'Auto reset' resets the instrument 3 s after a measurement and enables Quorvex to register a new "
                 "speed. \n'Save snap shot' means that a frame from the video with the speed imprinted is saved to "
-                "the camera roll after each measurement. "};
+                "your pictures folder after each measurement. "};
         case 5:
             return SetupSpeedRInfo{
                 "Results",

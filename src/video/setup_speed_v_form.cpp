@@ -73,7 +73,7 @@ std::optional<SetupInfo> setupSpeedVInfo(int tag) {
     case 23:
         return SetupInfo{"Tracking mode",
                          "'Vision' is a general tracker based on the OpenCV tracking library and is suitable for most "
-                         "cases. \n'Original' is the previous standard tracker in Radod E. It can still be useful for "
+                         "cases. \n'Original' is the video mode's earlier standard tracker. It can still be useful for "
                          "small, fast objects that moves a lot between each video frame.\n'None' can be used when no "
                          "tracking is possible. The calculation will then only be based on the in and out point."};
     case 24:

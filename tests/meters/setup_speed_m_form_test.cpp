@@ -61,5 +61,25 @@ TEST(SetupSpeedMFormTest, EndOfEditing) {
     EXPECT_EQ(snapSpeedCaptionM(9, true), "Only above (m/s)");
 }
 
+// The help texts tell of this program as it is: no names garbled, no phone parts, no switch that
+// is said to be off while it works, no effect promised by a control the meter does not use.
+TEST(SetupSpeedMFormTest, HelpTextsSayWhatTheSettingsDo) {
+    for (int tag = 1; tag <= 10; ++tag) {
+        const std::string m = setupSpeedMInfo(tag)->message;
+        for (const char* wrong : {"deactived", "compability", "iPhone", "camera roll", "SpeedM"})
+            EXPECT_EQ(m.find(wrong), std::string::npos) << tag << " says " << wrong;
+    }
+    const struct {
+        int tag;
+        const char* says;
+    } cases[] = {
+        {8, "Duroz I does not use it"}, {8, "at 10 with 'Slow object' on"},
+        {9, "'Remote Cam'"},            {9, "'Connected'"},
+        {7, "a shaking camera"},
+    };
+    for (const auto& k : cases)
+        EXPECT_NE(setupSpeedMInfo(k.tag)->message.find(k.says), std::string::npos) << k.tag << ": " << k.says;
+}
+
 }  // namespace
 }  // namespace meters

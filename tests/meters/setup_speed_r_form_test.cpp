@@ -85,5 +85,13 @@ TEST(SetupSpeedRForm, InfoTextsByTag) {
     EXPECT_FALSE(setupSpeedRInfo(6));
 }
 
+TEST(SetupSpeedRForm, TheRolesHavePlainNames) {
+    const std::string mode = setupSpeedRInfo(1)->message;
+    EXPECT_NE(mode.find("'Start Sender' and the other to be the 'Finish Timer'"), std::string::npos) << mode;
+    for (int tag = 1; tag <= 5; ++tag)
+        for (const char* wrong : {"Ieter", "camera roll"})
+            EXPECT_EQ(std::string(setupSpeedRInfo(tag)->message).find(wrong), std::string::npos) << tag << wrong;
+}
+
 }  // namespace
 }  // namespace meters

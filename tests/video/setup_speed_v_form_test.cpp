@@ -50,5 +50,11 @@ TEST(SetupSpeedVFormTest, VisionRowOnlyWithVision) {
     EXPECT_FALSE(setupSpeedVInfo(26));
 }
 
+TEST(SetupSpeedVFormTest, TheTrackingHelpNamesTheVideoMode) {
+    const std::string m = setupSpeedVInfo(23)->message;
+    EXPECT_NE(m.find("'Original' is the video mode's earlier standard tracker"), std::string::npos) << m;
+    for (int tag = 21; tag <= 25; ++tag) EXPECT_EQ(setupSpeedVInfo(tag)->message.find("Radod"), std::string::npos) << tag;
+}
+
 }  // namespace
 }  // namespace video

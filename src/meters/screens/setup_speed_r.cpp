@@ -41,7 +41,7 @@ void setupSpeedR::viewDidLoad() {
     QVBoxLayout* table = kit::settingsTable(this, 8);
     table_ = table;
 
-    startModeBar = new ui::SegmentedControl({QStringLiteral("None"), QStringLiteral("Start Sender"), QStringLiteral("Duroz Ieter")});
+    startModeBar = new ui::SegmentedControl({QStringLiteral("None"), QStringLiteral("Start Sender"), QStringLiteral("Finish Timer")});
     startModeBar->setSelectedSegmentIndex(kModeNone);
     connect(startModeBar, &ui::SegmentedControl::valueChanged, this, &setupSpeedR::changeMode);
     addRow(table, QStringLiteral("This device is the"), startModeBar, 1, kSetupRowAlways);
@@ -82,7 +82,7 @@ void setupSpeedR::viewDidLoad() {
     auto* syncBox = new QWidget;
     auto* syncLayout = new QGridLayout(syncBox);
     syncLayout->setContentsMargins(0, 0, 0, 0);
-    syncText = new QLabel(QStringLiteral("Choose the Duroz Ieter role to find the Start Sender"), syncBox);
+    syncText = new QLabel(QStringLiteral("Choose the Finish Timer role to find the Start Sender"), syncBox);
     syncText->setWordWrap(true);
     syncText->setStyleSheet(QStringLiteral("font-size: 12px;"));  // three lines fit the row
     syncProg = new QProgressBar(syncBox);

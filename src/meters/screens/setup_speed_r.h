@@ -54,7 +54,7 @@ public:
 
     // Actions.
     void changeMode();
-    // What choosing the Duroz Ieter role does: the search for the Start Sender starts.
+    // What choosing the Finish Timer role does: the search for the Start Sender starts.
     void searchForStartSender();
     void startSynchro();
     void goBack();  // stores the record and pops the screen

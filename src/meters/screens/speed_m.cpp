@@ -224,9 +224,9 @@ void speedM::viewDidAppear() {
     if (defaults.integer(kInfoShownKey) < 1) {
         defaults.set(kInfoShownKey, store::Value(1));
         kit::showTranslatableAlert(this, QStringLiteral("Duroz I"),
-                                   QStringLiteral("SpeedM is an old tracker that is kept in in the app for compability "
-                                                  "reasons (for now). 'Live Speed' should be the primary choice for "
-                                                  "real time tracking"),
+                                   QStringLiteral("Duroz I is an older tracker, kept in the program for those who "
+                                                  "know it. 'Live Speed' should be the first choice for measuring in "
+                                                  "real time."),
                                    false);
     }
 }
