@@ -31,22 +31,25 @@ LiveCamera::LiveCamera()
 LiveCamera::~LiveCamera() { stop(); }
 
 bool LiveCamera::setup(const capture::DiscoveredCameras& found, capture::VideoFrameOutput::FrameHandler frames,
-                       capture::VideoFrameOutput::DropHandler drops, FailureHandler failures) {
+                       capture::VideoFrameOutput::DropHandler drops, FailureHandler failures, std::string* why) {
     failures_ = std::move(failures);
     for (const auto& problem : found.problems) qlog::line("camera: " + problem);
     baseCam_ = found.find(capture::Role::wide);
     wideCam_ = found.find(capture::Role::ultraWide);
     teleCam_ = found.find(capture::Role::tele);
-    if (!found.problems.empty()) report(discoveryProblem(found, baseCam_ != nullptr));
     if (!baseCam_) {
         wideCam_ = teleCam_ = nullptr;
         qlog::line("camera: no back camera found");
+        if (why != nullptr) *why = found.problems.empty() ? "there is no camera" : discoveryProblem(found, false);
+        else if (!found.problems.empty()) report(discoveryProblem(found, false));
         return false;
     }
+    if (!found.problems.empty()) report(discoveryProblem(found, true));
     std::string error;
     if (!avSession_.addInput(baseCam_, &error)) {
         qlog::line("camera input: " + error);
-        report(error);
+        if (why != nullptr) *why = error;
+        else report(error);
         baseCam_ = nullptr;
         return false;
     }

@@ -28,9 +28,11 @@ public:
     // debug line) without a base camera or when its input cannot be made; the screen then has no
     // picture. The frame and drop handlers run on the frame queue. `failures` hears of cameras
     // that were configured but not found (and what plays instead), a session that does not start,
-    // and every failure while running.
+    // and every failure while running. A caller that passes `error` gets the reason for false
+    // there instead, whole ("there is no camera" when none was configured or found), to say once.
     bool setup(const capture::DiscoveredCameras& found, capture::VideoFrameOutput::FrameHandler frames,
-               capture::VideoFrameOutput::DropHandler drops, FailureHandler failures = {});
+               capture::VideoFrameOutput::DropHandler drops, FailureHandler failures = {},
+               std::string* error = nullptr);
 
     // Lens 0 ultra-wide, 1 normal, 2 tele (digital zoom 2 on the base camera without a tele
     // camera). Sets camFov and returns it.

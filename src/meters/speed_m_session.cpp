@@ -115,13 +115,15 @@ void SpeedMSession::open() {
 void SpeedMSession::setupCamera() {
     if (!services_.discoverCameras) return;
     auto failed = lifetime_.wrap([this](const std::string& message) { cameraFailed(message); });
+    std::string why;
     const bool ok = camera_.setup(
         services_.discoverCameras(), [this](const image::FramePtr& frame) { onFrame(frame); }, {},
         [failed](const std::string& message) {
             dispatch::mainQueue().post([failed, message]() mutable { failed(message); });
-        });
+        },
+        &why);
     if (!ok) {
-        cameraFailed("there is no camera");
+        cameraFailed(why);  // the one alert, with the camera's own reason
         return;
     }
     camera_.selectLens(1);

@@ -50,12 +50,14 @@ bool SpeedRSession::open() {
     auto failed = lifetime_.wrap([this](const std::string& message) {
         if (!tornDown_ && observer_) observer_->cameraProblem(message);
     });
+    std::string why;
     const bool ok = camera_.setup(
         found, [this](const image::FramePtr& frame) { frameArrived(frame); },
         [](double time) { qlog::line("timing camera: a frame at " + std::to_string(time) + " s was dropped"); },
-        [this, failed](const std::string& message) { main().post([failed, message]() mutable { failed(message); }); });
+        [this, failed](const std::string& message) { main().post([failed, message]() mutable { failed(message); }); },
+        &why);
     if (!ok) {
-        if (observer_) observer_->cameraProblem("The camera could not be opened");
+        if (observer_) observer_->cameraProblem(why);  // the one alert, with the camera's own reason
         return false;
     }
     // 60 frames per second where the camera gives more than 55, else 30.

@@ -280,6 +280,26 @@ TEST_F(SpeedMSessionTest, ACameraFailureIsSaidAndStartSaysItAgain) {
     EXPECT_EQ(session->view().startTitle, "START");
 }
 
+// A configured camera that is not there (a wrong QUORVEX_CAMERA, no demo clip) is said once, with
+// the device and the reason; START says it again rather than waiting for frames.
+TEST_F(SpeedMSessionTest, ACameraThatIsNotThereIsSaidOnceWithItsReason) {
+    services.discoverCameras = [] {
+        capture::DiscoveredCameras found;
+        found.problems.push_back("/dev/video7: No such file or directory");
+        return found;
+    };
+    session = std::make_unique<SpeedMSession>(services);
+    session->setObserver(&shown);
+    session->open();
+    session->appear();
+    main.runDue();
+    ASSERT_EQ(shown.cameraProblems.size(), 1u) << testing::PrintToString(shown.cameraProblems);
+    EXPECT_NE(shown.cameraProblems[0].find("/dev/video7: No such file or directory"), std::string::npos);
+    session->startTracking();
+    ASSERT_EQ(shown.cameraProblems.size(), 2u);
+    EXPECT_EQ(shown.cameraProblems[1], shown.cameraProblems[0]);
+}
+
 // The remote camera's end and the watch companion, each over its real link on this machine: the
 // watch starts the measurement, the camera takes its still at the detection and stamps it with the
 // meter's speed, and the watch prints that speed.

@@ -70,5 +70,25 @@ TEST(TimingCamera, AFailingOrMissingCameraIsSaid) {
     ASSERT_FALSE(seen.problems.empty());
 }
 
+// A configured camera that is not there (a wrong QUORVEX_CAMERA, no demo clip) is said once,
+// with the device and the reason, not first as a camera that "could not be opened".
+TEST(TimingCamera, ACameraThatIsNotThereIsSaidOnceWithItsReason) {
+    dispatch::ManualMainQueue main;
+    CameraSeen seen;
+    SpeedRSession::Services s;
+    s.main = &main;
+    s.discoverCameras = [] {
+        capture::DiscoveredCameras found;
+        found.problems.push_back("/dev/video7: No such file or directory");
+        return found;
+    };
+    SpeedRSession session(s);
+    session.setObserver(&seen);
+    EXPECT_FALSE(session.open());
+    main.runDue();
+    ASSERT_EQ(seen.problems.size(), 1u) << testing::PrintToString(seen.problems);
+    EXPECT_NE(seen.problems[0].find("/dev/video7: No such file or directory"), std::string::npos) << seen.problems[0];
+}
+
 }  // namespace
 }  // namespace meters

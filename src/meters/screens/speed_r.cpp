@@ -210,7 +210,11 @@ void speedR::viewDidLoad() {
     gate_->accessCamera();
 }
 
-bool speedR::setupAVsession() { return session_.open(); }
+bool speedR::setupAVsession() {
+    // Without a picture the session has said why; the gate's general alert would say it again.
+    session_.open();
+    return true;
+}
 
 void speedR::viewWillAppear() {
     if (navigator()) navigator()->setNavigationBarHidden(true);

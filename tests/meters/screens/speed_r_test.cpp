@@ -229,10 +229,12 @@ TEST_F(SpeedRTest, TheRoleChosenOnAnEarlierVisitSearchesWhenTheSettingsOpen) {
     ASSERT_TRUE(waitFor([&] { return settings->syncText->text().startsWith("Ready to run"); }));
 }
 
-// The camera comes through the permission gate, as on every camera screen, said in the same words.
+// The camera comes through the permission gate, as on every camera screen, said in the same words;
+// a camera the session cannot open is said once, by the session with its reason.
 TEST_F(SpeedRTest, TheCameraComesThroughThePermissionGate) {
-    for (const auto& c : testenv::kCameraGateCases) {
+    for (auto c : testenv::kCameraGateCases) {
         SCOPED_TRACE(c.name);
+        if (!c.withCamera) c.alert = "Camera problem";
         capture::FakeCameraAccess access(c.status);
         auto camera = capture::SyntheticCamera::make(capture::SyntheticScene{});
         const size_t before = alerts.presented().size();
@@ -248,6 +250,7 @@ TEST_F(SpeedRTest, TheCameraComesThroughThePermissionGate) {
                 return false;
             }));
             EXPECT_TRUE(a.screen->cameraView()->picture().isNull());
+            EXPECT_EQ(alerts.presented().size(), before + 1) << "one alert";
         } else {
             EXPECT_TRUE(waitFor([&] { return !a.screen->cameraView()->picture().isNull(); }));
             EXPECT_EQ(alerts.presented().size(), before);
