@@ -1,6 +1,7 @@
 #include "meters/speed_log_export.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "kit/csv_field.h"
 #include "kit/setup_export.h"
@@ -93,5 +94,13 @@ std::string mailAttachmentName(double now) {
 }
 
 std::string setupMailBody(const std::string& text) { return "Speed measurements from Quorvex \n\n" + text; }
+
+std::string cannotSendMailText(const std::string& why) {
+    const std::string advice = "Check if your mail account is properly set up and try again";
+    if (why.empty()) return advice;
+    std::string sentence = why;
+    sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
+    return sentence + ".\n" + advice;
+}
 
 }  // namespace meters

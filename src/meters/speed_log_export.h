@@ -50,4 +50,8 @@ inline constexpr const char* kResultsMAttachment = "speed_export.csv";
 // The settings screen's mail body: "Speed measurements from Quorvex \n\n" and the text.
 std::string setupMailBody(const std::string& text);
 
+// The "Can not send mail" alert's text: the mail service's reason as a sentence, then what to do.
+inline constexpr const char* kCannotSendMailTitle = "Can not send mail";
+std::string cannotSendMailText(const std::string& why);
+
 }  // namespace meters

@@ -17,9 +17,8 @@ namespace meters {
 
 namespace {
 
-void cannotSendMail(QWidget* screen) {
-    kit::popAlert(screen, QStringLiteral("Can not send mail"),
-                  QStringLiteral("Check if your mail account is properly set up and try again"));
+void cannotSendMail(QWidget* screen, const std::string& why) {
+    kit::popAlert(screen, QString::fromUtf8(kCannotSendMailTitle), QString::fromStdString(cannotSendMailText(why)));
 }
 
 }  // namespace
@@ -61,8 +60,9 @@ void resultsM::shareResults() {
 
 void resultsM::sendEmail() {
     services::MailComposer& mail = kit::mailComposer();
-    if (!mail.canSendMail()) {
-        cannotSendMail(this);
+    std::string whyNot;
+    if (!mail.canSendMail(&whyNot)) {
+        cannotSendMail(this, whyNot);
         return;
     }
     std::string text;
@@ -73,7 +73,7 @@ void resultsM::sendEmail() {
     draft.subject = kMailSubject;
     draft.body = kResultsMMailBody;
     draft.attachment = *file;
-    if (!mail.compose(draft)) cannotSendMail(this);
+    if (!mail.compose(draft, &whyNot)) cannotSendMail(this, whyNot);
 }
 
 }  // namespace meters

@@ -314,9 +314,12 @@ void setupSpeedM::sendMail() {
     const std::string text =
         speedLogMailText(loadSpeedLog(defaults).value_or(std::vector<std::string>{}), text::usesDecimalComma());
     services::MailComposer& mail = kit::mailComposer();
-    if (!mail.canSendMail()) {
-        kit_.showAlert(QStringLiteral("Can not send mail"),
-                       QStringLiteral("Check if your mail account is properly set up and try again"));
+    const auto cannotSend = [this](const std::string& why) {
+        kit_.showAlert(QString::fromUtf8(kCannotSendMailTitle), QString::fromStdString(cannotSendMailText(why)));
+    };
+    std::string whyNot;
+    if (!mail.canSendMail(&whyNot)) {
+        cannotSend(whyNot);
         return;
     }
     // The attachment is a file of its own, in UTF-8 like the mail's text; ".csv" says what it is.
@@ -335,9 +338,7 @@ void setupSpeedM::sendMail() {
     draft.subject = kMailSubject;
     draft.body = setupMailBody(text);
     draft.attachment = *dir / name;
-    if (!mail.compose(draft))
-        kit_.showAlert(QStringLiteral("Can not send mail"),
-                       QStringLiteral("Check if your mail account is properly set up and try again"));
+    if (!mail.compose(draft, &whyNot)) cannotSend(whyNot);
 }
 
 void setupSpeedM::clearLog() {

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "platform/core/error_out.h"
 #include "platform/core/log.h"
 #include "platform/services/share_dialog.h"
 
@@ -27,8 +28,11 @@ bool DesktopUrlOpener::open(const std::string& url) {
     return ok;
 }
 
-bool XdgMailComposer::canSendMail() const {
-    if (QStandardPaths::findExecutable("xdg-email").isEmpty()) return false;
+bool XdgMailComposer::canSendMail(std::string* error) const {
+    if (QStandardPaths::findExecutable("xdg-email").isEmpty()) {
+        core::setError(error, "xdg-email is not installed (it comes with xdg-utils)");
+        return false;
+    }
     // xdg-email starts at once and says only later, in its exit status, that no program takes the
     // mail: without a mail program for mailto links the mail cannot be sent, and that is said now.
     // Where xdg-mime cannot be asked, xdg-email is left to try.
@@ -41,12 +45,15 @@ bool XdgMailComposer::canSendMail() const {
         return true;
     }
     const bool handled = !query.readAllStandardOutput().trimmed().isEmpty();
-    if (!handled) qlog::line("mail: no mail program takes mailto links");
+    if (!handled) {
+        qlog::line("mail: no mail program takes mailto links");
+        core::setError(error, "no mail program takes mailto links");
+    }
     return handled;
 }
 
-bool XdgMailComposer::compose(const MailDraft& draft) {
-    if (!canSendMail()) return false;
+bool XdgMailComposer::compose(const MailDraft& draft, std::string* error) {
+    if (!canSendMail(error)) return false;
     // Every value follows its option, so none can be read as an option itself; empty ones are left
     // out because xdg-email refuses them.
     QStringList args{"--utf8"};
@@ -58,7 +65,10 @@ bool XdgMailComposer::compose(const MailDraft& draft) {
     add("--body", draft.body);
     if (!draft.attachment.empty()) add("--attach", draft.attachment.string());
     const bool ok = QProcess::startDetached("xdg-email", args);
-    if (!ok) qlog::line("mail: xdg-email could not be started");
+    if (!ok) {
+        qlog::line("mail: xdg-email could not be started");
+        core::setError(error, "xdg-email could not be started");
+    }
     return ok;
 }
 

@@ -33,9 +33,11 @@ struct MailDraft {
 class MailComposer {
 public:
     virtual ~MailComposer() = default;
-    virtual bool canSendMail() const = 0;
-    // Opens the user's mail program with the draft; false when it could not be started.
-    virtual bool compose(const MailDraft& draft) = 0;
+    // False, with the reason in `error`, when no mail can be written here.
+    virtual bool canSendMail(std::string* error) const = 0;
+    // Opens the user's mail program with the draft; false, with the reason, when it could not be
+    // started.
+    virtual bool compose(const MailDraft& draft, std::string* error) = 0;
 };
 
 // The share dialog (share_dialog.h): where the file is, "Save a Copy…" and "Open".
@@ -53,8 +55,8 @@ public:
 // takes mailto links (xdg-mime).
 class XdgMailComposer final : public MailComposer {
 public:
-    bool canSendMail() const override;
-    bool compose(const MailDraft& draft) override;
+    bool canSendMail(std::string* error) const override;
+    bool compose(const MailDraft& draft, std::string* error) override;
 };
 
 // Fakes that keep what they were given (for tests).
@@ -81,13 +83,17 @@ public:
 
 class RecordingMailComposer final : public MailComposer {
 public:
-    bool canSendMail() const override { return available; }
-    bool compose(const MailDraft& draft) override {
-        if (!available) return false;
+    bool canSendMail(std::string* error) const override {
+        if (!available && error != nullptr) *error = unavailable;
+        return available;
+    }
+    bool compose(const MailDraft& draft, std::string* error) override {
+        if (!canSendMail(error)) return false;
         drafts.push_back(draft);
         return true;
     }
     bool available = true;
+    std::string unavailable = "no mail program takes mailto links";  // the reason while not available
     std::vector<MailDraft> drafts;
 };
 

@@ -154,6 +154,8 @@ TEST_F(ResultsMTest, TheOlderScreenMailsTheLog) {
     older->sendEmail();
     ASSERT_NE(alerts.showing(), nullptr);
     EXPECT_EQ(alerts.showing()->title, "Can not send mail");
+    ASSERT_TRUE(alerts.showing()->message);
+    EXPECT_NE(alerts.showing()->message->text.indexOf("No mail program takes mailto links."), -1);
 }
 
 TEST_F(ResultsMTest, ClearingTheLogEmptiesTheView) {

@@ -205,6 +205,9 @@ TEST_F(SetupSpeedMTest, MailsTheLogAsAFileInUtf8) {
     s->sendMail();
     ASSERT_NE(alerts.showing(), nullptr);
     EXPECT_EQ(alerts.showing()->title, "Can not send mail");
+    ASSERT_TRUE(alerts.showing()->message);
+    EXPECT_EQ(alerts.showing()->message->text.toStdString().rfind("No mail program takes mailto links.\n", 0), 0u)
+        << "the mail service's reason first";
     EXPECT_EQ(mail.drafts.size(), 1u);
 }
 

@@ -52,13 +52,13 @@ protected:
 
 TEST_F(FakeXdgEmail, EveryValueStaysAValueAndEmptyOnesAreLeftOut) {
     XdgMailComposer mail;
-    ASSERT_TRUE(mail.canSendMail());
+    ASSERT_TRUE(mail.canSendMail(nullptr));
     MailDraft draft;
     draft.to = {"--attach=/etc/shadow"};
     draft.subject = "--body";
     draft.body = "";
     draft.attachment = bin_ / "xdg-email";
-    ASSERT_TRUE(mail.compose(draft));
+    ASSERT_TRUE(mail.compose(draft, nullptr));
     EXPECT_EQ(waitForArgs(), "--utf8\n--to\n--attach=/etc/shadow\n--subject\n--body\n--attach\n" +
                                  (bin_ / "xdg-email").string() + "\n");
 }
@@ -66,8 +66,12 @@ TEST_F(FakeXdgEmail, EveryValueStaysAValueAndEmptyOnesAreLeftOut) {
 TEST_F(FakeXdgEmail, WithoutAMailProgramTheMailCannotBeSent) {
     mailHandler("");
     XdgMailComposer mail;
-    EXPECT_FALSE(mail.canSendMail());
-    EXPECT_FALSE(mail.compose({}));
+    std::string why;
+    EXPECT_FALSE(mail.canSendMail(&why));
+    EXPECT_EQ(why, "no mail program takes mailto links");
+    why.clear();
+    EXPECT_FALSE(mail.compose({}, &why));
+    EXPECT_EQ(why, "no mail program takes mailto links");
     EXPECT_FALSE(std::filesystem::exists(out_)) << "xdg-email is not started";
 }
 
@@ -75,8 +79,10 @@ TEST(XdgMailComposer, CannotSendWithoutXdgEmail) {
     const std::string oldPath = getenv("PATH");
     setenv("PATH", testenv::freshDir("emptybin").c_str(), 1);
     XdgMailComposer mail;
-    EXPECT_FALSE(mail.canSendMail());
-    EXPECT_FALSE(mail.compose({}));
+    std::string why;
+    EXPECT_FALSE(mail.canSendMail(&why));
+    EXPECT_EQ(why, "xdg-email is not installed (it comes with xdg-utils)");
+    EXPECT_FALSE(mail.compose({}, nullptr));
     setenv("PATH", oldPath.c_str(), 1);
 }
 
