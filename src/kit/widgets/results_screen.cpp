@@ -29,6 +29,8 @@ ResultsScreen::ResultsScreen() {
     p.setColor(QPalette::Base, QColor(28, 28, 30));
     p.setColor(QPalette::WindowText, Qt::white);
     p.setColor(QPalette::Text, Qt::white);
+    // The empty views' hints ("No measurement yet") are read on the dark ground too.
+    p.setColor(QPalette::PlaceholderText, QColor(174, 174, 178));
     setPalette(p);
 }
 

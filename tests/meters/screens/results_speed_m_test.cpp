@@ -126,6 +126,25 @@ TEST_F(ResultsMTest, WithoutALogTheNewerSaysSoAndTheOlderExportsTheHeader) {
     EXPECT_EQ(contents(shares.shared[0].file), "Date,Hour,Speed,Unit,Distance,Direction,Error,Image");
 }
 
+// With nothing measured or logged the views say so in a colour that stands out from their dark ground.
+TEST_F(ResultsMTest, TheEmptyViewsHintsCanBeRead) {
+    clearSpeedLog(*defaults);
+    auto* r = open<SpeedLogResults>("ResultsSpeedM", SpeedMResultsHandover{});
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->resultsTextView->toPlainText().isEmpty());
+    for (QWidget* view : {r->resultsTextView->viewport(), r->logView->viewport()}) {
+        const QImage shot = view->grab().toImage();
+        int ground = 255, brightest = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                ground = std::min(ground, qGray(shot.pixel(x, y)));
+                brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+            }
+        EXPECT_GE(brightest - ground, 110) << "the hint stands out from the ground it is on";
+    }
+    grab("results_speed_m_empty.png");
+}
+
 TEST_F(ResultsMTest, AFileThatCannotBeWrittenIsSaid) {
     auto* older = open<resultsM>("resultsM");
     ASSERT_NE(older, nullptr);
