@@ -1,5 +1,6 @@
 #include "platform/ui/alert_dialog.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,11 +34,61 @@ QString buttonCss(ActionStyle style) {
         .arg(colour, weight);
 }
 
+// Keeps the input from the window under a shown alert, as a modal dialog would, but leaves the
+// window's close button working: the window system's close of a window blocked by a modal one is
+// dropped. A press on the window brings the alert back to the front.
+class InputBlock final : public QObject {
+public:
+    InputBlock(QWidget* window, QDialog* alert) : QObject(alert), window_(window), alert_(alert) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (!isInput(event->type()) || !alert_->isVisible()) return false;
+        auto* widget = qobject_cast<QWidget*>(target);
+        if (widget == nullptr || widget->window() != window_) return false;
+        if (event->type() == QEvent::MouseButtonPress) {
+            alert_->raise();
+            alert_->activateWindow();
+        }
+        return true;
+    }
+
+private:
+    static bool isInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::DragEnter:
+            case QEvent::DragMove:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    QWidget* window_;
+    QDialog* alert_;
+};
+
 }  // namespace
 
 AlertDialog::AlertDialog(const Alert& alert, QWidget* window) : QDialog(window) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowModality(window != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    if (window != nullptr) new InputBlock(window, this);  // not window-modal: see InputBlock
+    else setWindowModality(Qt::ApplicationModal);
     setWindowTitle(alert.title);
 
     auto* root = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #pragma once
 // The window of one alert: title, styled message (scrolled when long) and its action buttons in the
-// order given (side by side for two, stacked otherwise). Keys: Enter presses the focused button,
+// order given (side by side for two, stacked otherwise). While it shows, the window under it takes
+// no input but can still be closed. Keys: Enter presses the focused button,
 // which at first is the default one (the first of standard style); Escape chooses what the cancel
 // button would.
 #include <QDialog>

@@ -80,7 +80,7 @@ void QtAlertPresenter::showNext(const QWidget* id) {
         q->dialog = dialog;
         QObject::connect(dialog, &AlertDialog::chosen, context_,
                          [this, id, dialog](int index) { answered(id, dialog, index); });
-        dialog->open();
+        dialog->show();  // open() would make it window-modal
         return;
     }
 }

@@ -175,6 +175,33 @@ TEST_F(QtAlertsTest, TheFocusedButtonShowsItsRingAndEnterPressesIt) {
     EXPECT_EQ(chosen, QStringList{"Cancel"});
 }
 
+// While an alert shows, the window under it takes no click or key, but nothing modal blocks it: the
+// window system's close (its title bar's button) is dropped for a window a modal one blocks.
+TEST_F(QtAlertsTest, TheWindowUnderAnAlertTakesNoInputButCanBeClosed) {
+    auto* under = new QPushButton("Under", owner);
+    under->resize(200, 40);
+    int pressed = 0;
+    QObject::connect(under, &QPushButton::clicked, [&] { ++pressed; });
+    QTest::mouseClick(under, Qt::LeftButton);
+    ASSERT_EQ(pressed, 1);
+
+    alerts.present(owner, alert("Camera problem", {noting("OK")}));
+    ui::AlertDialog* dialog = alerts.shownAlert(&window);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr) << "a modal alert keeps the window's close button from working";
+    QTest::mouseClick(under, Qt::LeftButton);
+    under->setFocus();
+    QTest::keyClick(under, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1) << "the window under the alert took input";
+
+    button(dialog, "OK")->click();
+    EXPECT_EQ(chosen, QStringList{"OK"});
+    testenv::deleteLaterNow();
+    QTest::mouseClick(under, Qt::LeftButton);
+    EXPECT_EQ(pressed, 2) << "the window takes input again";
+}
+
 TEST_F(QtAlertsTest, AnAlertPresentedByAHandlerWaitsBehindThoseAlreadyWaiting) {
     alerts.present(owner, alert("Help", {{"Translate", ui::ActionStyle::standard, [this] {
                                                alerts.present(owner, alert("Translated", {noting("Close")}));
