@@ -26,22 +26,22 @@ TEST(MoviePointsTest, KeptBesideTheViewAngleWhicheverIsWrittenFirst) {
     ASSERT_TRUE(writeMovieViewAngle(movie, 64));
     ASSERT_TRUE(writeMoviePoints(movie, kPoints));
     EXPECT_EQ(readMovieViewAngle(movie), 64.0);
-    EXPECT_EQ(readMoviePoints(movie, 1.5), kPoints);
+    EXPECT_EQ(readMoviePoints(movie, 1.5, FrameSize{}), kPoints);
     ASSERT_TRUE(writeMovieViewAngle(movie, 50));  // a new angle keeps the points
-    EXPECT_EQ(readMoviePoints(movie, 1.5), kPoints);
+    EXPECT_EQ(readMoviePoints(movie, 1.5, FrameSize{}), kPoints);
     EXPECT_EQ(readMovieViewAngle(movie), 50.0);
 
     // New points replace the old ones; an object-tracker run started on the in frame has no out.
     const MarkedPoints inOnly{{0.25, {200, 100, 60, 30}}, std::nullopt};
     ASSERT_TRUE(writeMoviePoints(movie, inOnly));
-    EXPECT_EQ(readMoviePoints(movie, 1.5), inOnly);
+    EXPECT_EQ(readMoviePoints(movie, 1.5, FrameSize{}), inOnly);
     EXPECT_EQ(readMovieViewAngle(movie), 50.0);
 
     // A record written before the points were kept reads as it did.
     writeRecord(movie, "{\"viewAngle\":64.0}\n");
     EXPECT_EQ(readMovieViewAngle(movie), 64.0);
-    EXPECT_FALSE(readMoviePoints(movie, 1.5));
-    EXPECT_FALSE(readMoviePoints(dir / "none.mov", 1.5));
+    EXPECT_FALSE(readMoviePoints(movie, 1.5, FrameSize{}));
+    EXPECT_FALSE(readMoviePoints(dir / "none.mov", 1.5, FrameSize{}));
 }
 
 TEST(MoviePointsTest, PointsThatDoNotFitTheMovieAreNotRead) {
@@ -67,10 +67,15 @@ TEST(MoviePointsTest, PointsThatDoNotFitTheMovieAreNotRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeRecord(movie, c.record);
-        EXPECT_FALSE(readMoviePoints(movie, 1.5));
+        EXPECT_FALSE(readMoviePoints(movie, 1.5, FrameSize{}));
     }
     writeRecord(movie, "{\"inPoint\":{\"time\":0.1,\"x\":100,\"y\":300,\"w\":40,\"h\":40}" + out + "}");
-    EXPECT_EQ(readMoviePoints(movie, 1.5), kPoints) << "the cases differ from a fitting record in one value";
+    EXPECT_EQ(readMoviePoints(movie, 1.5, FrameSize{}), kPoints) << "the cases differ from a fitting record in one value";
+    // On a 640 x 480 movie the same out point lies off the picture; points inside it are read.
+    EXPECT_FALSE(readMoviePoints(movie, 1.5, {640, 480}));
+    writeRecord(movie, "{\"inPoint\":{\"time\":0.1,\"x\":100,\"y\":300,\"w\":40,\"h\":40},"
+                       "\"outPoint\":{\"time\":0.8,\"x\":570,\"y\":300,\"w\":40,\"h\":40}}");
+    EXPECT_TRUE(readMoviePoints(movie, 1.5, {640, 480}));
 }
 
 }  // namespace

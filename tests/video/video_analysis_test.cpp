@@ -183,7 +183,7 @@ TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
     EXPECT_EQ(view().sliderMaximum, 240);
     EXPECT_EQ(view().sliderValue, 120);
     EXPECT_EQ(view().pointTitle, "SET IN POINT");
-    EXPECT_EQ(view().trackRect, startTrackRect());
+    EXPECT_EQ(view().trackRect, startTrackRect(FrameSize{}));
     EXPECT_TRUE(view().trackRectShown);
     EXPECT_TRUE(view().trackRectMovable);
     EXPECT_FALSE(view().resultButtons);
@@ -235,7 +235,7 @@ TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
     EXPECT_EQ(view().pointTitle, "SET IN POINT");
     EXPECT_FALSE(view().resultButtons);
     EXPECT_FALSE(view().resultsShown);
-    EXPECT_EQ(view().trackRect, startTrackRect());
+    EXPECT_EQ(view().trackRect, startTrackRect(FrameSize{}));
     EXPECT_TRUE(view().trackRectMovable);
     EXPECT_TRUE(view().track.dots.empty());
     EXPECT_EQ(view().speedText, kit::deciMal(0, 1));
@@ -404,9 +404,9 @@ TEST_F(VideoAnalysisTest, ThePointsAreSetAgainWhenTheMovieIsOpenedAgain) {
         if (mode == 2) {  // SAVE copies them along with the movie
             first.saveVideo();
             ASSERT_TRUE(runUntil([&] { return !first.isSaving(); }));
-            const auto copied = readMoviePoints(dir / "documents" / kSavedVideoFolder / "video01.mov", 1);
+            const auto copied = readMoviePoints(dir / "documents" / kSavedVideoFolder / "video01.mov", 1, FrameSize{});
             ASSERT_TRUE(copied);
-            EXPECT_EQ(copied, readMoviePoints(movie, 1));
+            EXPECT_EQ(copied, readMoviePoints(movie, 1, FrameSize{}));
         }
 
         seen = {};
@@ -466,11 +466,11 @@ TEST_F(VideoAnalysisTest, WhatIsKeptAfterSaveGoesToTheSavedCopyToo) {
     ASSERT_TRUE(runUntil([&] { return !a.isSaving(); }));
     const fs::path copy = dir / "documents" / kSavedVideoFolder / "video01.mov";
     ASSERT_TRUE(fs::exists(copy));
-    EXPECT_FALSE(readMoviePoints(copy, 1));
+    EXPECT_FALSE(readMoviePoints(copy, 1, FrameSize{}));
     measure(a, clip, 0.1, 0.8);
     ASSERT_TRUE(waitForResult());
-    ASSERT_TRUE(readMoviePoints(recorded, 1));
-    EXPECT_EQ(readMoviePoints(copy, 1), readMoviePoints(recorded, 1));
+    ASSERT_TRUE(readMoviePoints(recorded, 1, FrameSize{}));
+    EXPECT_EQ(readMoviePoints(copy, 1, FrameSize{}), readMoviePoints(recorded, 1, FrameSize{}));
     ASSERT_TRUE(a.setViewAngle(50));
     EXPECT_EQ(readMovieViewAngle(copy), 50.0);
 

@@ -19,7 +19,7 @@
 #include "video/screens/analyze_speed_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/screens/video_list_v.h"
-#include "video/screens/view_angle_dialog.h"
+#include "video/screens/movie_figures_dialog.h"
 #include "video/screens/movie_view.h"
 #include "video/screens/results_v.h"
 #include "video/setup_speed_v_form.h"
@@ -214,7 +214,7 @@ TEST_F(AnalyzeSpeedVTest, TheInPointTakesTheRectangleAsSizedWithTheWheel) {
                       false);
     QCoreApplication::sendEvent(view, &wheel);
     const FrameRect shown = view->trackRect();
-    ASSERT_GT(shown.w, startTrackRect().w * 1.3);
+    ASSERT_GT(shown.w, startTrackRect(FrameSize{}).w * 1.3);
     screen->setPoint();
     ASSERT_TRUE(screen->points().hasIn);
     EXPECT_EQ(screen->points().startW, static_cast<int>(shown.w));
@@ -451,7 +451,7 @@ TEST_F(AnalyzeSpeedVTest, AMovieIsMeasuredWithItsOwnViewAngle) {
                                       }}));
     list->importMovie();
     settle();
-    auto* question = list->findChild<ViewAngleDialog*>();
+    auto* question = list->findChild<MovieFiguresDialog*>();
     ASSERT_NE(question, nullptr);
     EXPECT_DOUBLE_EQ(question->angleField()->value(), 64);
     question->accept();
@@ -502,7 +502,7 @@ TEST_F(AnalyzeSpeedVTest, AMovieIsMeasuredWithItsOwnViewAngle) {
     // And back on the screen itself.
     screen->askViewAngle();
     settle();
-    question = screen->findChild<ViewAngleDialog*>();
+    question = screen->findChild<MovieFiguresDialog*>();
     ASSERT_NE(question, nullptr);
     EXPECT_DOUBLE_EQ(question->angleField()->value(), 60);
     question->angleField()->setValue(64);
