@@ -535,6 +535,8 @@ struct KnownSpeedCase {
     double side;       // the rectangle the user draws round the object
     double tolerance;  // part of the speed
     double inOffset = 0, outOffset = 0;  // the rectangle this far along x off the object's centre
+    int width = 1280, height = 720;      // the movie's picture
+    double filmedRate = 0;               // a slow-motion movie: the rate it was filmed at
 };
 
 void PrintTo(const KnownSpeedCase& c, std::ostream* os) { *os << c.name; }
@@ -552,9 +554,15 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     clip.shape = c.shape;
     clip.seed = c.seed;
     clip.seconds = c.outFrame / c.rate + 0.25;
+    clip.width = c.width;
+    clip.height = c.height;
     setMode(c.mode);
     VideoAnalysis& a = open(videotest::clipFile(clip));
     ASSERT_TRUE(a.isLoaded());
+    EXPECT_EQ(a.frameSize(), (FrameSize{c.width, c.height}));
+    if (c.filmedRate > 0) {
+        ASSERT_TRUE(a.setCaptureRate(c.filmedRate));
+    }
     const auto mark = [&](int frame, double offset) {
         const double t = frame / c.rate;
         a.seekTo(t);
@@ -567,7 +575,8 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     const AnalysisResult& r = seen.results[0];
     ASSERT_TRUE(r.accepted) << r.refusal;
     EXPECT_TRUE(r.refusal.empty());
-    const double expected = std::abs(c.speed) * 10 / 1280;  // m/s at 10 m, 1280 px = 10 m
+    // m/s at 10 m, where the picture's width is 10 m; a slow-motion movie's second is shorter.
+    const double expected = std::abs(c.speed) * 10 / c.width * (c.filmedRate > 0 ? c.filmedRate / c.rate : 1);
     EXPECT_NEAR(r.speed, expected, c.tolerance * expected) << (r.speed / expected - 1) * 100 << " %";
 }
 
@@ -581,7 +590,28 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"blobMarkedRoughly", 1, 240, 3000, -26, 360, 48, videotest::Shape::disc, 604, 9, 69, 60, 0.02, -40, 0},
         KnownSpeedCase{"pointsOver21Frames", 2, 120, 3600, -26, 492, 48, videotest::Shape::box, 15, 5, 26, 128, 0.005},
         KnownSpeedCase{"pointsOver60Frames", 2, 240, 3000, -14, 360, 24, videotest::Shape::disc, 100, 1, 61, 36, 0.005},
-        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02}),
+        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02},
+        KnownSpeedCase{"object1920x1080", 0, 120, 2400, 100, 540, 72, videotest::Shape::box, 28, 6, 60, 96, 0.02, 0, 0, 1920, 1080},
+        KnownSpeedCase{"blob1920x1080", 1, 120, 2400, 100, 540, 48, videotest::Shape::disc, 29, 6, 60, 72, 0.02, 0, 0, 1920, 1080},
+        KnownSpeedCase{"blob640x480", 1, 120, 900, 30, 300, 24, videotest::Shape::disc, 30, 6, 50, 36, 0.02, 0, 0, 640, 480},
+        KnownSpeedCase{"object320x240", 0, 120, 300, 20, 120, 20, videotest::Shape::box, 31, 6, 60, 30, 0.02, 0, 0, 320, 240},
+        KnownSpeedCase{"object656x480", 0, 120, 700, 40, 200, 32, videotest::Shape::box, 32, 6, 60, 48, 0.02, 0, 0, 656, 480},
+        KnownSpeedCase{"points656x480", 2, 120, 700, 40, 200, 32, videotest::Shape::disc, 33, 6, 60, 48, 0.01, 0, 0, 656, 480},
+        KnownSpeedCase{"slowMotionBlob", 1, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 34, 3, 60, 36, 0.02, 0, 0, 1280, 720, 240}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Movies of other sizes than a recording's and slow-motion movies are measured as they are: the
+// view angle spans the movie's own width (the points on a 640 x 480 movie read -50 % when taken as
+// on a 1280-pixel frame), and a 240 fps filming stored at 29.97 fps is timed by its filming (it read
+// -87 %). A few cheap clips here, the larger ones with the release clips below.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KnownSpeeds,
+    ::testing::Values(
+        KnownSpeedCase{"points640x480", 2, 120, 600, 40, 240, 24, videotest::Shape::disc, 3, 6, 48, 36, 0.01, 0, 0, 640, 480},
+        KnownSpeedCase{"object640x480", 0, 120, 600, 40, 240, 32, videotest::Shape::box, 4, 6, 48, 48, 0.02, 0, 0, 640, 480},
+        KnownSpeedCase{"blob320x240", 1, 120, 300, 20, 120, 16, videotest::Shape::disc, 5, 6, 60, 24, 0.02, 0, 0, 320, 240},
+        KnownSpeedCase{"slowMotionPoints", 2, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 6, 3, 60, 36, 0.01, 0, 0, 1280, 720, 240},
+        KnownSpeedCase{"slowMotionObject", 0, 29.97, 300, 100, 360, 32, videotest::Shape::box, 7, 3, 60, 48, 0.02, 0, 0, 1280, 720, 240}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that gives no speed says why: in the result, and in the alert the screen shows. The object
