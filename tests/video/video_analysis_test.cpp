@@ -18,6 +18,7 @@
 #include "platform/media/movie_fixtures.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
+#include "video/movie_capture_rate.h"
 #include "video/movie_view_angle.h"
 #include "video/setup_speed_v_form.h"
 
@@ -635,6 +636,85 @@ TEST_F(VideoAnalysisTest, ARefusedSpeedSaysWhy) {
     EXPECT_EQ(seen.alerts.back().title, kTrackingFailedHead);
     EXPECT_EQ(seen.alerts.back().message.rfind(r.refusal, 0), 0u) << seen.alerts.back().message;
     EXPECT_FALSE(view().speedShown);
+    // The hint says what to try, not that it measured (it read "measured. RESULTS shows ...").
+    EXPECT_EQ(view().hint.find("measured"), std::string::npos) << view().hint;
+    EXPECT_NE(view().hint.find("no speed. RESET and mark again"), std::string::npos) << view().hint;
+    EXPECT_NE(view().hint.find("another tracker"), std::string::npos) << view().hint;
+}
+
+// SET OUT POINT on a frame that cannot be the out point names the out point and what is missing
+// (it said "Not a valid in point"), and RESET goes back to the frame the user marked, however
+// often (it went one frame further back each time: the blob tracker's reference frame).
+TEST_F(VideoAnalysisTest, TheOutPointsAlertAndResetKeepToWhatTheUserMarked) {
+    setMode(1);
+    const videotest::SpeedClip clip = crossing();
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    const double in = 24 / clip.rate;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        seen.alerts.clear();
+        a.seekTo(in);
+        const int marked = static_cast<int>(std::lround(a.currentTime() * clip.rate));
+        EXPECT_EQ(marked, 24);
+        a.dragTrackRect(on(clip, in));
+        a.setPoint();
+        ASSERT_TRUE(a.points().hasIn);
+        a.steppaVideo(1);
+        a.steppaVideo(1);
+        a.dragTrackRect(on(clip, in + 2 / clip.rate));
+        a.setPoint();
+        ASSERT_EQ(seen.alerts.size(), 1u);
+        EXPECT_EQ(seen.alerts[0].title, "Not a valid out point");
+        EXPECT_NE(seen.alerts[0].message.find("too close to the in point"), std::string::npos) << seen.alerts[0].message;
+        EXPECT_FALSE(a.points().hasOut);
+        a.resetPoints();
+        EXPECT_EQ(std::lround(a.currentTime() * clip.rate), 24) << "RESET shows the marked frame";
+        EXPECT_EQ(view().sliderValue, 24);
+    }
+}
+
+// The frame rate a movie was filmed at is kept with it: the view says it, the settings screen
+// finds it in "captureFPS", and opened again the movie is measured with it.
+TEST_F(VideoAnalysisTest, TheFilmingRateGoesWithTheMovie) {
+    setMode(2);
+    videotest::SpeedClip clip = crossing();
+    clip.rate = 29.97;
+    clip.speed = 300;
+    clip.seconds = 2.2;
+    const fs::path movie = dir / "slow.mov";
+    fs::copy_file(videotest::clipFile(clip), movie);
+    VideoAnalysis& a = open(movie);
+    EXPECT_NEAR(a.captureRate(), 29.97, 1e-3);  // none kept: the rate it plays at
+    EXPECT_FALSE(view().slowMotion);
+    measure(a, clip, 0.1, 2.0);
+    ASSERT_EQ(seen.results.size(), 1u);
+    const float moviePaced = seen.results[0].speed;
+    EXPECT_NEAR(moviePaced, 300 * 10 / 1280.0, 0.01);
+
+    // Changed in the settings: the same points give the filming's speed.
+    defaults.set(kCaptureFpsKey, store::Value(240.0f));
+    a.applySettings();
+    ASSERT_EQ(seen.results.size(), 2u);
+    EXPECT_NEAR(seen.results[1].speed / moviePaced, 240 / 29.97, 1e-3);
+    EXPECT_EQ(view().captureRate, "240 fps");
+    EXPECT_TRUE(view().slowMotion);
+    EXPECT_EQ(readMovieCaptureRate(movie), 240.0);
+    // The points stay on the movie's timeline.
+    EXPECT_NEAR(a.points().outTime, 2.0, 1 / clip.rate);
+
+    VideoAnalysis& again = open(movie);
+    EXPECT_EQ(again.captureRate(), 240.0);
+    EXPECT_EQ(defaults.floatValue(kCaptureFpsKey), 240.0f);
+    EXPECT_FALSE(again.setCaptureRate(0));
+}
+
+// A movie whose picture is too small to follow anything across is refused when it is opened.
+TEST_F(VideoAnalysisTest, AMovieThatCannotBeMeasuredIsRefusedWhenOpened) {
+    fixtures::writeSizedMovie((dir / "tiny.mov").string(), 16, 16, 10, fixtures::Subsampling::yuv420);
+    VideoAnalysis& a = open(dir / "tiny.mov");
+    EXPECT_FALSE(a.isLoaded());
+    ASSERT_EQ(seen.refusals.size(), 1u);
+    EXPECT_NE(seen.refusals[0].find("16 x 16 pixels, too small"), std::string::npos) << seen.refusals[0];
 }
 
 }  // namespace
