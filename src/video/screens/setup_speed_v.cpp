@@ -76,6 +76,17 @@ void setupSpeedV::viewDidLoad() {
     addRow(table, QStringLiteral("View angle of the movie"), angleBox, 25);
     connect(viewAngleField, &QLineEdit::returnPressed, viewAngleField, [field = viewAngleField] { field->clearFocus(); });
 
+    auto* rateBox = new QWidget;
+    auto* rateLayout = new QHBoxLayout(rateBox);
+    rateLayout->setContentsMargins(0, 0, 0, 0);
+    captureRateField = new QLineEdit(rateBox);
+    captureRateField->setPlaceholderText(QStringLiteral("frames a second"));
+    rateLayout->addWidget(captureRateField, 1);
+    rateLayout->addWidget(new QLabel(QStringLiteral("fps (slow motion: the camera's rate)"), rateBox));
+    addRow(table, QStringLiteral("Frame rate the movie was filmed at"), rateBox, 0);
+    connect(captureRateField, &QLineEdit::returnPressed, captureRateField,
+            [field = captureRateField] { field->clearFocus(); });
+
     measureBtn = new QPushButton(QStringLiteral("Measure size"));
     connect(measureBtn, &QPushButton::clicked, this, [this] { showScene("measureDistV"); });
     addRow(table, QStringLiteral("Distance from the object's size"), measureBtn, 22);
@@ -136,6 +147,10 @@ void setupSpeedV::viewWillAppear() {
     loadedViewAngle_ = QString::fromStdString(
         viewAngleFieldText(kit::viewAngleOf(kit::programDefaults().floatValue(kCurrFovKey))));
     viewAngleField->setText(loadedViewAngle_);
+    // And "captureFPS" the rate it was filmed at.
+    loadedCaptureRate_ =
+        QString::fromStdString(captureRateFieldText(kit::programDefaults().floatValue(kCaptureFpsKey)));
+    captureRateField->setText(loadedCaptureRate_);
 }
 
 int setupSpeedV::heightForRow(int rowTag) const { return setupRowHeight(rowTag, trackingModeBtn->selectedSegmentIndex()); }
@@ -164,6 +179,9 @@ void setupSpeedV::goBack() {
     if (viewAngleField->text() != loadedViewAngle_)
         if (const auto angle = typedViewAngle(viewAngleField->text().toStdString()))
             defaults.set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(*angle, 1))));
+    if (captureRateField->text() != loadedCaptureRate_)
+        if (const auto rate = typedCaptureRate(captureRateField->text().toStdString()))
+            defaults.set(kCaptureFpsKey, store::Value(static_cast<float>(*rate)));
     defaults.set(kit::kSetupExportKey,
                  store::Value(kit::setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
                                                  encloseBtn->selectedSegmentIndex(),
