@@ -419,12 +419,12 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     settle();
     EXPECT_FALSE(screen->isTracking());
     EXPECT_NEAR(screen->resultDict().speed, 2 * first, 1e-3);
-    // A reset goes back to the in frame with no points.
+    // A reset goes back to the frame the user marked, with no points.
     screen->resetPoints();
     EXPECT_FALSE(screen->points().hasIn);
     EXPECT_TRUE(screen->blobArray().empty());
     EXPECT_EQ(screen->processBtn->text(), "SET IN POINT");
-    EXPECT_NEAR(screen->currentTime(), 0.1 - 1 / 240.0, 1e-9);
+    EXPECT_NEAR(screen->currentTime(), 0.1, 1e-9);
 }
 
 // A movie is measured with its own view angle, not the one of whatever camera was present last:
