@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/test_env.h"
+#include "video/movie_capture_rate.h"
 #include "video/movie_view_angle.h"
 
 namespace video {
@@ -76,6 +77,40 @@ TEST(MoviePointsTest, PointsThatDoNotFitTheMovieAreNotRead) {
     writeRecord(movie, "{\"inPoint\":{\"time\":0.1,\"x\":100,\"y\":300,\"w\":40,\"h\":40},"
                        "\"outPoint\":{\"time\":0.8,\"x\":570,\"y\":300,\"w\":40,\"h\":40}}");
     EXPECT_TRUE(readMoviePoints(movie, 1.5, {640, 480}));
+}
+
+// The filming rate is kept beside the angle and the points, and its question says where the figure
+// it is filled in with comes from.
+TEST(MovieCaptureRateTest, KeptWithTheMovieAndAskedWithItsSource) {
+    const fs::path movie = testenv::freshDir("capture-rate") / "video01.mov";
+    ASSERT_TRUE(writeMovieViewAngle(movie, 64));
+    ASSERT_TRUE(writeMoviePoints(movie, kPoints));
+    EXPECT_FALSE(readMovieCaptureRate(movie));
+    ASSERT_TRUE(writeMovieCaptureRate(movie, 240));
+    EXPECT_EQ(readMovieCaptureRate(movie), 240.0);
+    EXPECT_EQ(readMovieViewAngle(movie), 64.0);
+    EXPECT_EQ(readMoviePoints(movie, 1.5, FrameSize{}), kPoints);
+    std::string why;
+    EXPECT_FALSE(writeMovieCaptureRate(movie, 0, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(readMovieCaptureRate(movie), 240.0);
+
+    EXPECT_NEAR(filmedPerMovieSecond(29.97, 240), 29.97 / 240, 1e-12);
+    EXPECT_EQ(filmedPerMovieSecond(30, 0), 1.0);
+    const struct {
+        std::optional<double> kept, stated;
+        double prefill;
+        const char* says;
+    } cases[] = {
+        {240.0, 120.0, 240, "240 fps, kept with the movie."},
+        {std::nullopt, 240.0, 240, "240 fps, the filming rate the file states; it plays at 29.97 fps."},
+        {std::nullopt, std::nullopt, 29.97, "29.97 fps, the rate the movie plays at"},
+    };
+    for (const auto& c : cases) {
+        const CaptureRateQuestion q = captureRateQuestion(c.kept, c.stated, 29.97);
+        EXPECT_EQ(q.prefill, c.prefill);
+        EXPECT_NE(q.message.find(c.says), std::string::npos) << q.message;
+    }
 }
 
 }  // namespace
