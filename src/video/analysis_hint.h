@@ -12,10 +12,12 @@ enum class AnalysisStep {
     inPointSet,  // START TRACKING, or SET OUT POINT
     tracking,    // the object tracker runs: STOP
     measured,    // RESET, RESULTS, SAVE
+    failed,      // the run or the points gave no speed: RESET
 };
 
 // The hint for the tracker of `trackingMode` (0 Vision, 1 Original, 2 None) at `step`;
-// `pointsKept`: the points are the ones kept from the last visit, set again for the user.
-std::string analysisHint(int trackingMode, AnalysisStep step, bool pointsKept);
+// `pointsKept`: the points are the ones kept from the last visit, set again for the user;
+// `minimumTravel`: the pixels across the object must move between the in and out points.
+std::string analysisHint(int trackingMode, AnalysisStep step, bool pointsKept, int minimumTravel);
 
 }  // namespace video

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "video/movie_checks.h"
 
 namespace video {
 
-FrameRect clampTrackRect(FrameRect r) {
-    const double W = kFrameWidth, H = kFrameHeight;
+FrameRect clampTrackRect(FrameRect r, FrameSize frame) {
+    const double W = frame.width, H = frame.height;
     auto side = [](double v, double most) { return std::isfinite(v) ? std::clamp(v, kMinRectSide, most) : kMinRectSide; };
     auto centre = [](double v, double most) { return std::isfinite(v) ? std::clamp(v, 0.0, most) : most / 2; };
     const double cx = centre(r.centreX(), W), cy = centre(r.centreY(), H);
@@ -17,9 +18,9 @@ FrameRect clampTrackRect(FrameRect r) {
     return {cx - w / 2, cy - h / 2, w, h};
 }
 
-FrameRect startTrackRect() {
-    const double s = 0.2 * kFrameHeight;
-    return {kFrameWidth / 2 - s / 2, kFrameHeight / 2 - s / 2, s, s};
+FrameRect startTrackRect(FrameSize frame) {
+    const double s = 0.2 * frame.height;
+    return {frame.width / 2.0 - s / 2, frame.height / 2.0 - s / 2, s, s};
 }
 
 std::optional<int> frameCountFor(double fps, double duration, std::string* why) {
@@ -56,11 +57,27 @@ void markBlobIn(AnalysisPoints& p, const FrameRect& r, double markedT, double pr
     p.startY = static_cast<int>(r.centreY());
 }
 
-bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset) {
+int minimumTravel(FrameSize frame) { return static_cast<int>(std::lround(100.0 * frame.width / kFrameWidth)); }
+
+bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset, FrameSize frame,
+                 std::string* why) {
     p.stopX = static_cast<int>(r.centreX());
     p.stopY = static_cast<int>(r.centreY());
-    const bool valid = std::abs(p.startX - p.stopX) > 100 && pointset && std::trunc(fps * (t - p.inTime)) > 3;
-    if (!valid) return false;
+    const int travel = minimumTravel(frame);
+    std::string problem;
+    if (!pointset)
+        problem = "The rectangle was not moved since the in point. Drag it onto the middle of the object on this frame.";
+    else if (!(std::trunc(fps * (t - p.inTime)) > 3))
+        problem = "This frame is too close to the in point. Go at least 3 frames past it, to the last frame with the "
+                  "object in view.";
+    else if (!(std::abs(p.startX - p.stopX) > travel))
+        problem = "The object has moved only " + std::to_string(std::abs(p.startX - p.stopX)) +
+                  " pixels across since the in point; over " + std::to_string(travel) +
+                  " are needed. Go to a later frame and drag the rectangle onto the middle of the object.";
+    if (!problem.empty()) {
+        if (why) *why = problem;
+        return false;
+    }
     p.outTime = t;
     p.hasOut = true;
     return true;
@@ -72,7 +89,9 @@ SetupReaction setupReaction(const AppliedSetup& applied, const AppliedSetup& sto
     // other changes still need their new speed.
     if (stored.confidence != applied.confidence && stored.trackMode == 0 && objectRunMade)
         return SetupReaction::rerunTracker;
-    if (stored.distance != applied.distance || stored.currFov != applied.currFov) return SetupReaction::recompute;
+    if (stored.distance != applied.distance || stored.currFov != applied.currFov ||
+        stored.filmedPerMovieSecond != applied.filmedPerMovieSecond)
+        return SetupReaction::recompute;
     return SetupReaction::none;
 }
 

@@ -15,9 +15,9 @@ inline constexpr double kMinRectSide = 8;
 
 // Each side at least kMinRectSide and at most the frame's, the centre inside the frame: the user
 // can neither lose the rectangle nor make it too small to track with.
-FrameRect clampTrackRect(FrameRect r);
+FrameRect clampTrackRect(FrameRect r, FrameSize frame);
 // The rectangle before anything is done: a square of 0.2 x the frame height in the middle.
-FrameRect startTrackRect();
+FrameRect startTrackRect(FrameSize frame);
 
 // The slider's maximum, the integer part of fps x duration; none, with the reason, for a frame
 // rate or a length that allows no frame steps.
@@ -46,9 +46,14 @@ bool markObjectStart(AnalysisPoints& p, double t);
 // Blob tracker and points: the in point at the frame before the marked one (`previousT`), the
 // blob tracker's reference; the marked frame's time `markedT` is the points' start.
 void markBlobIn(AnalysisPoints& p, const FrameRect& r, double markedT, double previousT);
-// The out point at `t`: stored when the object moved over 100 pixels, the rectangle was dragged
-// since the in point and more than 3 frames lie between. The centre is kept in either case.
-bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset);
+// The way along x the object must have moved between the in and out points: over 100 pixels of a
+// 1280-pixel-wide picture, the same share of any other.
+int minimumTravel(FrameSize frame);
+// The out point at `t`: stored when the object moved over minimumTravel along x, the rectangle was
+// dragged since the in point and more than 3 frames lie between; else false, with what is missing
+// in *why. The centre is kept in either case.
+bool markBlobOut(AnalysisPoints& p, const FrameRect& r, double t, double fps, bool pointset, FrameSize frame,
+                 std::string* why = nullptr);
 
 // What changed settings ask of the screen when it comes back on screen.
 struct AppliedSetup {
@@ -56,6 +61,7 @@ struct AppliedSetup {
     float confidence = 0.4f;
     float distance = 0;
     float currFov = 0;  // the movie's field-of-view factor
+    double filmedPerMovieSecond = 1;  // the movie's rate over its filming rate
 };
 enum class SetupReaction { none, recompute, rerunTracker, resetPoints };
 // `objectRunMade`: an object-tracker run has been started from the current in point. A new

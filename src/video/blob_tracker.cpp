@@ -73,9 +73,10 @@ std::optional<BlobPlan> planBlobRun(const BlobRunInput& in, double fps, std::str
     const double frames = std::max(p.u, 1);
     p.dx1 = roundHalfAway((in.stopX - in.startX) / frames);
     p.dy1 = roundHalfAway((in.stopY - in.startY) / frames);
-    // A rectangle outside 1..1280 pixels would give no step at all.
-    const int width = std::clamp(in.startW, 1, kFrameWidth);
-    p.step = p.u < 25 ? 1 : std::max(1, p.u / (kFrameWidth / width));
+    // A rectangle outside 1 pixel..the frame's width would give no step at all.
+    const int frameWidth = std::max(in.frame.width, 1);
+    const int width = std::clamp(in.startW, 1, frameWidth);
+    p.step = p.u < 25 ? 1 : std::max(1, p.u / (frameWidth / width));
     p.mid = p.u / (2 * p.step);
     p.sdx = p.step * p.dx1;
     p.sdy = p.step * p.dy1;
@@ -225,7 +226,7 @@ void BlobTracker::difference(Corner at, double p) {
     }
     if (!nearest) return;
     const double xm = double{nearest->xm} + at.x + C, ym = double{nearest->ym} + at.y + F;
-    if (xm > 0 && xm < kFrameWidth && ym > 0 && ym < kFrameHeight) {
+    if (xm > 0 && xm < in_.frame.width && ym > 0 && ym < in_.frame.height) {
         blobs_.push_back(blobFoundEntry(xm, ym, time, std::sqrt(nearest->area)));
         boxes_.push_back({at.x + C, at.y + F});
     }
@@ -269,13 +270,15 @@ std::optional<blobDict> BlobTracker::midEntry() const {
     return std::nullopt;
 }
 
-TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const std::atomic<bool>* cancel) {
+TrackResult readMovie(const BlobRunInput& movieInput, const MidFrameStore& mid, const std::atomic<bool>* cancel) {
     if (mid.defaults) clearMidFrame(*mid.defaults, mid.tempDir);
     media::MovieReader::Options options;
-    options.start = input.inTime;
-    options.duration = std::max(0.0, input.outTime - input.inTime) + kReadBeyondOut;
+    options.start = movieInput.inTime;
+    options.duration = std::max(0.0, movieInput.outTime - movieInput.inTime) + kReadBeyondOut;
     std::string error;
-    auto reader = openForTracking(input.movie, options, &error);
+    auto reader = openForTracking(movieInput.movie, options, &error);
+    BlobRunInput input = movieInput;
+    if (reader) input.frame = {reader->width(), reader->height()};
     const auto plan = reader ? planBlobRun(input, reader->frameRate(), &error) : std::nullopt;
     if (!plan) return failedRun("readMovie", error);
 
@@ -295,7 +298,8 @@ TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const
         }
         std::optional<image::BgraImage> frame = reader->nextImage();
         if (!frame) break;
-        if (std::string why = sizeProblem(frame->width, frame->height); !why.empty() || !frame->valid())
+        if (std::string why = frameSizeChanged(input.frame, frame->width, frame->height, frame->time);
+            !why.empty() || !frame->valid())
             return failedRun("readMovie", why.empty() ? "A frame of the movie cannot be read." : why);
         tracker.process(*frame, i);
     }

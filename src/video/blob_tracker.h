@@ -17,6 +17,7 @@ struct BlobRunInput {
     int startX = 0, startY = 0; // the object's centre at the in point, frame pixels
     int stopX = 0, stopY = 0;   // and at the out point
     int startW = 0;             // width of the rectangle drawn at the in point
+    FrameSize frame;            // the movie's picture (readMovie takes it from the movie)
 };
 
 // The run's numbers, fixed at its start.
@@ -41,7 +42,7 @@ public:
     BlobTracker(const BlobRunInput& input, const BlobPlan& plan);
 
     bool processes(int i) const { return i == -1 || i % plan_.step == 0; }
-    // Frame i (a 1280 x 720 picture). A frame that is not processed is ignored.
+    // Frame i (a picture of the input's frame size). A frame that is not processed is ignored.
     void process(const image::BgraImage& frame, int i);
 
     // An entry and a time for each processed frame after frame 0 (k >= 1); the entries' times
@@ -81,8 +82,8 @@ private:
 };
 
 // One whole run on the calling thread: reads the movie between the in and out points and tracks.
-// `cancel` is polled between frames. A movie that cannot be read, is not 1280 x 720 or states no
-// usable frame rate ends with End::failed and a text for the user.
+// `cancel` is polled between frames. A movie that cannot be read, has a picture size that cannot
+// be measured or states no usable frame rate ends with End::failed and a text for the user.
 TrackResult readMovie(const BlobRunInput& input, const MidFrameStore& mid, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace video

@@ -29,8 +29,10 @@ std::string sizeFieldText(const SizeObject& object, float distUnit) {
     return kit::deciMal(inFeet(distUnit) ? object.centimetres / 2.54f : object.centimetres, 1);
 }
 
-std::optional<double> caliperDistance(float insize, int zoom, float currFov, float caliper, float distUnit) {
-    const double shownWidth = static_cast<double>(kFrameWidth) * zoom;
+std::optional<double> caliperDistance(float insize, int zoom, float currFov, float caliper, float distUnit,
+                                      int frameWidth) {
+    // The field of view spans the frame's width, shown frameWidth x zoom points wide.
+    const double shownWidth = static_cast<double>(frameWidth) * zoom;
     const auto distance = kit::measuredDistance(kFrameWidth, shownWidth, insize, caliper, currFov);
     if (!distance || !(distUnit > 0)) return std::nullopt;
     const double inUnit = *distance / distUnit;
@@ -49,10 +51,10 @@ std::optional<store::Dictionary> measuredDistDictV(double distance, float distUn
     return kit::distDictNumberFactor(static_cast<float>(shown), 0, distUnit);
 }
 
-FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom) {
-    const double cx = midPos ? midPos->xm : kFrameWidth / 2.0, cy = midPos ? midPos->ym : kFrameHeight / 2.0;
-    return {width / 2 - cx * zoom, height / 2 - cy * zoom - 20, static_cast<double>(kFrameWidth) * zoom,
-            static_cast<double>(kFrameHeight) * zoom};
+FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom, FrameSize frame) {
+    const double cx = midPos ? midPos->xm : frame.width / 2.0, cy = midPos ? midPos->ym : frame.height / 2.0;
+    return {width / 2 - cx * zoom, height / 2 - cy * zoom - 20, static_cast<double>(frame.width) * zoom,
+            static_cast<double>(frame.height) * zoom};
 }
 
 float firstCaliper(const std::optional<MidPos>& midPos) {

@@ -48,9 +48,10 @@ float typedSizeMetres(std::string_view typed, float distUnit);
 std::string sizeFieldText(const SizeObject& object, float distUnit);
 
 // The distance in the record's unit from a caliper `caliper` points long (jaws included) at
-// picture zoom `zoom`; none unless the size, the field of view and the caliper's inner span are
+// picture zoom `zoom` over a frame `frameWidth` pixels wide, drawn a point a pixel; none unless the size, the field of view and the caliper's inner span are
 // above 0 and the result is finite and above 0.
-std::optional<double> caliperDistance(float insize, int zoom, float currFov, float caliper, float distUnit);
+std::optional<double> caliperDistance(float insize, int zoom, float currFov, float caliper, float distUnit,
+                                      int frameWidth);
 
 // The distance as shown: two decimals in the locale, "ft" or "m".
 std::string distanceText(double distance, float distUnit);
@@ -60,10 +61,10 @@ std::string distanceText(double distance, float distUnit);
 // beyond the range any mode measures at): the stored record is then kept.
 std::optional<store::Dictionary> measuredDistDictV(double distance, float distUnit);
 
-// Where the 1280 x 720 frame is shown on a screen of `width` x `height` at zoom `zoom`: the
+// Where the movie's `frame` is shown on a screen of `width` x `height` at zoom `zoom`: the
 // object's centre (the frame's centre without a mid-point record) under the screen's middle,
 // 20 points above the centre.
-FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom);
+FrameRect measureFrame(double width, double height, const std::optional<MidPos>& midPos, int zoom, FrameSize frame);
 
 // The caliper's first length: the object's size on the frame; without one (or with size 0, which
 // no pinch could ever enlarge) a usable length.

@@ -9,14 +9,34 @@
 namespace video {
 
 std::string sizeProblem(int width, int height) {
-    if (width == kFrameWidth && height == kFrameHeight) return {};
-    return "The movie is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; only 1280 x 720 movies can be tracked.";
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (width < kMinFrameSide || height < kMinFrameSide)
+        return "The movie's picture is " + size + ", too small to follow an object across (at least " +
+               std::to_string(kMinFrameSide) + " pixels on each side are needed).";
+    if (width > kMaxFrameSide || height > kMaxFrameSide)
+        return "The movie's picture is " + size + ", larger than the " + std::to_string(kMaxFrameSide) +
+               " pixels on each side that can be measured.";
+    return {};
 }
 
 std::string frameRateProblem(double fps) {
     if (std::isfinite(fps) && fps >= 1 && fps <= 2000) return {};
     return "The movie states no usable frame rate (" + text::writeNumber(fps) + " frames per second).";
+}
+
+std::string measurableProblem(const media::MovieProbe& movie) {
+    if (movie.videoTracks == 0) return "The file holds no pictures.";
+    if (std::string why = sizeProblem(movie.width, movie.height); !why.empty()) return why;
+    if (std::string why = frameRateProblem(movie.frameRate); !why.empty()) return why;
+    if (!(std::isfinite(movie.duration) && movie.duration > 0)) return "The movie has no length.";
+    return {};
+}
+
+std::string frameSizeChanged(FrameSize movie, int width, int height, double time) {
+    if (width == movie.width && height == movie.height) return {};
+    return "The movie's picture changes size at " + text::writeNumber(time) + " s (" + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels where it began at " + std::to_string(movie.width) + " x " +
+           std::to_string(movie.height) + ").";
 }
 
 std::unique_ptr<media::MovieReader> openForTracking(const std::string& movie, const media::MovieReader::Options& options,

@@ -4,18 +4,29 @@
 #include <string>
 #include <string_view>
 
+#include "platform/media/movie_probe.h"
 #include "platform/media/movie_reader.h"
+#include "video/frame_rect.h"
 #include "video/track_result.h"
 
 namespace video {
 
-// The recordings are 1280 x 720; the trackers' regions and coordinates assume it.
+// A picture of any shape from kMinFrameSide to kMaxFrameSide pixels on each side can be measured:
+// smaller leaves no room to follow an object across, larger is no movie any camera makes.
+inline constexpr int kMinFrameSide = 32;
+inline constexpr int kMaxFrameSide = 8192;
 std::string sizeProblem(int width, int height);
 // A nominal frame rate the run can be planned with: a finite number of 1 to 2000 per second.
 std::string frameRateProblem(double fps);
+// What makes a movie one that cannot be measured, from its header: no pictures, a picture size or
+// frame rate above, no length. Empty for a movie that can be.
+std::string measurableProblem(const media::MovieProbe& movie);
+
+// A frame of another size than the movie's stops a run.
+std::string frameSizeChanged(FrameSize movie, int width, int height, double time);
 
 // Opens the movie for a tracking run: nullptr with *error when it cannot be read, holds no video
-// track, is not 1280 x 720 or states no usable frame rate.
+// track, has a picture size that cannot be measured or states no usable frame rate.
 std::unique_ptr<media::MovieReader> openForTracking(const std::string& movie, const media::MovieReader::Options& options,
                                                     std::string* error);
 

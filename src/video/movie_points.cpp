@@ -25,7 +25,7 @@ std::optional<double> finiteNumber(const nlohmann::json& object, const char* key
 }
 
 // A point whose frame lies in the movie and whose rectangle is on the frame.
-std::optional<MarkedPoint> pointFrom(const nlohmann::json& record, const char* key, double duration) {
+std::optional<MarkedPoint> pointFrom(const nlohmann::json& record, const char* key, double duration, FrameSize frame) {
     const auto it = record.find(key);
     if (it == record.end() || !it->is_object()) return std::nullopt;
     const auto t = finiteNumber(*it, "time"), x = finiteNumber(*it, "x"), y = finiteNumber(*it, "y"),
@@ -33,22 +33,22 @@ std::optional<MarkedPoint> pointFrom(const nlohmann::json& record, const char* k
     if (!t || !x || !y || !w || !h) return std::nullopt;
     const MarkedPoint p{*t, {*x, *y, *w, *h}};
     const bool inMovie = p.time >= 0 && p.time <= duration;
-    const bool onFrame = p.rect.w > 0 && p.rect.h > 0 && p.rect.w <= kFrameWidth && p.rect.h <= kFrameHeight &&
-                         p.rect.centreX() >= 0 && p.rect.centreX() <= kFrameWidth && p.rect.centreY() >= 0 &&
-                         p.rect.centreY() <= kFrameHeight;
+    const double W = frame.width, H = frame.height;
+    const bool onFrame = p.rect.w > 0 && p.rect.h > 0 && p.rect.w <= W && p.rect.h <= H && p.rect.centreX() >= 0 &&
+                         p.rect.centreX() <= W && p.rect.centreY() >= 0 && p.rect.centreY() <= H;
     return inMovie && onFrame ? std::optional<MarkedPoint>(p) : std::nullopt;
 }
 
 }  // namespace
 
-std::optional<MarkedPoints> readMoviePoints(const std::filesystem::path& movie, double duration) {
+std::optional<MarkedPoints> readMoviePoints(const std::filesystem::path& movie, double duration, FrameSize frame) {
     const nlohmann::json record = readMovieRecord(movie);
-    const auto in = pointFrom(record, kInKey, duration);
+    const auto in = pointFrom(record, kInKey, duration, frame);
     if (!in) return std::nullopt;
     MarkedPoints points{*in, std::nullopt};
     // "outPoint" null: kept without an out point.
     if (record.contains(kOutKey) && !record[kOutKey].is_null()) {
-        points.out = pointFrom(record, kOutKey, duration);
+        points.out = pointFrom(record, kOutKey, duration, frame);
         if (!points.out || !(points.out->time > in->time)) return std::nullopt;
     }
     return points;

@@ -1,7 +1,7 @@
 #pragma once
 // The in and out points the user marked on a movie, kept in the movie's record (video/movie_record.h)
 // under "inPoint" and "outPoint", so that opening the movie again sets them again: each the time of
-// its frame (seconds of movie time) and the red rectangle on it (frame pixels).
+// its frame (seconds of movie time) and the red rectangle on it (the movie's pixels).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,11 +22,12 @@ struct MarkedPoints {
     bool operator==(const MarkedPoints&) const = default;
 };
 
-// The points kept with the movie when they fit a movie of `duration` seconds: each time within it,
+// The points kept with the movie when they fit a movie of `duration` seconds and a picture of
+// `frame`: each time within it,
 // the out point after the in point, each rectangle's centre inside the frame and its sides positive
 // and no larger than the frame. None for a movie without points, or with points that do not fit
 // (a record from another movie, or edited by hand).
-std::optional<MarkedPoints> readMoviePoints(const std::filesystem::path& movie, double duration);
+std::optional<MarkedPoints> readMoviePoints(const std::filesystem::path& movie, double duration, FrameSize frame);
 // Keeps them with the movie, replacing the points kept before; false, with the reason, when they
 // cannot be written.
 bool writeMoviePoints(const std::filesystem::path& movie, const MarkedPoints& points, std::string* error = nullptr);

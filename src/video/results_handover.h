@@ -9,6 +9,7 @@ struct ResultsVHandover {
     TimeArray timeArray;    // handed over; the results screen does not read it
     BlobArray blobArray;    // one entry per tracked frame
     VideoResult resultDict;
+    FrameSize frame;        // the movie's picture, which the entries' pixels are of
 };
 
 }  // namespace video

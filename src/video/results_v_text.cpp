@@ -68,7 +68,7 @@ bool hasExportDistance(const ResultsUnit& unit) { return std::isfinite(unit.dist
 
 std::string trackingFileName(const kit::CsvFormat& format) { return "Quorvex_tracking" + format.extension; }
 
-std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, float currFov,
+std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, FrameSize frame, float currFov,
                            const ResultsUnit& unit, const kit::CsvFormat& f) {
     const std::string& sep = f.separator;
     auto number = [&](double value, int digits) {
@@ -84,7 +84,7 @@ std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray
            kit::csvField("y(" + u + ")", f) + sep + kit::csvField("Dist(" + u + ")", f);
 
     // Length per frame pixel in the entered unit.
-    const double m = static_cast<double>(currFov) * unit.distance / kFrameWidth;
+    const double m = static_cast<double>(currFov) * unit.distance / frame.width;
     double path = 0;
     std::optional<blobDict> last;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -96,7 +96,7 @@ std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray
         }
         if (last) path += std::hypot(e.xm - last->xm, e.ym - last->ym) * m;
         last = e;
-        out += number(e.xm * m, 2) + sep + number((kFrameHeight - e.ym) * m, 2) + sep + number(path, 2);
+        out += number(e.xm * m, 2) + sep + number((frame.height - e.ym) * m, 2) + sep + number(path, 2);
     }
     return out;
 }

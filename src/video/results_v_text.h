@@ -51,7 +51,7 @@ std::string trackingFileName(const kit::CsvFormat& format);
 // The lines, a blank line, the header "Time(s), x(unit), y(unit), Dist(unit)" and one row per
 // entry: its time (0 on the first row), x and y in the unit from the bottom-left corner of the
 // frame, and the path so far. An entry where nothing was found has empty x and y and adds no path.
-std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, float currFov,
+std::string trackingExport(const std::vector<ResultLine>& lines, const BlobArray& entries, FrameSize frame, float currFov,
                            const ResultsUnit& unit, const kit::CsvFormat& format);
 
 }  // namespace video

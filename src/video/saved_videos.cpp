@@ -14,6 +14,8 @@
 #include "platform/media/movie_probe.h"
 #include "platform/media/movie_writer.h"
 #include "platform/text/date_text.h"
+#include "video/movie_capture_rate.h"
+#include "video/movie_checks.h"
 #include "video/movie_record.h"
 #include "video/movie_view_angle.h"
 #include "video/video_records.h"
@@ -81,7 +83,8 @@ void deleteSavedVideo(const SavedVideo& video) {
 }
 
 std::optional<fs::path> importMovie(const fs::path& source, const fs::path& documents,
-                                    std::optional<double> viewAngle, std::string* error) {
+                                    std::optional<double> viewAngle, std::string* error,
+                                    std::optional<double> captureRate) {
     std::string why;
     const auto probe = media::MovieProbe::read(source.string(), &why);
     if (!probe) {
@@ -90,6 +93,11 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
     }
     if (probe->videoTracks == 0) {
         core::setError(error, "\"" + source.filename().string() + "\" holds no video");
+        return std::nullopt;
+    }
+    // Refused now, not after the user has marked it.
+    if (std::string problem = measurableProblem(*probe); !problem.empty()) {
+        core::setError(error, "\"" + source.filename().string() + "\" cannot be measured: " + problem);
         return std::nullopt;
     }
     const auto target = nextSavedVideoPath(documents, &why);
@@ -137,6 +145,12 @@ std::optional<fs::path> importMovie(const fs::path& source, const fs::path& docu
         return std::nullopt;
     }
     if (viewAngle) record["viewAngle"] = *viewAngle;
+    if (captureRate && !isUsableCaptureRate(*captureRate)) {
+        fs::remove(*target, ec);
+        core::setError(error, "cannot keep the filming frame rate of \"" + target->filename().string() + "\"");
+        return std::nullopt;
+    }
+    if (captureRate) record[kCaptureRateKey] = *captureRate;
     if (!record.empty() && !replaceMovieRecord(*target, record, &why)) {
         fs::remove(*target, ec);
         core::setError(error, "cannot keep the view angle of \"" + target->filename().string() + "\": " + why);

@@ -37,11 +37,13 @@ void deleteSavedVideo(const SavedVideo& video);
 // Copies the movie at `source` into the saved-video folder of `documents` under the next free
 // name; the source stays where it is. A movie that does not say when it was taken is rewrapped,
 // packets unchanged, into a QuickTime movie stating the time its file was last written, so the
-// list can show it. The copy keeps `viewAngle` (degrees) as its view angle, or without one the
-// angle stored with the source, if any. None, with the reason in *error, for a file that is no
-// movie with pictures or cannot be copied.
+// list can show it. The copy keeps `viewAngle` (degrees) as its view angle and `captureRate` as the
+// frame rate it was filmed at, or without them those stored with the source, if any. None, with the
+// reason in *error, for a file that is no movie that can be measured (video/movie_checks.h) or
+// cannot be copied.
 std::optional<std::filesystem::path> importMovie(const std::filesystem::path& source,
                                                  const std::filesystem::path& documents,
-                                                 std::optional<double> viewAngle, std::string* error);
+                                                 std::optional<double> viewAngle, std::string* error,
+                                                 std::optional<double> captureRate = std::nullopt);
 
 }  // namespace video

@@ -6,6 +6,7 @@
 #include "platform/text/leading_number.h"
 #include "platform/text/locale.h"
 #include "platform/text/plain_number.h"
+#include "video/movie_capture_rate.h"
 #include "video/movie_view_angle.h"
 
 namespace video {
@@ -37,18 +38,39 @@ float typedDistance(std::string_view typed, float loaded) {
     return value < 0 || !std::isfinite(value) ? loaded : value;
 }
 
-std::string viewAngleFieldText(double degrees) {
-    if (!isUsableViewAngle(degrees)) return {};
-    std::string text = text::writeFixed(degrees, 1);
+namespace {
+
+// A figure in the locale's decimal mark, and a typed one with "," read as ".", by its leading number.
+std::string figureText(double value, int decimals) {
+    std::string text = text::writeFixed(value, decimals);
     if (text::usesDecimalComma()) std::replace(text.begin(), text.end(), '.', ',');
     return text;
 }
 
-std::optional<double> typedViewAngle(std::string_view typed) {
+std::optional<double> typedFigure(std::string_view typed) {
     std::string text(typed);
     std::replace(text.begin(), text.end(), ',', '.');
-    const auto number = text::leadingNumber(text);
+    return text::leadingNumber(text);
+}
+
+}  // namespace
+
+std::string viewAngleFieldText(double degrees) { return isUsableViewAngle(degrees) ? figureText(degrees, 1) : ""; }
+
+std::optional<double> typedViewAngle(std::string_view typed) {
+    const auto number = typedFigure(typed);
     if (!number || !isUsableViewAngle(*number)) return std::nullopt;
+    return *number;
+}
+
+std::string captureRateFieldText(double fps) {
+    if (!isUsableCaptureRate(fps)) return {};
+    return figureText(fps, std::abs(fps - std::round(fps)) < 0.005 ? 0 : 2);
+}
+
+std::optional<double> typedCaptureRate(std::string_view typed) {
+    const auto number = typedFigure(typed);
+    if (!number || !isUsableCaptureRate(*number)) return std::nullopt;
     return *number;
 }
 

@@ -33,6 +33,10 @@ float typedDistance(std::string_view text, float loaded);
 // none for a text that gives no angle between 0 and 180 degrees.
 std::string viewAngleFieldText(double degrees);
 std::optional<double> typedViewAngle(std::string_view text);
+// The same for the frame rate the movie was filmed at: whole numbers without decimals, others with
+// 2; none for a text that gives no usable rate.
+std::string captureRateFieldText(double fps);
+std::optional<double> typedCaptureRate(std::string_view text);
 
 // The trackers by their "trackingMode" index, named alike wherever the user meets them: the
 // settings' segments, the tour, the guide and the analysis screen.

@@ -35,10 +35,11 @@ bool storeMidFrame(const image::Frame& frame, const std::filesystem::path& dir) 
 
 // Positions along x go through the room between the box and the frame's right edge, here and for
 // the tracker's boxes below: this order of operations fixes the last digits of every figure.
-vision::NormalizedRect seedBox(const FrameRect& r) {
-    const double w = r.w / kFrameWidth, h = r.h / kFrameHeight;
-    const double right = 1 - r.centreX() / kFrameWidth - w / 2;
-    return {1 - right - w, 1 - r.centreY() / kFrameHeight - h / 2, w, h};
+vision::NormalizedRect seedBox(const FrameRect& r, FrameSize frame) {
+    const double W = frame.width, H = frame.height;
+    const double w = r.w / W, h = r.h / H;
+    const double right = 1 - r.centreX() / W - w / 2;
+    return {1 - right - w, 1 - r.centreY() / H - h / 2, w, h};
 }
 
 int trackingStep(double fps, double inTime, double outTime) {
@@ -57,6 +58,8 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
     if (!movie) return failedRun("TrackMovie", error);
 
     TrackResult result;
+    const FrameSize size{movie->width(), movie->height()};
+    const double W = size.width, H = size.height;
     const double out = input.outTime == 0 ? movie->duration() - kEndMargin : input.outTime;
     const int step = trackingStep(movie->frameRate(), input.inTime, input.outTime);
     const auto isTracked = [step](long count) { return count == 1 || count % step == 0; };
@@ -64,7 +67,7 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
     capture::ReadAhead reader(std::move(movie), kFramesAhead,
                               [isTracked](long index) { return isTracked(index + 1); });
 
-    vision::NormalizedRect last = seedBox(input.bBox);
+    vision::NormalizedRect last = seedBox(input.bBox, size);
     bool t0Set = false;  // a first frame at movie time 0 still sets t0
     double t0 = 0;
     int count = 0;
@@ -88,7 +91,7 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
             t0Set = true;
         }
         ++count;
-        if (std::string why = sizeProblem(frame->width(), frame->height()); !why.empty())
+        if (std::string why = frameSizeChanged(size, frame->width(), frame->height(), frame->time()); !why.empty())
             return failedRun("TrackMovie", why);
 
         const vision::Detection detection = tracker.track(*frame, last);
@@ -108,9 +111,9 @@ TrackResult trackMovie(const TrackRunInput& input, vision::ObjectTracker& tracke
         // Crossing the frame's right or left edge stops the run, as a low confidence does.
         if (right < 0 || right + last.width > 1 || cf < input.threshold || p >= out) reader.cancel();
 
-        const double xm = (1 - right - last.width / 2) * kFrameWidth;
-        const double ym = (1 - last.y - last.height / 2) * kFrameHeight;
-        const double posX = last.width * kFrameWidth, posY = last.height * kFrameHeight;
+        const double xm = (1 - right - last.width / 2) * W;
+        const double ym = (1 - last.y - last.height / 2) * H;
+        const double posX = last.width * W, posY = last.height * H;
         result.blobArray.push_back(trackerEntry(xm, ym, cf, p - t0, posX, posY));
         result.timeArray.push_back(p);
 

@@ -14,14 +14,14 @@ namespace video {
 
 struct TrackRunInput {
     std::string movie;
-    FrameRect bBox;            // the object on the in frame, frame pixels
+    FrameRect bBox;            // the object on the in frame, the movie's pixels
     double inTime = 0;
     double outTime = 0;        // 0: none, track to 0.1 s before the end of the movie
     float threshold = 0.4f;    // lowest accepted confidence
 };
 
-// The tracker's seed from the rectangle: normalised in the frame, origin at the bottom left.
-vision::NormalizedRect seedBox(const FrameRect& r);
+// The tracker's seed from the rectangle: normalised in the movie's frame, origin at the bottom left.
+vision::NormalizedRect seedBox(const FrameRect& r, FrameSize frame);
 
 // Frames to the next tracked one: about 150 tracked frames per run, every frame for short runs.
 int trackingStep(double fps, double inTime, double outTime);

@@ -11,6 +11,8 @@
 #include "platform/dispatch/serial_queue.h"
 #include "platform/media/frame_player.h"
 #include "platform/store/user_defaults.h"
+#include "video/movie_capture_rate.h"
+#include "video/movie_checks.h"
 #include "video/movie_view_angle.h"
 #include "video/saved_videos.h"
 
@@ -22,14 +24,13 @@ constexpr const char* kSetInPoint = "SET IN POINT";
 constexpr const char* kSetOutPoint = "SET OUT POINT";
 constexpr const char* kStartTracking = "START TRACKING";
 constexpr const char* kNotValid = "Not a valid in point";
-constexpr const char* kNotValidOut =
-    "Scroll the video to the frame where the object first has entered the screen. Drag the rectangle to the middle "
-    "of the object (roughly)";
+constexpr const char* kNotValidOutTitle = "Not a valid out point";
 constexpr const char* kNotValidIn =
     "Scroll the video to the frame where the object first has entered the screen. Drag the cross hair to the middle "
     "of the object (roughly)";
 constexpr const char* kSaveFailedTitle = "Video failed to save";
 constexpr const char* kViewAngleNotKeptTitle = "The view angle is not kept with the movie";
+constexpr const char* kCaptureRateNotKeptTitle = "The filming frame rate is not kept with the movie";
 
 }  // namespace
 
@@ -47,14 +48,15 @@ VideoAnalysis::~VideoAnalysis() {
 void VideoAnalysis::changeView(const std::function<void(AnalysisView&)>& change) {
     AnalysisView next = view_;
     change(next);
-    next.hint = analysisHint(applied_.trackMode, step(next), pointsKept_);
+    next.hint = analysisHint(applied_.trackMode, step(next), pointsKept_, minimumTravel(frame_));
     if (next == view_) return;
     view_ = std::move(next);
     if (observer_) observer_->viewChanged(view_);
 }
 
 AnalysisStep VideoAnalysis::step(const AnalysisView& v) const {
-    if (v.resultButtons) return isTracking() ? AnalysisStep::tracking : AnalysisStep::measured;
+    if (v.resultButtons)
+        return isTracking() ? AnalysisStep::tracking : lastFailed_ ? AnalysisStep::failed : AnalysisStep::measured;
     return v.pointTitle == kSetInPoint ? AnalysisStep::noInPoint : AnalysisStep::inPointSet;
 }
 
@@ -97,8 +99,13 @@ bool VideoAnalysis::open() {
         if (observer_) observer_->cannotAnalyse(why);
         return false;
     }
-    changeView([](AnalysisView& v) {
-        v.trackRect = startTrackRect();
+    // The filming rate needs the movie's own.
+    const std::optional<double> rate = givenCaptureRate_ ? givenCaptureRate_ : readMovieCaptureRate(videourl_);
+    adoptCaptureRate(rate ? *rate : baseFPS_, rate.has_value());
+    settings_ = calcSettings();
+    applied_ = {set.trackingMode, set.confidence, settings_.distance, settings_.currFov, settings_.filmedPerMovieSecond};
+    changeView([this](AnalysisView& v) {
+        v.trackRect = startTrackRect(frame_);
         v.trackRectShown = true;
         v.trackRectMovable = true;
     });
@@ -109,7 +116,7 @@ bool VideoAnalysis::open() {
 // The kept points are set as the user set them: the in point pressed on its frame, then the player
 // on the out point's frame with the rectangle there, so that one press measures again.
 void VideoAnalysis::restorePoints() {
-    const std::optional<MarkedPoints> kept = readMoviePoints(videourl_, player_->duration());
+    const std::optional<MarkedPoints> kept = readMoviePoints(videourl_, player_->duration(), frame_);
     if (!kept) return;
     pointsKept_ = true;
     seekTo(kept->in.time);
@@ -137,11 +144,16 @@ void VideoAnalysis::keepMarkedPoints(const std::optional<MarkedPoint>& out) {
 bool VideoAnalysis::openMovie(std::string& why) {
     auto player = media::FramePlayer::open(videourl_.string(), &why);
     if (!player) return false;
+    // Refused now rather than after the user has marked it.
+    why = sizeProblem(player->width(), player->height());
+    if (!why.empty()) return false;
     const auto frames = frameCountFor(player->frameRate(), player->duration(), &why);
     if (!frames) return false;
     player_ = std::move(player);
+    frame_ = {player_->width(), player_->height()};
     baseFPS_ = player_->frameRate();
     changeView([&](AnalysisView& v) {
+        v.frame = frame_;
         v.sliderMaximum = *frames;
         v.sliderValue = *frames / 2;
     });
@@ -155,9 +167,13 @@ void VideoAnalysis::applySettings() {
     // The settings screen changes the movie's view angle through "currFOV".
     const float storedFov = services_.defaults->floatValue(kCurrFovKey);
     if (storedFov > 0 && storedFov != movieFov()) keepViewAngle(kit::viewAngleOf(storedFov));
+    // And its filming rate through "captureFPS".
+    const float storedRate = services_.defaults->floatValue(kCaptureFpsKey);
+    if (isUsableCaptureRate(storedRate) && storedRate != static_cast<float>(captureRate_)) keepCaptureRate(storedRate);
     const SetSpeedV set = readSetSpeedV(services_.defaults->object(kSetSpeedVKey));
     const CalcSettings fresh = calcSettings();
-    const AppliedSetup stored{set.trackingMode, set.confidence, fresh.distance, fresh.currFov};
+    const AppliedSetup stored{set.trackingMode, set.confidence, fresh.distance, fresh.currFov,
+                              fresh.filmedPerMovieSecond};
     const SetupReaction reaction = setupReaction(applied_, stored, objectRunMade_);
     settings_ = fresh;
     fromSetUp(reaction, stored);
@@ -187,11 +203,41 @@ void VideoAnalysis::adoptViewAngle(double degrees, bool known) {
     });
 }
 
+bool VideoAnalysis::setCaptureRate(double fps) {
+    if (!isUsableCaptureRate(fps)) return false;
+    keepCaptureRate(fps);
+    applySettings();
+    return true;
+}
+
+void VideoAnalysis::keepCaptureRate(double fps) {
+    std::string error;
+    if (!writeMovieCaptureRate(videourl_, fps, &error)) alert(kCaptureRateNotKeptTitle, error, false, true);
+    if (savedCopy_ && !writeMovieCaptureRate(*savedCopy_, fps, &error)) qlog::line("copy's filming rate: " + error);
+    adoptCaptureRate(fps, true);
+}
+
+void VideoAnalysis::adoptCaptureRate(double fps, bool kept) {
+    captureRate_ = fps;
+    captureRateKept_ = kept;
+    services_.defaults->set(kCaptureFpsKey, store::Value(static_cast<float>(fps)));
+    changeView([&](AnalysisView& v) {
+        v.captureRate = captureRateText(fps);
+        v.slowMotion = filmedPerMovieSecond(baseFPS_, fps) != 1;
+    });
+}
+
+ResultsVHandover VideoAnalysis::resultsHandover() const {
+    return {timeArray_, filmedTrack(blobArray_, settings_.filmedPerMovieSecond), resultDict_, frame_};
+}
+
 float VideoAnalysis::movieFov() const { return static_cast<float>(kit::fovFactor(viewAngle_, 1)); }
 
 CalcSettings VideoAnalysis::calcSettings() const {
     CalcSettings s = calcSettingsFrom(*services_.defaults);
     s.currFov = movieFov();
+    s.frame = frame_;
+    s.filmedPerMovieSecond = filmedPerMovieSecond(baseFPS_, captureRate_);
     return s;
 }
 
@@ -257,7 +303,7 @@ void VideoAnalysis::dragTrackRect(const FrameRect& r) {
     if (!view_.trackRectMovable || !view_.trackRectShown) return;
     // Sized where it is, then moved by its centre, as a pinch and a drag leave it.
     const FrameRect now = view_.trackRect;
-    const FrameRect sized = clampTrackRect({now.x, now.y, r.w, r.h});
+    const FrameRect sized = clampTrackRect({now.x, now.y, r.w, r.h}, frame_);
     const double dx = r.centreX() - sized.centreX(), dy = r.centreY() - sized.centreY();
     trackRectEdited({sized.x + dx, sized.y + dy, sized.w, sized.h}, true);
 }
@@ -265,7 +311,7 @@ void VideoAnalysis::dragTrackRect(const FrameRect& r) {
 void VideoAnalysis::trackRectEdited(const FrameRect& r, bool dragged) {
     if (!view_.trackRectMovable || !view_.trackRectShown) return;
     if (dragged) pointset_ = true;
-    changeView([&](AnalysisView& v) { v.trackRect = clampTrackRect(r); });
+    changeView([&](AnalysisView& v) { v.trackRect = clampTrackRect(r, frame_); });
 }
 
 void VideoAnalysis::scrollaFilm(int value) {
@@ -298,7 +344,7 @@ void VideoAnalysis::updateFrame(double t) {
 }
 
 void VideoAnalysis::placeRectOn(AnalysisView& v, const blobDict& e) const {
-    v.trackRect = clampTrackRect({e.xm - e.posX / 2, e.ym - e.posY / 2, e.posX, e.posY});
+    v.trackRect = clampTrackRect({e.xm - e.posX / 2, e.ym - e.posY / 2, e.posX, e.posY}, frame_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -340,6 +386,7 @@ void VideoAnalysis::startObjectRun() {
     in.threshold = trackerThreshold(services_.defaults->object(kSetSpeedVKey));
     blobArray_.clear();
     timeArray_.clear();
+    lastFailed_ = false;
     changeView([](AnalysisView& v) { v.track = {}; });
     if (run_->startTracker(in, services_.makeTracker, midFrameStore(), *this)) {
         objectRunMade_ = true;
@@ -357,8 +404,9 @@ void VideoAnalysis::orginalTracker() {
     const FrameRect rect = view_.trackRect;
     if (points_.hasIn) {
         if (points_.hasOut) return;
-        if (!markBlobOut(points_, rect, player_->currentTime(), baseFPS_, pointset_)) {
-            alert(kNotValid, kNotValidOut, false, true);
+        std::string why;
+        if (!markBlobOut(points_, rect, player_->currentTime(), baseFPS_, pointset_, frame_, &why)) {
+            alert(kNotValidOutTitle, why, false, true);
             return;
         }
         pointset_ = false;
@@ -389,6 +437,7 @@ void VideoAnalysis::orginalTracker() {
 }
 
 void VideoAnalysis::startBlobRun() {
+    lastFailed_ = false;
     BlobRunInput in;
     in.movie = videourl_.string();
     in.inTime = points_.inTime;
@@ -413,6 +462,8 @@ void VideoAnalysis::pointsResult() {
     result.accepted = o.accepted();
     result.distCorr = o.distCorr;
     result.speedUnit = o.speedUnit;
+    lastFailed_ = !o.accepted();
+    changeView([](AnalysisView&) {});  // the hint says how it ended
     if (!o.accepted()) {
         result.refusal = refusalReason(o.refusal);
         alert(kNoSpeedHead, result.refusal, false, true);
@@ -429,22 +480,24 @@ void VideoAnalysis::resetPoints() {
         run_->cancel();  // STOP: the run ends with what it has
         return;
     }
-    changeView([](AnalysisView& v) {
+    changeView([this](AnalysisView& v) {
         v.resultButtons = false;
         v.resultsShown = false;
-        v.trackRect = startTrackRect();
+        v.trackRect = startTrackRect(frame_);
         v.trackRectShown = true;
         v.trackRectMovable = true;
         v.speedText = kit::deciMal(0, 1);
         v.speedFigures = false;
         v.speedSmallTail = 0;
     });
-    const double in = points_.inTime;
+    // Back on the frame the user marked (the blob tracker's in time is the frame before it).
+    const double in = applied_.trackMode == 0 ? points_.inTime : points_.markedInTime;
     const bool hadIn = points_.hasIn;
     points_ = {};
     markedIn_.reset();
     pointsKept_ = false;
     objectRunMade_ = false;
+    lastFailed_ = false;
     if (hadIn) seekTo(in);
     blobArray_.clear();
     timeArray_.clear();
@@ -475,9 +528,10 @@ void VideoAnalysis::startCalc(TrackResult run) {
     blobArray_ = run.blobArray;
     timeArray_ = run.timeArray;
     if (applied_.trackMode == 1) fromR_ = run.fromR;
-    changeView([](AnalysisView& v) { v.resetTitle = "RESET"; });
     settings_ = calcSettings();
     const StartCalcOutcome o = video::startCalc(run, applied_.trackMode, settings_);
+    lastFailed_ = !o.calc.accepted();
+    changeView([](AnalysisView& v) { v.resetTitle = "RESET"; });
     AnalysisResult result;
     for (const Alert& a : o.alerts) {
         alert(a.head, a.message, a.translatable, false);
@@ -537,7 +591,9 @@ void VideoAnalysis::saveVideo() {
         std::string why;
         if (view_.viewAngleKnown && !writeMovieViewAngle(*savedCopy_, viewAngle_, &why))
             qlog::line("copy's view angle: " + why);
-        if (const auto kept = services_.keepPoints ? readMoviePoints(videourl_, player_ ? player_->duration() : 0)
+        if (captureRateKept_ && !writeMovieCaptureRate(*savedCopy_, captureRate_, &why))
+            qlog::line("copy's filming rate: " + why);
+        if (const auto kept = services_.keepPoints ? readMoviePoints(videourl_, player_ ? player_->duration() : 0, frame_)
                                                    : std::nullopt) {
             if (!writeMoviePoints(*savedCopy_, *kept, &why)) qlog::line("keeping the points: " + why);
         }

@@ -45,7 +45,8 @@ struct AnalysisView {
     std::string resetTitle = "RESET";         // STOP while the object tracker runs
     bool resultButtons = false;               // RESET, RESULTS and SAVE instead of the point button
     bool resultsShown = false;                // RESULTS among them
-    FrameRect trackRect = startTrackRect();   // the red rectangle, frame pixels
+    FrameSize frame;                          // the movie's picture
+    FrameRect trackRect = startTrackRect(FrameSize{});  // the red rectangle, the movie's pixels
     bool trackRectShown = false;
     bool trackRectMovable = false;            // the user may drag and size it
     int sliderValue = 0;                      // frames from the start
@@ -59,6 +60,8 @@ struct AnalysisView {
     bool saving = false;
     std::string viewAngle;                    // the movie's, "64.0°"
     bool viewAngleKnown = false;              // the movie's own; else the camera's is assumed
+    std::string captureRate;                  // the rate it was filmed at, "240 fps"
+    bool slowMotion = false;                  // filmed at another rate than it plays at
     TrackDrawing track;                       // over the picture
     std::string hint;                         // what to do next, one line
     bool operator==(const AnalysisView&) const = default;
@@ -116,25 +119,35 @@ public:
     VideoAnalysis& operator=(const VideoAnalysis&) = delete;
 
     void setObserver(VideoAnalysisObserver* observer) { observer_ = observer; }
-    // The movie, and its view angle (degrees) when the caller knows it; else the one stored with
-    // the movie, else the camera's.
-    void setMovie(const std::filesystem::path& videourl, std::optional<double> viewAngle = std::nullopt) {
+    // The movie, and its view angle (degrees) and the frame rate it was filmed at when the caller
+    // knows them; else those stored with the movie, else the camera's angle and the movie's own rate.
+    void setMovie(const std::filesystem::path& videourl, std::optional<double> viewAngle = std::nullopt,
+                  std::optional<double> captureRate = std::nullopt) {
         videourl_ = videourl;
         givenViewAngle_ = viewAngle;
+        givenCaptureRate_ = captureRate;
     }
 
     // Stores the default records where there are none, reads the settings and opens the movie in
     // its middle, or with the points kept with it set again (the player on the out point's frame,
-    // ready for the press that measures). False (and the observer hears why) for a movie that cannot be stepped through.
+    // ready for the press that measures). False (and the observer hears why) for a movie that cannot
+    // be stepped through or measured.
     bool open();
     // Reads the settings again (back from SET UP) and answers what changed: a new speed from the
     // same track, a new object-tracker run, or new points. A new "currFOV" is a new view angle of
-    // the movie.
+    // the movie, a new "captureFPS" a new filming rate.
     void applySettings();
     // The user's view angle of the movie (degrees): stored with it, and the speed measured again
     // from the same track. False for an angle outside 0 to 180 degrees.
     bool setViewAngle(double degrees);
     double viewAngle() const { return viewAngle_; }
+    // The frame rate the movie was filmed at: stored with it, and the speed measured again. False
+    // for a rate that is not usable.
+    bool setCaptureRate(double fps);
+    double captureRate() const { return captureRate_; }
+    bool captureRateKept() const { return captureRateKept_; }
+    // The movie's picture: the pixels of the rectangle, the points and the track.
+    FrameSize frameSize() const { return frame_; }
     // The run stops (the screen is left).
     void cancelRun();
 
@@ -166,7 +179,8 @@ public:
     const TimeArray& timeArray() const { return timeArray_; }
     const VideoResult& resultDict() const { return resultDict_; }
     const std::filesystem::path& videourl() const { return videourl_; }
-    ResultsVHandover resultsHandover() const { return {timeArray_, blobArray_, resultDict_}; }
+    // The track's times in seconds of the filming, as its result.
+    ResultsVHandover resultsHandover() const;
 
 private:
     // readMDelegate, TrackDelegate
@@ -181,6 +195,8 @@ private:
     void recompute();
     void keepViewAngle(double degrees);
     void adoptViewAngle(double degrees, bool known);
+    void keepCaptureRate(double fps);
+    void adoptCaptureRate(double fps, bool kept);
     float movieFov() const;
     CalcSettings calcSettings() const;
     void visionTracker();
@@ -205,6 +221,11 @@ private:
     std::filesystem::path videourl_;
     std::optional<double> givenViewAngle_;
     double viewAngle_ = 0;  // degrees
+    std::optional<double> givenCaptureRate_;
+    double captureRate_ = 0;  // frames a second of the filming
+    bool captureRateKept_ = false;
+    FrameSize frame_;
+    bool lastFailed_ = false;  // the last run or points gave no speed
     std::unique_ptr<media::FramePlayer> player_;
     std::unique_ptr<TrackingRun> run_;
     std::unique_ptr<dispatch::SerialQueue> saveQueue_;

@@ -55,9 +55,16 @@ CalcSettings calcSettingsFrom(const store::UserDefaults& defaults) {
     return out;
 }
 
-CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const CalcSettings& settings) {
+BlobArray filmedTrack(BlobArray entries, double filmedPerMovieSecond) {
+    if (filmedPerMovieSecond != 1)
+        for (blobDict& e : entries) e.time *= filmedPerMovieSecond;
+    return entries;
+}
+
+CalcOutcome calcResult(const BlobArray& track, std::optional<bool> fromR, const CalcSettings& settings) {
     CalcOutcome out;
     out.noDistance = settings.distance == 0;
+    const BlobArray all = filmedTrack(track, settings.filmedPerMovieSecond);
     // The windows run over the frames with an object; the nothing-found entries hold no position.
     BlobArray v;
     for (const blobDict& e : all)
@@ -67,7 +74,7 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
         out.refusal = Refusal::tooFewEntries;
         return out;
     }
-    out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov);
+    out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov, settings.frame.width);
     const SpeedUnit& unit = speedUnit(settings.speedIndex);
     out.speedUnit = unit.text;
     const double T = all.back().time;
@@ -132,8 +139,9 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
     // The entry edge: the blob tracker knows the direction; otherwise the track tells it.
     const bool rightToLeft = fromR ? *fromR : v.back().xm < v.front().xm;
     const kit::curveFit path = curveRegression(v);
-    const double xIn = rightToLeft ? kFrameWidth : 0;
-    const double alpha0 = angleAt(path, xIn), alpha1 = angleAt(path, kFrameWidth - xIn);
+    const double width = settings.frame.width;
+    const double xIn = rightToLeft ? width : 0;
+    const double alpha0 = angleAt(path, xIn), alpha1 = angleAt(path, width - xIn);
     if (!finite({static_cast<double>(out.speed), alpha0, alpha1, b / midSpeed})) {
         out.refusal = Refusal::notFinite;
         return out;
@@ -158,11 +166,11 @@ CalcOutcome calcResult(const BlobArray& all, std::optional<bool> fromR, const Ca
 SimpleOutcome simpleCalc(const SimpleInput& points, const CalcSettings& settings) {
     SimpleOutcome out;
     out.noDistance = settings.distance == 0;
-    out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov);
+    out.distCorr = distCorrFor(settings.distance, settings.unit, settings.currFov, settings.frame.width);
     const SpeedUnit& unit = speedUnit(settings.speedIndex);
     out.speedUnit = unit.text;
     const double pixels = std::hypot(static_cast<double>(points.startX) - points.stopX, static_cast<double>(points.startY) - points.stopY);
-    const double seconds = points.outTime - points.inTime;
+    const double seconds = (points.outTime - points.inTime) * settings.filmedPerMovieSecond;
     const double speed = pixels / seconds * static_cast<double>(unit.factor * out.distCorr);
     if (!(seconds > 0) || !finite({speed})) {
         out.refusal = Refusal::notFinite;

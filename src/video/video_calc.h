@@ -29,7 +29,15 @@ struct CalcSettings {
     float unit = 1;      // metres per unit
     float currFov = 0;   // "currFOV"
     int speedIndex = 0;  // "speedIndex" of "setSpeedV"
+    FrameSize frame;     // the movie's picture: the field of view spans its width
+    // Seconds of the filming per second of the movie: the movie's frame rate over the rate it was
+    // filmed at (1/8 for a 240 fps filming stored at 30 fps). The entries' times and the points'
+    // are on the movie's timeline; speeds are per second of the filming.
+    double filmedPerMovieSecond = 1;
 };
+
+// The track with its times in seconds of the filming.
+BlobArray filmedTrack(BlobArray entries, double filmedPerMovieSecond);
 
 // The stored records as the computation reads them: "distDict" (either layout), "currFOV" and
 // "setSpeedV".
@@ -59,7 +67,7 @@ struct CalcOutcome {
 };
 
 // `fromR`: the object moves right to left. Trackers that do not know it pass nullopt and the
-// direction is taken from the track itself.
+// direction is taken from the track itself. The entries' times are on the movie's timeline.
 CalcOutcome calcResult(const BlobArray& entries, std::optional<bool> fromR, const CalcSettings& settings);
 
 // The third mode: the speed from the in and out points alone.

@@ -81,7 +81,9 @@ float trackerThreshold(const std::optional<store::Value>& stored) {
     return 0.4f;
 }
 
-float distCorrFor(float distance, float unit, float currFov) { return distance * unit * currFov / 1280.0f; }
+float distCorrFor(float distance, float unit, float currFov, int frameWidth) {
+    return distance * unit * currFov / static_cast<float>(frameWidth);
+}
 
 store::Dictionary midPosFloats(float xm, float ym, float size) {
     return {{"xm", store::Value(xm)}, {"ym", store::Value(ym)}, {"size", store::Value(size)}};

@@ -8,14 +8,19 @@
 
 #include "platform/store/user_defaults.h"
 #include "platform/store/value.h"
+#include "video/frame_rect.h"
 
 namespace video {
 
-inline constexpr int kFrameWidth = 1280;
-inline constexpr int kFrameHeight = 720;
+// A recording's frame.
+inline constexpr int kFrameWidth = FrameSize{}.width;
+inline constexpr int kFrameHeight = FrameSize{}.height;
 
 inline constexpr const char* kSetSpeedVKey = "setSpeedV";
 inline constexpr const char* kCurrFovKey = "currFOV";
+// The frame rate the movie under analysis was filmed at (a float), for the settings screen as
+// "currFOV" is its view angle.
+inline constexpr const char* kCaptureFpsKey = "captureFPS";
 inline constexpr const char* kMidPosKey = "midPos";
 inline constexpr const char* kMidImageFile = "midimg.jpg";
 inline constexpr const char* kRecordingFile = "output.mov";
@@ -62,8 +67,9 @@ SetSpeedV readSetSpeedV(const std::optional<store::Value>& stored);
 // The object tracker's lowest accepted confidence: a stored float, else 0.4.
 float trackerThreshold(const std::optional<store::Value>& stored);
 
-// Metres per frame pixel at the object's distance, in single precision.
-float distCorrFor(float distance, float unit, float currFov);
+// Metres per frame pixel at the object's distance, in single precision: the field of view spans the
+// movie's `frameWidth` pixels.
+float distCorrFor(float distance, float unit, float currFov, int frameWidth);
 
 // "midPos": the three value forms of its writers.
 struct MidPos {

@@ -26,8 +26,17 @@ TEST(TrackRect, IsClampedToAUsableSizeWithItsCentreInTheFrame) {
         {"dragged off the top", {300, -400, 100, 100}, {300, -50, 100, 100}},
         {"no number", {nan, 10, nan, 20}, {636, 10, 8, 20}},
     };
-    for (const Case& c : cases) EXPECT_EQ(clampTrackRect(c.in), c.out) << c.name;
-    EXPECT_EQ(startTrackRect(), (FrameRect{568, 288, 144, 144}));
+    for (const Case& c : cases) EXPECT_EQ(clampTrackRect(c.in, FrameSize{}), c.out) << c.name;
+    EXPECT_EQ(startTrackRect(FrameSize{}), (FrameRect{568, 288, 144, 144}));
+}
+
+TEST(TrackRect, KeepsToTheMoviesOwnPicture) {
+    // A 640 x 480 movie: its own edges, not a recording's.
+    const FrameSize vga{640, 480};
+    EXPECT_EQ(startTrackRect(vga), (FrameRect{272, 192, 96, 96}));
+    EXPECT_EQ(clampTrackRect({700, 300, 100, 100}, vga), (FrameRect{590, 300, 100, 100}));
+    EXPECT_EQ(clampTrackRect({-100, 0, 900, 600}, vga), (FrameRect{30, 60, 640, 480}));
+    EXPECT_EQ(startTrackRect({656, 480}), (FrameRect{280, 192, 96, 96}));
 }
 
 TEST(FrameCount, NeedsAFrameRateAndALength) {
@@ -56,16 +65,18 @@ TEST(FrameCount, NeedsAFrameRateAndALength) {
 TEST(SeedBox, PutsTheTrackerOnTheRectangle) {
     // The tracker's box is the rectangle.
     const FrameRect r{300, 200, 80, 40};
-    const vision::NormalizedRect box = seedBox(r);
-    EXPECT_NEAR(box.x * kFrameWidth, 300, 1e-9);
-    EXPECT_NEAR((1 - box.y - box.height) * kFrameHeight, 200, 1e-9);
-    EXPECT_NEAR(box.width * kFrameWidth, 80, 1e-9);
-    EXPECT_NEAR(box.height * kFrameHeight, 40, 1e-9);
+    for (const FrameSize frame : {FrameSize{}, FrameSize{640, 480}, FrameSize{320, 240}}) {
+        const vision::NormalizedRect box = seedBox(r, frame);
+        EXPECT_NEAR(box.x * frame.width, 300, 1e-9);
+        EXPECT_NEAR((1 - box.y - box.height) * frame.height, 200, 1e-9);
+        EXPECT_NEAR(box.width * frame.width, 80, 1e-9);
+        EXPECT_NEAR(box.height * frame.height, 40, 1e-9);
+    }
 }
 
 TEST(ObjectPoints, AnInPointOnTheFirstFrameCounts) {
     AnalysisPoints p;
-    markObjectIn(p, startTrackRect(), 0.0);
+    markObjectIn(p, startTrackRect(FrameSize{}), 0.0);
     EXPECT_TRUE(p.hasIn);
     EXPECT_EQ(p.inTime, 0.0);
     // The second press is the start, later: the out point.
@@ -73,7 +84,7 @@ TEST(ObjectPoints, AnInPointOnTheFirstFrameCounts) {
     EXPECT_EQ(p.outTime, 0.5);
 
     AnalysisPoints early;
-    markObjectIn(early, startTrackRect(), 1.0);
+    markObjectIn(early, startTrackRect(FrameSize{}), 1.0);
     EXPECT_FALSE(markObjectStart(early, 0.5));  // before the in point: tracks to the end
     EXPECT_EQ(early.outTime, 0.0);
     EXPECT_FALSE(early.hasOut);
@@ -104,11 +115,45 @@ TEST(BlobPoints, TheOutPointNeedsDistanceADragAndFrames) {
         EXPECT_EQ(p.markedInTime, in + 1 / fps);
         EXPECT_EQ(p.startX, 600);
         EXPECT_EQ(p.startW, 80);
-        const bool valid = markBlobOut(p, {c.outX - 40, 320, 80, 60}, c.t, fps, c.pointset);
+        std::string why;
+        const bool valid = markBlobOut(p, {c.outX - 40, 320, 80, 60}, c.t, fps, c.pointset, FrameSize{}, &why);
+        EXPECT_EQ(why.empty(), c.valid) << c.name;
         EXPECT_EQ(valid, c.valid) << c.name;
         EXPECT_EQ(p.hasOut, c.valid) << c.name;
         EXPECT_EQ(p.stopX, static_cast<int>(c.outX)) << c.name;  // kept either way
         EXPECT_EQ(p.outTime, c.valid ? c.t : 0.0) << c.name;
+    }
+}
+
+TEST(BlobPoints, TheOutPointsWayIsTheSameShareOfAnyPicture) {
+    // A twelfth-ish of the width: 100 of 1280 pixels, 25 of 320, 50 of 640.
+    EXPECT_EQ(minimumTravel(FrameSize{}), 100);
+    EXPECT_EQ(minimumTravel({320, 240}), 25);
+    EXPECT_EQ(minimumTravel({640, 480}), 50);
+    struct Case {
+        const char* name;
+        int moved;
+        bool pointset;
+        double frames;
+        const char* says;  // in the reason; none for a valid point
+    };
+    const Case cases[] = {
+        {"30 of 320 pixels", 30, true, 10, nullptr},
+        {"20 of 320 pixels", 20, true, 10, "moved only 20 pixels across since the in point; over 25"},
+        {"not dragged", 30, false, 10, "not moved since the in point"},
+        {"two frames on", 30, true, 2, "too close to the in point"},
+    };
+    const double fps = 240, in = 1.0;
+    for (const Case& c : cases) {
+        AnalysisPoints p;
+        markBlobIn(p, {90, 100, 20, 20}, in + 1 / fps, in);  // centre 100
+        std::string why;
+        const bool valid = markBlobOut(p, {90.0 + c.moved, 100, 20, 20}, in + (c.frames + 1e-3) / fps, fps,
+                                       c.pointset, {320, 240}, &why);
+        EXPECT_EQ(valid, c.says == nullptr) << c.name;
+        if (c.says) {
+            EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        }
     }
 }
 
@@ -126,6 +171,7 @@ TEST(SetupReactionTest, OnlyWhatChangedAndMattersActs) {
         {"confidence after an object run", {0, 0.6f, 20}, true, SetupReaction::rerunTracker},
         {"confidence before any run", {0, 0.6f, 10}, false, SetupReaction::none},
         {"distance", {0, 0.4f, 12}, true, SetupReaction::recompute},
+        {"filming rate", {0, 0.4f, 10, 0, 0.125}, true, SetupReaction::recompute},
     };
     for (const Case& c : cases) EXPECT_EQ(setupReaction(applied, c.stored, c.objectRunMade), c.reaction) << c.name;
     // In the other modes a new confidence changes nothing.

@@ -141,7 +141,7 @@ TEST_P(BlobWholeRun, MeasuresTheKnownSpeed) {
     ASSERT_EQ(result.end, TrackResult::End::finished) << result.error;
     EXPECT_EQ(result.fromR, run.speed < 0);
 
-    const CalcOutcome calc = calcResult(result.blobArray, result.fromR, {10, 1, 1, 0});
+    const CalcOutcome calc = calcResult(result.blobArray, result.fromR, {10, 1, 1, 0, {}, 1});
     ASSERT_TRUE(calc.accepted()) << static_cast<int>(calc.refusal) << " entries " << result.blobArray.size();
     const double pxPerSecond = std::abs(run.speed);
     std::printf("%s: %zu entries, %.2f px/s for %.0f\n", run.name, result.blobArray.size(),

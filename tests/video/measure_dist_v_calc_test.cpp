@@ -59,10 +59,14 @@ TEST(MeasureDistV, DistanceFromTheCaliper) {
         {0.22f, 1, NAN, 104, 1, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto d = caliperDistance(c.insize, c.zoom, c.fov, c.caliper, c.unit);
+        const auto d = caliperDistance(c.insize, c.zoom, c.fov, c.caliper, c.unit, kFrameWidth);
         EXPECT_EQ(d ? std::optional(distanceText(*d, c.unit)) : std::nullopt, c.shown)
             << c.zoom << " " << c.fov << " " << c.caliper;
     }
+    // The caliper over a 640-pixel-wide movie's frame spans a larger share of the view.
+    const auto small = caliperDistance(0.22f, 1, 1.0f, 104, 1, 640);
+    ASSERT_TRUE(small);
+    EXPECT_EQ(distanceText(*small, 1), "1.41 m");
     text::setCurrentLocale("");
 }
 
@@ -89,7 +93,7 @@ TEST(MeasureDistV, FrameAndCaliperPlacement) {
         {std::nullopt, 4, {640 - 2560, 400 - 1440 - 20, 5120, 2880}},
     };
     for (const auto& c : cases) {
-        const FrameRect f = measureFrame(1280, 800, c.mid, c.zoom);
+        const FrameRect f = measureFrame(1280, 800, c.mid, c.zoom, FrameSize{});
         EXPECT_EQ((std::array{f.x, f.y, f.w, f.h}),
                   (std::array{c.frame.x, c.frame.y, c.frame.w, c.frame.h}))
             << c.zoom;

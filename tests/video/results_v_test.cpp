@@ -129,7 +129,7 @@ TEST(ResultsVText, TheScreenAndTheExportRoundAlike) {
         {"Path angle start", -2.45, 1, "\u00b0"}, {"Track confidence", 0.75, 1, ""}};
     for (const ResultLine& line : cases) {
         const std::string screen = resultsScreenText({line});
-        const std::string exported = lines(trackingExport({line}, {}, 1.0f, {10, 1}, exportFormat(std::nullopt)))[0];
+        const std::string exported = lines(trackingExport({line}, {}, FrameSize{}, 1.0f, {10, 1}, exportFormat(std::nullopt)))[0];
         const std::string shown = screen.substr(screen.find('\t') + 1);
         EXPECT_EQ(exported.substr(exported.find(',') + 1), shown) << line.value;
     }
@@ -143,7 +143,7 @@ TEST(ResultsVText, AFigureThatRoundsToZeroHasNoSign) {
         const ResultLine line{"Path angle start", value, 1, "\u00b0"};
         const std::string screen = resultsScreenText({line});
         EXPECT_EQ(screen.substr(screen.find('\t') + 1), "0.0\u00b0") << value;
-        const std::string exported = lines(trackingExport({line}, {}, 1.0f, {10, 1}, exportFormat(std::nullopt)))[0];
+        const std::string exported = lines(trackingExport({line}, {}, FrameSize{}, 1.0f, {10, 1}, exportFormat(std::nullopt)))[0];
         EXPECT_EQ(exported.substr(exported.find(',') + 1), "0.0\u00b0") << value;
     }
     const std::string below = resultsScreenText({{"Path angle end", -0.05, 1, "\u00b0"}});
@@ -160,9 +160,20 @@ TEST(ResultsVText, TheFittedPathEndsWithTheTrack) {
     VideoResult r = result();
     r.distCorr = 80.0f / 1280;  // 80 m away, a field-of-view factor of 1
     const std::vector<ResultLine> text = resultLines(r, 19, 0.3, g.path, {80, 1});
-    const std::vector<std::string> rows = lines(trackingExport(text, entries, 1.0f, {80, 1}, exportFormat(std::nullopt)));
+    const std::vector<std::string> rows = lines(trackingExport(text, entries, FrameSize{}, 1.0f, {80, 1}, exportFormat(std::nullopt)));
     EXPECT_EQ(rows[5], "Tracked path ,4.5 m");
     EXPECT_EQ(rows.back().substr(rows.back().rfind(',') + 1), "4.50");
+}
+
+TEST(ResultsVExport, TheMoviesOwnPictureSpansTheViewAngle) {
+    // A 640 x 480 movie 10 m away with a field-of-view factor of 1: 640 px are 10 m, and y counts from
+    // its own bottom edge.
+    text::setCurrentLocale("en_US");
+    const BlobArray entries{blobFoundEntry(64, 416, 0.0, 30), blobFoundEntry(128, 416, 0.1, 30)};
+    const std::vector<std::string> rows =
+        lines(trackingExport({}, entries, {640, 480}, 1.0f, {10, 1}, exportFormat(std::nullopt)));
+    EXPECT_EQ(rows[rows.size() - 2], "0.000,1.00,1.00,0.00");
+    EXPECT_EQ(rows.back(), "0.100,2.00,1.00,1.00");
 }
 
 TEST(ResultsVExport, FeetTable) {
@@ -170,7 +181,7 @@ TEST(ResultsVExport, FeetTable) {
                       blobMissingEntry(0.03, 4, 5), blobFoundEntry(1280, 464, 0.04, 30)};
     const ResultsUnit feet{30, kit::kFeetPerUnit};
     const std::string text =
-        trackingExport({{"Tracked points", 3, -1, ""}}, entries, 1.0f, feet, exportFormat(std::nullopt));
+        trackingExport({{"Tracked points", 3, -1, ""}}, entries, FrameSize{}, 1.0f, feet, exportFormat(std::nullopt));
     EXPECT_EQ(text,
               "Tracked points ,3\n"
               "\n"
@@ -204,7 +215,7 @@ TEST(ResultsVExport, FormatsAndLocaleFreeFigures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const kit::CsvFormat f = exportFormat(c.format);
-        EXPECT_EQ(trackingExport(summary, entries, 1.0f, metres, f), c.text);
+        EXPECT_EQ(trackingExport(summary, entries, FrameSize{}, 1.0f, metres, f), c.text);
         EXPECT_EQ(trackingFileName(f), c.format.extension == 1 ? "Quorvex_tracking.txt" : "Quorvex_tracking.csv");
     }
     text::setCurrentLocale("");

@@ -248,7 +248,7 @@ TEST_P(CsrtWholeRun, MeasuresTheKnownSpeed) {
     // It followed the object to the out point.
     ASSERT_FALSE(r.timeArray.empty());
     EXPECT_GE(r.timeArray.back(), in.outTime);
-    const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0});
+    const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0, {}, 1});
     ASSERT_TRUE(calc.accepted()) << static_cast<int>(calc.refusal);
     const double pxPerSecond = std::abs(run.speed);
     std::printf("%s: %zu entries, %.2f px/s for %.0f, confidence %.2f\n", run.name, r.blobArray.size(),
@@ -342,7 +342,7 @@ TEST(ObjectTrackerRun, KeepsItsAccuracyOverTheMeasuredClips) {
             ASSERT_EQ(r.end, TrackResult::End::finished) << name << ": " << r.error;
             ASSERT_FALSE(r.timeArray.empty()) << name;
             EXPECT_GE(r.timeArray.back(), in.outTime) << name;  // followed to the out point
-            const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0});
+            const CalcOutcome calc = calcResult(r.blobArray, std::nullopt, {10, 1, 1, 0, {}, 1});
             ASSERT_TRUE(calc.accepted()) << name << ": " << static_cast<int>(calc.refusal);
             const double error = 100 * (calc.resultDict.midSpeed - speed) / speed;
             std::printf("%s, %s: %+.3f %%\n", kind.name, name.c_str(), error);

@@ -171,7 +171,7 @@ TEST(TrackingRun, BadMoviesEndWithAClearError) {
     const std::string soundOnly = (dir / "sound.mov").string(), small = (dir / "small.mov").string(),
                       truncated = (dir / "truncated.mov").string(), empty = (dir / "empty.mov").string();
     fixtures::writeSoundOnlyMovie(soundOnly);
-    fixtures::writeSizedMovie(small, 640, 480, 10, fixtures::Subsampling::yuv420);
+    fixtures::writeSizedMovie(small, 16, 16, 10, fixtures::Subsampling::yuv420);
     std::filesystem::copy_file(clip(), truncated);
     std::filesystem::resize_file(truncated, std::filesystem::file_size(truncated) / 2);
     ASSERT_TRUE(store::writeFileAtomically(dir / "empty.mov", std::string_view("")));
@@ -182,7 +182,7 @@ TEST(TrackingRun, BadMoviesEndWithAClearError) {
     };
     const Case cases[] = {
         {"no video track", soundOnly, ""},
-        {"another size", small, "1280 x 720"},
+        {"a picture too small to follow anything across", small, "16 x 16 pixels, too small"},
         {"truncated", truncated, ""},
         {"empty", empty, ""},
         {"missing", (dir / "missing.mov").string(), ""},

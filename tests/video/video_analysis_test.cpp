@@ -18,6 +18,7 @@
 #include "platform/media/movie_fixtures.h"
 #include "platform/store/user_defaults.h"
 #include "support/test_env.h"
+#include "video/movie_capture_rate.h"
 #include "video/movie_view_angle.h"
 #include "video/setup_speed_v_form.h"
 
@@ -183,7 +184,7 @@ TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
     EXPECT_EQ(view().sliderMaximum, 240);
     EXPECT_EQ(view().sliderValue, 120);
     EXPECT_EQ(view().pointTitle, "SET IN POINT");
-    EXPECT_EQ(view().trackRect, startTrackRect());
+    EXPECT_EQ(view().trackRect, startTrackRect(FrameSize{}));
     EXPECT_TRUE(view().trackRectShown);
     EXPECT_TRUE(view().trackRectMovable);
     EXPECT_FALSE(view().resultButtons);
@@ -235,7 +236,7 @@ TEST_F(VideoAnalysisTest, TheObjectTrackersStatesFromInPointToReset) {
     EXPECT_EQ(view().pointTitle, "SET IN POINT");
     EXPECT_FALSE(view().resultButtons);
     EXPECT_FALSE(view().resultsShown);
-    EXPECT_EQ(view().trackRect, startTrackRect());
+    EXPECT_EQ(view().trackRect, startTrackRect(FrameSize{}));
     EXPECT_TRUE(view().trackRectMovable);
     EXPECT_TRUE(view().track.dots.empty());
     EXPECT_EQ(view().speedText, kit::deciMal(0, 1));
@@ -404,9 +405,9 @@ TEST_F(VideoAnalysisTest, ThePointsAreSetAgainWhenTheMovieIsOpenedAgain) {
         if (mode == 2) {  // SAVE copies them along with the movie
             first.saveVideo();
             ASSERT_TRUE(runUntil([&] { return !first.isSaving(); }));
-            const auto copied = readMoviePoints(dir / "documents" / kSavedVideoFolder / "video01.mov", 1);
+            const auto copied = readMoviePoints(dir / "documents" / kSavedVideoFolder / "video01.mov", 1, FrameSize{});
             ASSERT_TRUE(copied);
-            EXPECT_EQ(copied, readMoviePoints(movie, 1));
+            EXPECT_EQ(copied, readMoviePoints(movie, 1, FrameSize{}));
         }
 
         seen = {};
@@ -466,11 +467,11 @@ TEST_F(VideoAnalysisTest, WhatIsKeptAfterSaveGoesToTheSavedCopyToo) {
     ASSERT_TRUE(runUntil([&] { return !a.isSaving(); }));
     const fs::path copy = dir / "documents" / kSavedVideoFolder / "video01.mov";
     ASSERT_TRUE(fs::exists(copy));
-    EXPECT_FALSE(readMoviePoints(copy, 1));
+    EXPECT_FALSE(readMoviePoints(copy, 1, FrameSize{}));
     measure(a, clip, 0.1, 0.8);
     ASSERT_TRUE(waitForResult());
-    ASSERT_TRUE(readMoviePoints(recorded, 1));
-    EXPECT_EQ(readMoviePoints(copy, 1), readMoviePoints(recorded, 1));
+    ASSERT_TRUE(readMoviePoints(recorded, 1, FrameSize{}));
+    EXPECT_EQ(readMoviePoints(copy, 1, FrameSize{}), readMoviePoints(recorded, 1, FrameSize{}));
     ASSERT_TRUE(a.setViewAngle(50));
     EXPECT_EQ(readMovieViewAngle(copy), 50.0);
 
@@ -535,6 +536,8 @@ struct KnownSpeedCase {
     double side;       // the rectangle the user draws round the object
     double tolerance;  // part of the speed
     double inOffset = 0, outOffset = 0;  // the rectangle this far along x off the object's centre
+    int width = 1280, height = 720;      // the movie's picture
+    double filmedRate = 0;               // a slow-motion movie: the rate it was filmed at
 };
 
 void PrintTo(const KnownSpeedCase& c, std::ostream* os) { *os << c.name; }
@@ -552,9 +555,15 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     clip.shape = c.shape;
     clip.seed = c.seed;
     clip.seconds = c.outFrame / c.rate + 0.25;
+    clip.width = c.width;
+    clip.height = c.height;
     setMode(c.mode);
     VideoAnalysis& a = open(videotest::clipFile(clip));
     ASSERT_TRUE(a.isLoaded());
+    EXPECT_EQ(a.frameSize(), (FrameSize{c.width, c.height}));
+    if (c.filmedRate > 0) {
+        ASSERT_TRUE(a.setCaptureRate(c.filmedRate));
+    }
     const auto mark = [&](int frame, double offset) {
         const double t = frame / c.rate;
         a.seekTo(t);
@@ -567,7 +576,8 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     const AnalysisResult& r = seen.results[0];
     ASSERT_TRUE(r.accepted) << r.refusal;
     EXPECT_TRUE(r.refusal.empty());
-    const double expected = std::abs(c.speed) * 10 / 1280;  // m/s at 10 m, 1280 px = 10 m
+    // m/s at 10 m, where the picture's width is 10 m; a slow-motion movie's second is shorter.
+    const double expected = std::abs(c.speed) * 10 / c.width * (c.filmedRate > 0 ? c.filmedRate / c.rate : 1);
     EXPECT_NEAR(r.speed, expected, c.tolerance * expected) << (r.speed / expected - 1) * 100 << " %";
 }
 
@@ -581,7 +591,28 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"blobMarkedRoughly", 1, 240, 3000, -26, 360, 48, videotest::Shape::disc, 604, 9, 69, 60, 0.02, -40, 0},
         KnownSpeedCase{"pointsOver21Frames", 2, 120, 3600, -26, 492, 48, videotest::Shape::box, 15, 5, 26, 128, 0.005},
         KnownSpeedCase{"pointsOver60Frames", 2, 240, 3000, -14, 360, 24, videotest::Shape::disc, 100, 1, 61, 36, 0.005},
-        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02}),
+        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02},
+        KnownSpeedCase{"object1920x1080", 0, 120, 2400, 100, 540, 72, videotest::Shape::box, 28, 6, 60, 96, 0.02, 0, 0, 1920, 1080},
+        KnownSpeedCase{"blob1920x1080", 1, 120, 2400, 100, 540, 48, videotest::Shape::disc, 29, 6, 60, 72, 0.02, 0, 0, 1920, 1080},
+        KnownSpeedCase{"blob640x480", 1, 120, 900, 30, 300, 24, videotest::Shape::disc, 30, 6, 50, 36, 0.02, 0, 0, 640, 480},
+        KnownSpeedCase{"object320x240", 0, 120, 300, 20, 120, 20, videotest::Shape::box, 31, 6, 60, 30, 0.02, 0, 0, 320, 240},
+        KnownSpeedCase{"object656x480", 0, 120, 700, 40, 200, 32, videotest::Shape::box, 32, 6, 60, 48, 0.02, 0, 0, 656, 480},
+        KnownSpeedCase{"points656x480", 2, 120, 700, 40, 200, 32, videotest::Shape::disc, 33, 6, 60, 48, 0.01, 0, 0, 656, 480},
+        KnownSpeedCase{"slowMotionBlob", 1, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 34, 3, 60, 36, 0.02, 0, 0, 1280, 720, 240}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Movies of other sizes than a recording's and slow-motion movies are measured as they are: the
+// view angle spans the movie's own width (the points on a 640 x 480 movie read -50 % when taken as
+// on a 1280-pixel frame), and a 240 fps filming stored at 29.97 fps is timed by its filming (it read
+// -87 %). A few cheap clips here, the larger ones with the release clips below.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KnownSpeeds,
+    ::testing::Values(
+        KnownSpeedCase{"points640x480", 2, 120, 600, 40, 240, 24, videotest::Shape::disc, 3, 6, 48, 36, 0.01, 0, 0, 640, 480},
+        KnownSpeedCase{"object640x480", 0, 120, 600, 40, 240, 32, videotest::Shape::box, 4, 6, 48, 48, 0.02, 0, 0, 640, 480},
+        KnownSpeedCase{"blob320x240", 1, 120, 300, 20, 120, 16, videotest::Shape::disc, 5, 6, 60, 24, 0.02, 0, 0, 320, 240},
+        KnownSpeedCase{"slowMotionPoints", 2, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 6, 3, 60, 36, 0.01, 0, 0, 1280, 720, 240},
+        KnownSpeedCase{"slowMotionObject", 0, 29.97, 300, 100, 360, 32, videotest::Shape::box, 7, 3, 60, 48, 0.02, 0, 0, 1280, 720, 240}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A run that gives no speed says why: in the result, and in the alert the screen shows. The object
@@ -605,6 +636,85 @@ TEST_F(VideoAnalysisTest, ARefusedSpeedSaysWhy) {
     EXPECT_EQ(seen.alerts.back().title, kTrackingFailedHead);
     EXPECT_EQ(seen.alerts.back().message.rfind(r.refusal, 0), 0u) << seen.alerts.back().message;
     EXPECT_FALSE(view().speedShown);
+    // The hint says what to try, not that it measured (it read "measured. RESULTS shows ...").
+    EXPECT_EQ(view().hint.find("measured"), std::string::npos) << view().hint;
+    EXPECT_NE(view().hint.find("no speed. RESET and mark again"), std::string::npos) << view().hint;
+    EXPECT_NE(view().hint.find("another tracker"), std::string::npos) << view().hint;
+}
+
+// SET OUT POINT on a frame that cannot be the out point names the out point and what is missing
+// (it said "Not a valid in point"), and RESET goes back to the frame the user marked, however
+// often (it went one frame further back each time: the blob tracker's reference frame).
+TEST_F(VideoAnalysisTest, TheOutPointsAlertAndResetKeepToWhatTheUserMarked) {
+    setMode(1);
+    const videotest::SpeedClip clip = crossing();
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    const double in = 24 / clip.rate;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        seen.alerts.clear();
+        a.seekTo(in);
+        const int marked = static_cast<int>(std::lround(a.currentTime() * clip.rate));
+        EXPECT_EQ(marked, 24);
+        a.dragTrackRect(on(clip, in));
+        a.setPoint();
+        ASSERT_TRUE(a.points().hasIn);
+        a.steppaVideo(1);
+        a.steppaVideo(1);
+        a.dragTrackRect(on(clip, in + 2 / clip.rate));
+        a.setPoint();
+        ASSERT_EQ(seen.alerts.size(), 1u);
+        EXPECT_EQ(seen.alerts[0].title, "Not a valid out point");
+        EXPECT_NE(seen.alerts[0].message.find("too close to the in point"), std::string::npos) << seen.alerts[0].message;
+        EXPECT_FALSE(a.points().hasOut);
+        a.resetPoints();
+        EXPECT_EQ(std::lround(a.currentTime() * clip.rate), 24) << "RESET shows the marked frame";
+        EXPECT_EQ(view().sliderValue, 24);
+    }
+}
+
+// The frame rate a movie was filmed at is kept with it: the view says it, the settings screen
+// finds it in "captureFPS", and opened again the movie is measured with it.
+TEST_F(VideoAnalysisTest, TheFilmingRateGoesWithTheMovie) {
+    setMode(2);
+    videotest::SpeedClip clip = crossing();
+    clip.rate = 29.97;
+    clip.speed = 300;
+    clip.seconds = 2.2;
+    const fs::path movie = dir / "slow.mov";
+    fs::copy_file(videotest::clipFile(clip), movie);
+    VideoAnalysis& a = open(movie);
+    EXPECT_NEAR(a.captureRate(), 29.97, 1e-3);  // none kept: the rate it plays at
+    EXPECT_FALSE(view().slowMotion);
+    measure(a, clip, 0.1, 2.0);
+    ASSERT_EQ(seen.results.size(), 1u);
+    const float moviePaced = seen.results[0].speed;
+    EXPECT_NEAR(moviePaced, 300 * 10 / 1280.0, 0.01);
+
+    // Changed in the settings: the same points give the filming's speed.
+    defaults.set(kCaptureFpsKey, store::Value(240.0f));
+    a.applySettings();
+    ASSERT_EQ(seen.results.size(), 2u);
+    EXPECT_NEAR(seen.results[1].speed / moviePaced, 240 / 29.97, 1e-3);
+    EXPECT_EQ(view().captureRate, "240 fps");
+    EXPECT_TRUE(view().slowMotion);
+    EXPECT_EQ(readMovieCaptureRate(movie), 240.0);
+    // The points stay on the movie's timeline.
+    EXPECT_NEAR(a.points().outTime, 2.0, 1 / clip.rate);
+
+    VideoAnalysis& again = open(movie);
+    EXPECT_EQ(again.captureRate(), 240.0);
+    EXPECT_EQ(defaults.floatValue(kCaptureFpsKey), 240.0f);
+    EXPECT_FALSE(again.setCaptureRate(0));
+}
+
+// A movie whose picture is too small to follow anything across is refused when it is opened.
+TEST_F(VideoAnalysisTest, AMovieThatCannotBeMeasuredIsRefusedWhenOpened) {
+    fixtures::writeSizedMovie((dir / "tiny.mov").string(), 16, 16, 10, fixtures::Subsampling::yuv420);
+    VideoAnalysis& a = open(dir / "tiny.mov");
+    EXPECT_FALSE(a.isLoaded());
+    ASSERT_EQ(seen.refusals.size(), 1u);
+    EXPECT_NE(seen.refusals[0].find("16 x 16 pixels, too small"), std::string::npos) << seen.refusals[0];
 }
 
 }  // namespace

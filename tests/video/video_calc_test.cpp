@@ -24,7 +24,7 @@ BlobArray track(int count, double x0, double vx, double dt, double (*y)(double),
 double flat(double) { return 360; }
 double bowl(double x) { return 0.001 * x * x; }
 
-const CalcSettings kTenMetres{10, 1, 1.0f, 1};  // km/h
+const CalcSettings kTenMetres{10, 1, 1.0f, 1, {}, 1};  // km/h
 
 TEST(CalcResult, EvenTrackGivesItsSpeedAndRecord) {
     const CalcOutcome r = calcResult(track(10, 100, 1000, 0.01, flat), false, kTenMetres);
@@ -161,14 +161,14 @@ TEST(StartCalc, AlertsInTheirOrder) {
     EXPECT_FALSE(s.drawing.path.empty());
     EXPECT_EQ(s.drawing.dots.size(), 10u);
 
-    s = startCalc(ok, 0, {0, 1, 1, 1});
+    s = startCalc(ok, 0, {0, 1, 1, 1, {}, 1});
     EXPECT_TRUE(s.showResult);
     EXPECT_EQ(s.calc.speed, 0);
     ASSERT_EQ(s.alerts.size(), 1u);
     EXPECT_EQ(s.alerts[0].head, kNoDistanceHead);
     EXPECT_TRUE(s.drawing.path.empty());  // the object tracker's track has no fitted path
 
-    s = startCalc(few, 1, {0, 1, 1, 1});
+    s = startCalc(few, 1, {0, 1, 1, 1, {}, 1});
     ASSERT_EQ(s.alerts.size(), 2u);
     EXPECT_EQ(s.alerts[0].head, kNoDistanceHead);
     EXPECT_EQ(s.alerts[1].head, kTrackingFailedHead);
@@ -195,7 +195,7 @@ TEST(DrawBall, DotsForFoundEntriesOnly) {
 }
 
 TEST(SimpleCalc, SpeedFromTheTwoPoints) {
-    const SimpleOutcome r = simpleCalc({100, 360, 1100, 360, 2.0, 2.5}, {10, 1, 1.0f, 0});
+    const SimpleOutcome r = simpleCalc({100, 360, 1100, 360, 2.0, 2.5}, {10, 1, 1.0f, 0, {}, 1});
     ASSERT_TRUE(r.accepted());
     EXPECT_NEAR(r.speed, 2000 * 10 / 1280.0, 1e-4);
     EXPECT_EQ(r.speedUnit, " m/s");
@@ -203,8 +203,8 @@ TEST(SimpleCalc, SpeedFromTheTwoPoints) {
     EXPECT_EQ(r.midPos.at("ym"), store::Value(360));
     EXPECT_EQ(r.midPos.at("size"), store::Value(0));
 
-    EXPECT_EQ(simpleCalc({100, 360, 1100, 360, 2.0, 2.0}, {10, 1, 1.0f, 0}).refusal, Refusal::notFinite);
-    const SimpleOutcome noDistance = simpleCalc({100, 360, 1100, 360, 2.0, 2.5}, {0, 1, 1.0f, 0});
+    EXPECT_EQ(simpleCalc({100, 360, 1100, 360, 2.0, 2.0}, {10, 1, 1.0f, 0, {}, 1}).refusal, Refusal::notFinite);
+    const SimpleOutcome noDistance = simpleCalc({100, 360, 1100, 360, 2.0, 2.5}, {0, 1, 1.0f, 0, {}, 1});
     EXPECT_TRUE(noDistance.noDistance);
     EXPECT_EQ(noDistance.speed, 0);
 }

@@ -25,7 +25,7 @@ TEST(ResultDict, StoredFormKeepsEachKeysFormAndReadsBackWhole) {
     // A computed result, and one of awkward values: the smallest and largest, thirds, negative zero.
     BlobArray track;
     for (int i = 0; i < 12; ++i) track.push_back(blobFoundEntry(100 + 9.5 * i + 0.01 * i * i, 300 + i / 3.0, i / 120.0, 20));
-    const CalcOutcome calc = calcResult(track, std::nullopt, {25, 0.3048f, 0.9f, 2});
+    const CalcOutcome calc = calcResult(track, std::nullopt, {25, 0.3048f, 0.9f, 2, {}, 1});
     ASSERT_TRUE(calc.accepted());
     VideoResult awkward{std::numeric_limits<float>::denorm_min(),
                         1.0 / 3,

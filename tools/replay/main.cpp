@@ -6,8 +6,10 @@
 //     --points: each ended track's points, fit and refusal on stderr, one JSON object a line.
 //
 //   quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points
-//                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]
-//     Prints the result record as one JSON line, "speed" in m/s.
+//                        --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h] [--capture-fps FPS]
+//     Prints the result record as one JSON line, "speed" in m/s. The boxes are in the movie's own
+//     pixels, --in and --out on its own timeline; --capture-fps: the frame rate a slow-motion movie
+//     was filmed at, which its speeds are timed by.
 //
 //   quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]
 //     Prints one JSON line per Duroz I result, "speed" in m/s: {"speed", "unit", "points", "fromRight",

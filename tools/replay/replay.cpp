@@ -85,6 +85,7 @@ const char* usage() {
            "                           [--unit m/s|km/h|mph|knot] [--auto-reset] [--points]\n"
            "       quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points\n"
            "                            --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]\n"
+           "                            [--capture-fps FPS]\n"
            "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]\n"
            "       quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES\n"
            "                             [--unit m/s|km/h|mph|knot|s] [--auto-reset]\n";

@@ -18,6 +18,7 @@
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
 #include "work_folder.h"
+#include "video/movie_capture_rate.h"
 #include "video/setup_speed_v_form.h"
 #include "video/video_analysis.h"
 #include "video/video_records.h"
@@ -68,7 +69,8 @@ std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& 
     const char* names[] = {"--movie", "--distance", "--hfov", "--tracker", "--in", "--out", "--box"};
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const int which = indexOf(a, {"--movie", "--distance", "--hfov", "--tracker", "--in", "--out", "--box", "--box-out"});
+        const int which =
+            indexOf(a, {"--movie", "--distance", "--hfov", "--tracker", "--in", "--out", "--box", "--box-out", "--capture-fps"});
         if (which < 0) return fail("unknown argument \"" + a + "\"");
         if (i + 1 >= args.size()) return fail(a + " needs a value");
         const std::string& v = args[++i];
@@ -89,6 +91,11 @@ std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& 
                 o.tracker = indexOf(v, {"object", "blob", "points"});
                 if (o.tracker < 0) return fail("--tracker must be object, blob or points, not \"" + v + "\"");
                 break;
+            case 8:
+                if (!readNumber(v, n) || !video::isUsableCaptureRate(n))
+                    return fail("--capture-fps must be frames a second above 0, not \"" + v + "\"");
+                o.captureFps = n;
+                break;
             case 4:
             case 5:
                 if (!readNumber(v, n) || n < 0) return fail(a + " must be a time in seconds, not \"" + v + "\"");
@@ -96,7 +103,8 @@ std::optional<VideoOptions> parseVideoArguments(const std::vector<std::string>& 
                 break;
             default: {
                 const auto box = readBox(v);
-                if (!box) return fail(a + " must be x,y,w,h in frame pixels with w and h above 0, not \"" + v + "\"");
+                if (!box)
+                    return fail(a + " must be x,y,w,h in the movie's pixels with w and h above 0, not \"" + v + "\"");
                 if (which == 6)
                     o.box = *box;
                 else
@@ -140,7 +148,8 @@ VideoMeasurement measureVideo(const VideoOptions& options) {
     KeepResult kept(out);
     video::VideoAnalysis session(s);
     session.setObserver(&kept);
-    session.setMovie(options.movie, options.hfov);  // the movie's view angle, as the command gives it
+    // The movie's view angle and filming rate, as the command gives them.
+    session.setMovie(options.movie, options.hfov, options.captureFps);
     if (!session.open()) {
         out.error = "the movie cannot be analysed";
         return out;

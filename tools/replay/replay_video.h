@@ -14,9 +14,10 @@ struct VideoOptions {
     double distance = 0;  // metres
     double hfov = 0;      // degrees
     int tracker = 0;      // trackingMode: 0 object, 1 blob, 2 points
-    double in = 0, out = 0;  // seconds
-    video::FrameRect box;    // the rectangle at the in point, frame pixels
+    double in = 0, out = 0;  // seconds on the movie's timeline
+    video::FrameRect box;    // the rectangle at the in point, the movie's pixels
     std::optional<video::FrameRect> boxOut;  // and at the out point
+    std::optional<double> captureFps;        // the rate a slow-motion movie was filmed at
 };
 
 // `args` without the command name. None with *error set for anything that is not a full, valid

@@ -2,6 +2,10 @@
 
 #include "platform/media/av_support.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 extern "C" {
 #include <libavutil/parseutils.h>
 }
@@ -15,6 +19,15 @@ std::optional<std::chrono::system_clock::time_point> creationTimeOf(const AVDict
     if (!e || av_parse_time(&micros, e->value, 0) < 0) return std::nullopt;
     return std::chrono::system_clock::time_point(std::chrono::microseconds(micros));
 }
+std::optional<double> captureRateOf(const AVDictionary* metadata) {
+    const AVDictionaryEntry* e = av_dict_get(metadata, "com.android.capture.fps", nullptr, 0);
+    if (!e) return std::nullopt;
+    double fps = 0;
+    const auto [end, ec] = std::from_chars(e->value, e->value + std::strlen(e->value), fps);
+    if (ec != std::errc() || end == e->value || !std::isfinite(fps) || !(fps > 0)) return std::nullopt;
+    return fps;
+}
+
 // Whether the container's header alone gives all a probe tells: every stream (not one that shows
 // up later in the file), and the video track's picture size, rate and length. The stream
 // information would decode frames to learn the same, which costs a 4K movie a frame's decoding.
@@ -48,6 +61,8 @@ std::optional<MovieProbe> MovieProbe::read(const std::string& path, std::string*
     p.duration = av::durationOf(format.get(), video);
     p.creationTime = creationTimeOf(format->metadata);
     if (!p.creationTime && video) p.creationTime = creationTimeOf(video->metadata);
+    p.captureRate = captureRateOf(format->metadata);
+    if (!p.captureRate && video) p.captureRate = captureRateOf(video->metadata);
     return p;
 }
 

@@ -15,6 +15,9 @@ struct MovieProbe {
     int height = 0;
     double duration = 0;  // seconds; the first video track's, else the container's
     std::optional<std::chrono::system_clock::time_point> creationTime;
+    // The frame rate the pictures were filmed at, when the file states it apart from the rate it
+    // plays at (a slow-motion movie: "com.android.capture.fps" in its metadata).
+    std::optional<double> captureRate;
 
     // Reads the file's header. nullopt with a clear text in *error for a missing, empty,
     // unreadable or non-movie file. A movie without video opens (videoTracks 0).

@@ -17,7 +17,7 @@
 #include "platform/store/app_paths.h"
 #include "platform/ui/navigator.h"
 #include "video/screens/movie_view.h"
-#include "video/screens/view_angle_dialog.h"
+#include "video/screens/movie_figures_dialog.h"
 
 namespace video {
 
@@ -129,11 +129,14 @@ void analyzeSpeedV::buildView() {
     newVideoBtn = button("Back", [this] { newVideo(); });
     setupBtn = button("SET UP", [this] { showSetup(); });
     viewAngleBtn = button("", [this] { askViewAngle(); });
-    viewAngleBtn->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; font-weight: normal;"
-                                               " text-decoration: underline; }"));
+    captureRateBtn = button("", [this] { askCaptureRate(); });
+    for (QPushButton* b : {viewAngleBtn.data(), captureRateBtn.data()})
+        b->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; font-weight: normal;"
+                                        " text-decoration: underline; }"));
     left->addWidget(newVideoBtn);
     left->addWidget(setupBtn);
     left->addWidget(viewAngleBtn);
+    left->addWidget(captureRateBtn);
     left->addStretch();
     bottom->addLayout(left, 1);
 
@@ -214,8 +217,19 @@ void analyzeSpeedV::newVideo() {
 void analyzeSpeedV::showSetup() { showScene("setupSpeedV"); }
 
 void analyzeSpeedV::askViewAngle() {
-    ViewAngleDialog::ask(this, analysedViewAngleQuestion(session_.viewAngle(), session_.view().viewAngleKnown),
-                         [this](double degrees) { session_.setViewAngle(degrees); });
+    MovieFiguresDialog::ask(this, analysedViewAngleQuestion(session_.viewAngle(), session_.view().viewAngleKnown),
+                            std::nullopt, [this](const MovieFigures& figures) {
+                                if (figures.viewAngle) session_.setViewAngle(*figures.viewAngle);
+                            });
+}
+
+void analyzeSpeedV::askCaptureRate() {
+    const std::optional<double> kept =
+        session_.captureRateKept() ? std::optional<double>(session_.captureRate()) : std::nullopt;
+    MovieFiguresDialog::ask(this, std::nullopt, captureRateQuestion(kept, std::nullopt, session_.baseFPS()),
+                            [this](const MovieFigures& figures) {
+                                if (figures.captureRate) session_.setCaptureRate(*figures.captureRate);
+                            });
 }
 
 void analyzeSpeedV::showResults() {
@@ -241,6 +255,7 @@ void analyzeSpeedV::viewChanged(const AnalysisView& v) {
     trackStack->setVisible(!v.resultButtons);
     resultStack->setVisible(v.resultButtons);
     resultBtn->setVisible(v.resultsShown);
+    videoView->setFrameSize(v.frame);
     videoView->setTrackRect(v.trackRect);
     videoView->setTrackRectShown(v.trackRectShown);
     videoView->setGesturesEnabled(v.trackRectMovable);
@@ -263,6 +278,10 @@ void analyzeSpeedV::viewChanged(const AnalysisView& v) {
     viewAngleBtn->setToolTip(v.viewAngleKnown ? QStringLiteral("The movie's view angle: change it")
                                               : QStringLiteral("The movie keeps no view angle: the one set for this "
                                                                "computer's camera is used. Set the movie's"));
+    captureRateBtn->setText(QStringLiteral("Filmed at ") + q(v.captureRate) +
+                            (v.slowMotion ? QStringLiteral(" (slow motion)") : QString()));
+    captureRateBtn->setToolTip(QStringLiteral("The frame rate the movie was filmed at, which its speeds are "
+                                              "measured with: change it"));
     saveVideoBtn->setEnabled(!v.saved && !v.saving);
     saveVideoBtn->setText(v.saved ? QStringLiteral("SAVED") : QStringLiteral("SAVE"));
 }

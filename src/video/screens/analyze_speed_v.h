@@ -51,6 +51,7 @@ public:
     void showResults();           // RESULTS: "showResultsV"
     void showSetup();             // SET UP
     void askViewAngle();          // the view-angle button: the movie's angle, to change
+    void askCaptureRate();        // the filming-rate button: the rate the movie was filmed at, to change
     void backAction() override { newVideo(); }
 
     // The movie shows the frame that covers `t`, as the slider does.
@@ -62,7 +63,8 @@ public:
     QPointer<MovieView> videoView;
     QPointer<QSlider> videoSlider;
     QPointer<QPushButton> stepBackBtn, stepForwardBtn;
-    QPointer<QPushButton> processBtn, resetBtn, resultBtn, saveVideoBtn, setupBtn, newVideoBtn, viewAngleBtn;
+    QPointer<QPushButton> processBtn, resetBtn, resultBtn, saveVideoBtn, setupBtn, newVideoBtn, viewAngleBtn,
+        captureRateBtn;
     QPointer<QLabel> speedLabel, speedUnitLabel;
     QPointer<QLabel> hintLabel;  // what to do next
     QPointer<QWidget> trackStack, resultStack;

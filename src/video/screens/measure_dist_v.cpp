@@ -118,11 +118,13 @@ void measureDistV::firstLayout() {
     msize = firstCaliper(midPos_);
     mblobX = static_cast<float>(width()) / 2;
     mblobY = static_cast<float>(height()) / 2 - 20;
-    frame_ = measureFrame(width(), height(), midPos_, 1);
     const auto dir = temporaryDir_ ? temporaryDir_ : store::AppPaths::temporaryDir();
     std::string error;
     if (auto picture = dir ? image::readJpegFile(*dir / kMidImageFile, &error) : std::nullopt) picture_ = std::move(*picture);
     else qlog::line("measureDistV: no mid frame: " + error);
+    // The mid frame is the movie's, in its own size.
+    if (!picture_.isNull()) movieFrame_ = {picture_.width(), picture_.height()};
+    frame_ = measureFrame(width(), height(), midPos_, 1, movieFrame_);
     measureCalc();
 }
 
@@ -130,7 +132,7 @@ int measureDistV::zoom() const { return 1 << std::clamp(zoomMeasureBtn->selected
 
 void measureDistV::zoomaMeasure() {
     // The object's centre stays under the middle of the screen; the caliper keeps its length.
-    frame_ = measureFrame(width(), height(), midPos_, zoom());
+    frame_ = measureFrame(width(), height(), midPos_, zoom(), movieFrame_);
     measureCalc();
 }
 
@@ -138,7 +140,8 @@ void measureDistV::measureCalc() {
     update();
     if (!(insize > 0)) return;
     const auto distance =
-        caliperDistance(insize, zoom(), kit::programDefaults().floatValue(kCurrFovKey), msize, distUnit);
+        caliperDistance(insize, zoom(), kit::programDefaults().floatValue(kCurrFovKey), msize, distUnit,
+                        movieFrame_.width);
     if (!distance) return;
     measured_ = *distance;
     measureDist->setText(QString::fromStdString(distanceText(*distance, distUnit)));

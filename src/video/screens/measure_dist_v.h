@@ -75,6 +75,7 @@ private:
     kit::controllerKit kit_;
     QImage picture_;
     FrameRect frame_;
+    FrameSize movieFrame_;  // the mid frame's size; a recording's without one
     std::optional<MidPos> midPos_;
     std::optional<double> measured_;  // the last distance computed, for storing
     std::optional<std::filesystem::path> temporaryDir_;

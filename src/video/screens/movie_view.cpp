@@ -17,6 +17,12 @@ MovieView::MovieView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(320, 180);
 }
 
+void MovieView::setFrameSize(FrameSize frame) {
+    frame_ = frame;
+    rect_ = clampTrackRect(rect_, frame_);
+    update();
+}
+
 void MovieView::setPicture(QImage picture) {
     picture_ = std::move(picture);
     update();
@@ -30,7 +36,7 @@ void MovieView::setTrack(TrackDrawing drawing) {
 void MovieView::clearTrack() { setTrack({}); }
 
 void MovieView::setTrackRect(const FrameRect& r) {
-    rect_ = clampTrackRect(r);
+    rect_ = clampTrackRect(r, frame_);
     update();
 }
 
@@ -40,7 +46,7 @@ void MovieView::setTrackRectShown(bool shown) {
 }
 
 QRectF MovieView::videoRect() const {
-    const double aspect = double(kFrameWidth) / kFrameHeight;
+    const double aspect = double(frame_.width) / frame_.height;
     double w = width(), h = w / aspect;
     if (h > height()) {
         h = height();
@@ -51,7 +57,7 @@ QRectF MovieView::videoRect() const {
 
 double MovieView::videoScale() const {
     const QRectF v = videoRect();
-    return v.width() > 0 ? kFrameWidth / v.width() : 1;
+    return v.width() > 0 ? frame_.width / v.width() : 1;
 }
 
 void MovieView::dragBy(double dx, double dy) {

@@ -15,11 +15,14 @@ class MovieView final : public QWidget {
 public:
     explicit MovieView(QWidget* parent = nullptr);
 
+    // The movie's picture size: the rectangle's and the track's pixels, and the shape drawn.
+    void setFrameSize(FrameSize frame);
+    FrameSize frameSize() const { return frame_; }
     void setPicture(QImage picture);
     void setTrack(TrackDrawing drawing);
     void clearTrack();
 
-    // The rectangle, in frame pixels; always kept within clampTrackRect's limits.
+    // The rectangle, in the movie's pixels; always kept within clampTrackRect's limits.
     void setTrackRect(const FrameRect& r);
     const FrameRect& trackRect() const { return rect_; }
     void setTrackRectShown(bool shown);
@@ -51,7 +54,8 @@ protected:
 private:
     QImage picture_;
     TrackDrawing track_;
-    FrameRect rect_ = startTrackRect();
+    FrameSize frame_;
+    FrameRect rect_ = startTrackRect(frame_);
     bool rectShown_ = false;
     bool gestures_ = false;
     bool dragging_ = false;

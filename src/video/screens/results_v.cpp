@@ -191,7 +191,7 @@ void resultsV::exportResults() {
         return;
     }
     const kit::CsvFormat format = exportFormat(stored);
-    const std::string text = trackingExport(lines_, handover_.blobArray, defaults.floatValue(kCurrFovKey), unit, format);
+    const std::string text = trackingExport(lines_, handover_.blobArray, handover_.frame, defaults.floatValue(kCurrFovKey), unit, format);
     kit::writeResultsFile(this, text, trackingFileName(format),
                           exportFolder());
 }

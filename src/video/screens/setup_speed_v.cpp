@@ -66,15 +66,23 @@ void setupSpeedV::viewDidLoad() {
     addRow(table, QStringLiteral("Distance"), distBox, 21);
     connect(distField, &QLineEdit::returnPressed, distField, [field = distField] { field->clearFocus(); });
 
-    auto* angleBox = new QWidget;
-    auto* angleLayout = new QHBoxLayout(angleBox);
-    angleLayout->setContentsMargins(0, 0, 0, 0);
-    viewAngleField = new QLineEdit(angleBox);
-    viewAngleField->setPlaceholderText(QStringLiteral("degrees"));
-    angleLayout->addWidget(viewAngleField, 1);
-    angleLayout->addWidget(new QLabel(QStringLiteral("\u00b0 across the picture"), angleBox));
-    addRow(table, QStringLiteral("View angle of the movie"), angleBox, 25);
-    connect(viewAngleField, &QLineEdit::returnPressed, viewAngleField, [field = viewAngleField] { field->clearFocus(); });
+    // A figure of the movie's: a field with its unit after it.
+    auto figureRow = [&](const QString& caption, const QString& placeholder, const QString& unit, int infoTag) {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* field = new QLineEdit(box);
+        field->setPlaceholderText(placeholder);
+        layout->addWidget(field, 1);
+        layout->addWidget(new QLabel(unit, box));
+        addRow(table, caption, box, infoTag);
+        connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+        return field;
+    };
+    viewAngleField = figureRow(QStringLiteral("View angle of the movie"), QStringLiteral("degrees"),
+                               QStringLiteral("\u00b0 across the picture"), 25);
+    captureRateField = figureRow(QStringLiteral("Frame rate the movie was filmed at"), QStringLiteral("frames a second"),
+                                 QStringLiteral("fps (slow motion: the camera's rate)"), 0);
 
     measureBtn = new QPushButton(QStringLiteral("Measure size"));
     connect(measureBtn, &QPushButton::clicked, this, [this] { showScene("measureDistV"); });
@@ -136,6 +144,10 @@ void setupSpeedV::viewWillAppear() {
     loadedViewAngle_ = QString::fromStdString(
         viewAngleFieldText(kit::viewAngleOf(kit::programDefaults().floatValue(kCurrFovKey))));
     viewAngleField->setText(loadedViewAngle_);
+    // And "captureFPS" the rate it was filmed at.
+    loadedCaptureRate_ =
+        QString::fromStdString(captureRateFieldText(kit::programDefaults().floatValue(kCaptureFpsKey)));
+    captureRateField->setText(loadedCaptureRate_);
 }
 
 int setupSpeedV::heightForRow(int rowTag) const { return setupRowHeight(rowTag, trackingModeBtn->selectedSegmentIndex()); }
@@ -164,6 +176,9 @@ void setupSpeedV::goBack() {
     if (viewAngleField->text() != loadedViewAngle_)
         if (const auto angle = typedViewAngle(viewAngleField->text().toStdString()))
             defaults.set(kCurrFovKey, store::Value(static_cast<float>(kit::fovFactor(*angle, 1))));
+    if (captureRateField->text() != loadedCaptureRate_)
+        if (const auto rate = typedCaptureRate(captureRateField->text().toStdString()))
+            defaults.set(kCaptureFpsKey, store::Value(static_cast<float>(*rate)));
     defaults.set(kit::kSetupExportKey,
                  store::Value(kit::setupExportRecord({decimalBtn->selectedSegmentIndex(), separatorBtn->selectedSegmentIndex(),
                                                  encloseBtn->selectedSegmentIndex(),

@@ -28,7 +28,7 @@ public:
     // Outlets.
     QPointer<ui::SegmentedControl> speedBar, unitBar, trackingModeBtn, confidenceBtn;
     QPointer<ui::SegmentedControl> decimalBtn, separatorBtn, encloseBtn, extensionBtn;
-    QPointer<QLineEdit> distField, viewAngleField;
+    QPointer<QLineEdit> distField, viewAngleField, captureRateField;
     QPointer<QPushButton> measureBtn;
 
     // Stores the three records and pops the screen.
@@ -51,6 +51,7 @@ private:
     kit::controllerKit kit_;
     float loadedDistance_ = 0;
     QString loadedViewAngle_;
+    QString loadedCaptureRate_;
     kit::TaggedRows rows_;
 };
 

@@ -17,7 +17,8 @@
 #include "platform/ui/navigator.h"
 #include "video/movie_handover.h"
 #include "video/movie_view_angle.h"
-#include "video/screens/view_angle_dialog.h"
+#include "platform/media/movie_probe.h"
+#include "video/movie_checks.h"
 #include "video/video_records.h"
 
 namespace video {
@@ -164,18 +165,33 @@ void videoListV::deleteRow(int row) {
 void videoListV::importMovie() {
     const auto source = services_.chooseMovie(this);
     if (!source) return;
-    // The movie is measured with the view angle of the camera that made it: asked for now.
-    const ViewAngleQuestion question = importViewAngleQuestion(readMovieViewAngle(*source), services_.cameraViewAngle);
-    ViewAngleDialog::ask(this, question, [this, source = *source](double degrees) { importWithViewAngle(source, degrees); });
+    // A movie that cannot be measured is refused before anything is asked about it.
+    std::string why;
+    const auto probe = media::MovieProbe::read(source->string(), &why);
+    if (probe) why = measurableProblem(*probe);
+    if (!why.empty()) {
+        importFailed("\"" + source->filename().string() + "\" cannot be measured: " + why);
+        return;
+    }
+    // The movie is measured with the view angle of the camera that made it and the rate it filmed
+    // at: asked for now.
+    MovieFiguresDialog::ask(
+        this, importViewAngleQuestion(readMovieViewAngle(*source), services_.cameraViewAngle),
+        captureRateQuestion(readMovieCaptureRate(*source), probe->captureRate, probe->frameRate),
+        [this, source = *source](const MovieFigures& figures) { importWith(source, figures); });
 }
 
-void videoListV::importWithViewAngle(const std::filesystem::path& source, double degrees) {
+void videoListV::importFailed(const std::string& why) {
+    QString sentence = QString::fromStdString(why);
+    if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
+    kit::showTranslatableAlert(this, QStringLiteral("Import failed"), sentence, false);
+}
+
+void videoListV::importWith(const std::filesystem::path& source, const MovieFigures& figures) {
     std::string error;
-    const auto copy = video::importMovie(source, services_.documents, degrees, &error);
+    const auto copy = video::importMovie(source, services_.documents, figures.viewAngle, &error, figures.captureRate);
     if (!copy) {
-        QString sentence = QString::fromStdString(error);
-        if (!sentence.isEmpty()) sentence[0] = sentence[0].toUpper();
-        kit::showTranslatableAlert(this, QStringLiteral("Import failed"), sentence, false);
+        importFailed(error);
         return;
     }
     // Listed by the name the user knows it by; without it, by its date alone.

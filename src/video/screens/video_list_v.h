@@ -9,6 +9,7 @@
 
 #include "platform/ui/screen.h"
 #include "video/saved_videos.h"
+#include "video/screens/movie_figures_dialog.h"
 
 class QLabel;
 class QListWidget;
@@ -47,7 +48,7 @@ public:
     void editList();                       // EDIT / DONE
     void selectRow(int row);               // opens the analysis of that video
     void deleteRow(int row);               // in delete mode
-    void importMovie();                    // IMPORT: the movie, then its view angle
+    void importMovie();                    // IMPORT: the movie, then its view angle and filming rate
     QString rowText(int row) const;
     bool isDeleteButtonShown(int row) const;
 
@@ -58,7 +59,8 @@ protected:
 private:
     void loadList();
     void reloadTable();
-    void importWithViewAngle(const std::filesystem::path& source, double degrees);
+    void importWith(const std::filesystem::path& source, const MovieFigures& figures);
+    void importFailed(const std::string& why);
 
     Services services_;
     std::vector<SavedVideo> videoArray_;

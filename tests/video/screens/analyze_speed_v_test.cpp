@@ -19,7 +19,7 @@
 #include "video/screens/analyze_speed_v.h"
 #include "video/screens/setup_speed_v.h"
 #include "video/screens/video_list_v.h"
-#include "video/screens/view_angle_dialog.h"
+#include "video/screens/movie_figures_dialog.h"
 #include "video/screens/movie_view.h"
 #include "video/screens/results_v.h"
 #include "video/setup_speed_v_form.h"
@@ -214,7 +214,7 @@ TEST_F(AnalyzeSpeedVTest, TheInPointTakesTheRectangleAsSizedWithTheWheel) {
                       false);
     QCoreApplication::sendEvent(view, &wheel);
     const FrameRect shown = view->trackRect();
-    ASSERT_GT(shown.w, startTrackRect().w * 1.3);
+    ASSERT_GT(shown.w, startTrackRect(FrameSize{}).w * 1.3);
     screen->setPoint();
     ASSERT_TRUE(screen->points().hasIn);
     EXPECT_EQ(screen->points().startW, static_cast<int>(shown.w));
@@ -419,12 +419,12 @@ TEST_F(AnalyzeSpeedVTest, TheBlobTrackersResultWithItsTrack) {
     settle();
     EXPECT_FALSE(screen->isTracking());
     EXPECT_NEAR(screen->resultDict().speed, 2 * first, 1e-3);
-    // A reset goes back to the in frame with no points.
+    // A reset goes back to the frame the user marked, with no points.
     screen->resetPoints();
     EXPECT_FALSE(screen->points().hasIn);
     EXPECT_TRUE(screen->blobArray().empty());
     EXPECT_EQ(screen->processBtn->text(), "SET IN POINT");
-    EXPECT_NEAR(screen->currentTime(), 0.1 - 1 / 240.0, 1e-9);
+    EXPECT_NEAR(screen->currentTime(), 0.1, 1e-9);
 }
 
 // A movie is measured with its own view angle, not the one of whatever camera was present last:
@@ -451,7 +451,7 @@ TEST_F(AnalyzeSpeedVTest, AMovieIsMeasuredWithItsOwnViewAngle) {
                                       }}));
     list->importMovie();
     settle();
-    auto* question = list->findChild<ViewAngleDialog*>();
+    auto* question = list->findChild<MovieFiguresDialog*>();
     ASSERT_NE(question, nullptr);
     EXPECT_DOUBLE_EQ(question->angleField()->value(), 64);
     question->accept();
@@ -502,7 +502,7 @@ TEST_F(AnalyzeSpeedVTest, AMovieIsMeasuredWithItsOwnViewAngle) {
     // And back on the screen itself.
     screen->askViewAngle();
     settle();
-    question = screen->findChild<ViewAngleDialog*>();
+    question = screen->findChild<MovieFiguresDialog*>();
     ASSERT_NE(question, nullptr);
     EXPECT_DOUBLE_EQ(question->angleField()->value(), 60);
     question->angleField()->setValue(64);
@@ -514,6 +514,80 @@ TEST_F(AnalyzeSpeedVTest, AMovieIsMeasuredWithItsOwnViewAngle) {
     grab("analyzeSpeedV_view_angle.png");
     unsetenv("QUORVEX_FOV_WIDE");
     settings::reloadPlatform();
+}
+
+// A new user's slow-motion movie of its own size: a 240 fps filming of a box at 5 px a frame,
+// stored at 29.97 fps and 640 x 480. The import asks the rate it was filmed at, filled in with the
+// rate it plays at; the analysis shows the movie's own picture and the rate, and measures the
+// filming's speed across the movie's own width (it refused the size, and the rate read -87 %). A
+// movie too small to measure is refused at the import with its reason.
+TEST_F(AnalyzeSpeedVTest, ASlowMotionMovieOfItsOwnSizeIsImportedAndMeasured) {
+    setMode(0);
+    videotest::SpeedClip clip;
+    clip.width = 640;
+    clip.height = 480;
+    clip.rate = 29.97;
+    clip.speed = 150;
+    clip.startX = 60;
+    clip.y = 240;
+    clip.size = 32;
+    clip.shape = videotest::Shape::box;
+    clip.seconds = 3.2;
+    const double truth = 150 * (240 / 29.97) * 10 / 640;  // m/s: 640 px are 10 m
+
+    fs::path chosen = videotest::clipFile(clip);
+    auto* list = push(new videoListV({dir / "documents", [&](QWidget*) { return std::optional<fs::path>(chosen); }}));
+    list->importMovie();
+    settle();
+    auto* question = list->findChild<MovieFiguresDialog*>();
+    ASSERT_NE(question, nullptr);
+    ASSERT_NE(question->rateField(), nullptr);
+    EXPECT_NEAR(question->rateField()->value(), 29.97, 1e-9);
+    EXPECT_NE(question->rateMessageLabel()->text().indexOf("the rate the movie plays at"), -1);
+    if (const char* out = std::getenv("SCREENSHOT_DIR"))  // a window of its own
+        question->grab().save(QString::fromStdString((fs::path(out) / "videoListV_import_slow_motion.png").string()));
+    question->angleField()->setValue(kit::viewAngleOf(1));
+    question->rateField()->setValue(240);
+    question->accept();
+    settle();
+    testenv::deleteLaterNow();
+    ASSERT_EQ(list->videoArray().size(), 1u);
+    const fs::path movie = list->videoArray()[0].url;
+
+    // A 16 x 16 movie is refused before anything is asked.
+    chosen = dir / "tiny.mov";
+    fixtures::writeSizedMovie(chosen.string(), 16, 16, 10, fixtures::Subsampling::yuv420);
+    list->importMovie();
+    settle();
+    EXPECT_EQ(list->findChild<MovieFiguresDialog*>(), nullptr);
+    ASSERT_EQ(alerts.presented().size(), 1u);
+    EXPECT_EQ(alerts.presented().front().alert.title, "Import failed");
+    const auto& said = alerts.presented().front().alert.message;
+    ASSERT_TRUE(said);
+    EXPECT_NE(said->text.indexOf("too small"), -1) << said->text.toStdString();
+    EXPECT_EQ(list->videoArray().size(), 1u);
+    navigator()->pop();
+    settle();
+    testenv::deleteLaterNow();
+
+    analyzeSpeedV* screen = open(movie);
+    EXPECT_EQ(screen->captureRateBtn->text(), "Filmed at 240 fps (slow motion)");
+    EXPECT_EQ(screen->videoView->frameSize(), (FrameSize{640, 480}));
+    measure(screen, clip, 0.2, 3.0);
+    ASSERT_TRUE(waitForResult());
+    ASSERT_TRUE(results[0].accepted);
+    std::printf("640 x 480 at 29.97 fps filmed at 240: %.2f m/s for %.2f\n", screen->resultDict().speed, truth);
+    EXPECT_NEAR(screen->resultDict().speed, truth, 0.02 * truth);
+    grab("analyzeSpeedV_slow_motion_640x480.png");
+
+    screen->showSetup();
+    settle();
+    auto* setup = top<setupSpeedV>();
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->captureRateField->text(), "240");
+    grab("setupSpeedV_capture_rate.png");
+    setup->goBack();
+    settle();
 }
 
 }  // namespace

@@ -102,6 +102,33 @@ TEST(ReplayVideoRefusal, SaysWhyOnItsLine) {
     EXPECT_EQ(r.lines[0].value("refused", ""), "The object was found in fewer than 4 frames.") << r.lines[0].dump();
 }
 
+// A 640 x 480 movie of a 240 fps filming stored at 29.97 fps: the boxes in its own pixels, the
+// times on its own timeline, the speed timed by the filming (--capture-fps) across its own width.
+TEST(ReplayVideoSizes, TakesTheMoviesOwnPixelsAndFilmingRate) {
+    videotest::SpeedClip clip;
+    clip.width = 640;
+    clip.height = 480;
+    clip.rate = 29.97;
+    clip.speed = 150;  // 5 px a frame
+    clip.startX = 60;
+    clip.y = 240;
+    clip.size = 32;
+    clip.shape = videotest::Shape::box;
+    clip.seconds = 3.2;
+    const double in = 0.2, out = 3.0;
+    const double expected = 150 * (240 / 29.97) * 10 / 640;  // m/s
+    for (const char* tracker : {"object", "points"}) {
+        SCOPED_TRACE(tracker);
+        const ToolRun r = replay({"video", "--movie", videotest::clipFile(clip), "--distance", "10", "--hfov", kUnitFov,
+                                  "--tracker", tracker, "--in", std::to_string(in), "--out", std::to_string(out),
+                                  "--box", box(clip.xAt(in), clip.y, 44), "--box-out", box(clip.xAt(out), clip.y, 44),
+                                  "--capture-fps", "240"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.lines.size(), 1u) << r.err;
+        EXPECT_NEAR(r.lines[0].at("speed").get<double>(), expected, 0.01 * expected) << r.lines[0].dump();
+    }
+}
+
 TEST(ReplayVideoExits, BadArgumentsGiveTheUsage) {
     videotest::SpeedClip clip;
     clip.seconds = 0.5;
@@ -119,7 +146,7 @@ TEST(ReplayVideoExits, BadArgumentsGiveTheUsage) {
         {"--tracker", "magic"},   {"--tracker", nullptr},  {"--in", "-0.1"},        {"--out", "0.1"},
         {"--box", "1,2,3"},       {"--box", "1,2,0,4"},    {"--box", "a,b,c,d"},    {"--box", nullptr},
         {"--tracker", "blob"},    {"--tracker", "points"},  // no --box-out
-        {"--speed", "3"},
+        {"--speed", "3"},         {"--capture-fps", "0"},   {"--capture-fps", "fast"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args;

@@ -13,7 +13,7 @@
 #include "video/saved_videos.h"
 #include "video/movie_view_angle.h"
 #include "video/screens/video_list_v.h"
-#include "video/screens/view_angle_dialog.h"
+#include "video/screens/movie_figures_dialog.h"
 #include "video/video_records.h"
 #include "support/qt_events.h"
 #include "support/test_env.h"
@@ -72,7 +72,7 @@ protected:
     static void importAnswering(videoListV* list, std::optional<double> degrees = 64) {
         list->importMovie();
         settle();
-        auto* question = list->findChild<ViewAngleDialog*>();
+        auto* question = list->findChild<MovieFiguresDialog*>();
         if (question == nullptr) return;
         if (degrees) {
             question->angleField()->setValue(*degrees);
@@ -182,7 +182,7 @@ TEST_F(VideoListVTest, ImportAsksForTheMoviesViewAngleAndKeepsIt) {
 
     list->importMovie();
     settle();
-    auto* question = list->findChild<ViewAngleDialog*>();
+    auto* question = list->findChild<MovieFiguresDialog*>();
     ASSERT_NE(question, nullptr);
     EXPECT_DOUBLE_EQ(question->angleField()->value(), 64);
     const std::string words = question->messageLabel()->text().toStdString();
@@ -204,7 +204,7 @@ TEST_F(VideoListVTest, ImportAsksForTheMoviesViewAngleAndKeepsIt) {
     chosen = copy;
     list->importMovie();
     settle();
-    question = list->findChild<ViewAngleDialog*>();
+    question = list->findChild<MovieFiguresDialog*>();
     ASSERT_NE(question, nullptr);
     EXPECT_DOUBLE_EQ(question->angleField()->value(), 70.5);
     question->reject();
