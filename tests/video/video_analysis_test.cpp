@@ -584,6 +584,23 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The in point typed with fewer digits than its frame's time (0.37083 for 89 / 240 s) is on the
+// frame the user saw: the blob tracker compares with the frame before it.
+TEST_F(VideoAnalysisTest, AnInPointBetweenTwoFrameTimesIsTheNearerFrame) {
+    videotest::SpeedClip clip = videotest::ballEnteringFast();
+    setMode(1);
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    ASSERT_TRUE(a.isLoaded());
+    for (const double typed : {0.37083, 0.3708}) {
+        a.seekTo(typed);
+        EXPECT_DOUBLE_EQ(a.currentTime(), 89 / 240.0) << typed;
+    }
+    a.dragTrackRect(on(clip, 89 / 240.0));
+    a.setPoint();
+    EXPECT_DOUBLE_EQ(a.points().markedInTime, 89 / 240.0);
+    EXPECT_DOUBLE_EQ(a.points().inTime, 88 / 240.0);
+}
+
 // A run that gives no speed says why: in the result, and in the alert the screen shows. The object
 // tracker's box starts over the frame's edge, which stops the run at its first frame.
 TEST_F(VideoAnalysisTest, ARefusedSpeedSaysWhy) {
