@@ -159,7 +159,7 @@ private:
         // The window: the look where the last motion puts it, grown on every side by the margin;
         // before the object has moved, far enough for a large step.
         const double side = std::max(look_.width, look_.height) * scale_;
-        const double reach = moved_ ? std::max({0.5 * side, 0.75 * std::hypot(motion_.x, motion_.y), 16.0})
+        const double reach = moved_ ? std::max({0.25 * side, 0.5 * std::hypot(motion_.x, motion_.y), 12.0})
                                     : std::max(1.5 * std::max(size_.width, size_.height), kFirstReach);
         const int margin = static_cast<int>(std::ceil(reach / scale_));
         const cv::Point corner = lookCorner(centre_ + motion_);
