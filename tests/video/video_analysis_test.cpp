@@ -535,6 +535,9 @@ struct KnownSpeedCase {
     double side;       // the rectangle the user draws round the object
     double tolerance;  // part of the speed
     double inOffset = 0, outOffset = 0;  // the rectangle this far along x off the object's centre
+    // A busy scene (as the video sweep's busy clips): colour noise, posts and a dark band, the
+    // ball dark with a light seam, sensor noise, a 4 ms exposure and H.264.
+    bool busy = false;
 };
 
 void PrintTo(const KnownSpeedCase& c, std::ostream* os) { *os << c.name; }
@@ -552,6 +555,14 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     clip.shape = c.shape;
     clip.seed = c.seed;
     clip.seconds = c.outFrame / c.rate + 0.25;
+    if (c.busy) {
+        clip.busy = true;
+        clip.sceneSeed = int(c.seed);
+        clip.posts = 5;
+        clip.exposure = 0.004;
+        clip.h264 = true;
+        clip.quality = 76;
+    }
     setMode(c.mode);
     VideoAnalysis& a = open(videotest::clipFile(clip));
     ASSERT_TRUE(a.isLoaded());
@@ -581,7 +592,10 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"blobMarkedRoughly", 1, 240, 3000, -26, 360, 48, videotest::Shape::disc, 604, 9, 69, 60, 0.02, -40, 0},
         KnownSpeedCase{"pointsOver21Frames", 2, 120, 3600, -26, 492, 48, videotest::Shape::box, 15, 5, 26, 128, 0.005},
         KnownSpeedCase{"pointsOver60Frames", 2, 240, 3000, -14, 360, 24, videotest::Shape::disc, 100, 1, 61, 36, 0.005},
-        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02}),
+        KnownSpeedCase{"object", 0, 240, 1800, -26, 352, 48, videotest::Shape::box, 27, 26, 131, 90, 0.02},
+        KnownSpeedCase{"objectLooseOnABusyScene", 0, 120, 900, -57, 324, 110, videotest::Shape::disc, 700, 23, 130, 150,
+                       0.02, 0, 0, true},
+        KnownSpeedCase{"objectSteps63PxAFrame", 0, 30, 1890, -14, 360, 24, videotest::Shape::disc, 728, 1, 16, 24, 0.02}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The in point typed with fewer digits than its frame's time (0.37083 for 89 / 240 s) is on the
