@@ -286,26 +286,45 @@ BENCHMARK(TemplateUpdate)->Args({1, 48})->Args({1, 110})->Unit(benchmark::kMicro
 // processor times (all threads).
 constexpr double kSpanIn = 0.2, kSpan = 2.5;
 
-const std::string& spanClipPath() {
-    static const std::string path = [] {
-        clips::SpeedClip c = benchClip();
-        c.seconds = kSpanIn + kSpan + 0.1;  // the run stops 0.1 s before the end
-        c.size = 48;
-        c.startX = 100;
-        c.speed = 400;
-        const auto file = std::filesystem::temp_directory_path() / ("video-bench-span-" + std::to_string(getpid()) + ".mov");
+// The clip of the span: a 48 px ball on the plain scene, or (busy) a 110 px dark ball over a busy
+// scene in H.264, as the video sweep's busy clips are.
+clips::SpeedClip spanClip(bool busy) {
+    clips::SpeedClip c = benchClip();
+    c.seconds = kSpanIn + kSpan + 0.1;  // the run stops 0.1 s before the end
+    c.size = busy ? 110 : 48;
+    c.startX = 100;
+    c.speed = 400;
+    if (busy) {
+        c.busy = true;
+        c.sceneSeed = 3;
+        c.posts = 5;
+        c.exposure = 0.004;
+        c.h264 = true;
+        c.quality = 76;
+    }
+    return c;
+}
+
+// Written when first asked for; empty when it cannot be written. Removed at the end.
+std::string spanClipPaths[2];
+bool spanClipTried[2] = {};
+
+const std::string& spanClipPath(bool busy) {
+    if (!spanClipTried[busy]) {
+        spanClipTried[busy] = true;
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("video-bench-span-" + std::to_string(getpid()) + (busy ? "-busy" : "") + ".mov");
         std::string error;
-        if (!clips::writeSpeedClip(file.string(), c, &error)) return std::string();
-        return file.string();
-    }();
-    return path;
+        if (clips::writeSpeedClip(file.string(), spanClip(busy), &error)) spanClipPaths[busy] = file.string();
+    }
+    return spanClipPaths[busy];
 }
 
 struct RemoveSpanClip {
-    bool made = false;
     ~RemoveSpanClip() {
         std::error_code ec;
-        if (made && !spanClipPath().empty()) std::filesystem::remove(spanClipPath(), ec);
+        for (const std::string& path : spanClipPaths)
+            if (!path.empty()) std::filesystem::remove(path, ec);
     }
 } removeSpanClip;
 
@@ -319,8 +338,8 @@ double processSeconds() {
 
 void ObjectTrackerRunVsDecode(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
-    removeSpanClip.made = true;
-    const std::string& file = spanClipPath();
+    const bool busy = state.range(3) == 1;
+    const std::string& file = spanClipPath(busy);
     if (file.empty()) return state.SkipWithError("the clip cannot be written");
     const int threads = static_cast<int>(state.range(0));
     const bool everyFrame = state.range(1) == 0;
@@ -332,7 +351,9 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     in.inTime = kSpanIn;
     in.outTime = everyFrame ? 0 : kSpanIn + kSpan;
     const double x = 100 + 400 * kSpanIn;
-    in.bBox = {x - 28, 360 - 28, 56, 56};
+    // A snug rectangle round the plain scene's ball; one 40 px loose round the busy scene's.
+    const double half = busy ? 95 : 28;
+    in.bBox = {x - half, 360 - half, 2 * half, 2 * half};
     std::vector<double> ratios, runs, decodes, cpuRatios;
     size_t tracked = 0, decoded = 0;
     for (auto _ : state) {
@@ -371,14 +392,16 @@ void ObjectTrackerRunVsDecode(benchmark::State& state) {
     state.counters["frames"] = double(decoded);
     state.counters["tracked"] = double(tracked);
     state.SetLabel(std::string(threads == 1 ? "one core, " : "OpenCV's threads, ") +
-                   (everyFrame ? "every frame" : "with an out point") + (csrt ? ", CSRT" : ""));
+                   (everyFrame ? "every frame" : "with an out point") + (csrt ? ", CSRT" : "") +
+                   (busy ? ", busy scene, loose rectangle" : ""));
 }
 BENCHMARK(ObjectTrackerRunVsDecode)
-    ->Args({1, 0, 0})
-    ->Args({-1, 0, 0})
-    ->Args({1, 1, 0})
-    ->Args({1, 0, 1})
-    ->Args({1, 1, 1})
+    ->Args({1, 0, 0, 0})
+    ->Args({-1, 0, 0, 0})
+    ->Args({1, 1, 0, 0})
+    ->Args({1, 0, 1, 0})
+    ->Args({1, 1, 1, 0})
+    ->Args({1, 0, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -35,6 +35,13 @@ std::optional<int> frameCountFor(double fps, double duration, std::string* why) 
     return std::nullopt;
 }
 
+double nearestFrameTime(std::span<const double> frameTimes, double t) {
+    const auto after = std::lower_bound(frameTimes.begin(), frameTimes.end(), t);
+    if (after == frameTimes.begin()) return frameTimes.empty() ? t : *after;
+    if (after == frameTimes.end() || t - *(after - 1) < *after - t) return *(after - 1);
+    return *after;
+}
+
 void markObjectIn(AnalysisPoints& p, const FrameRect& r, double t) {
     p.hasIn = true;
     p.inTime = t;

@@ -3,6 +3,7 @@
 // movie's frame count, the in and out points of each tracking mode, the object tracker's seed box
 // and the reaction to changed settings.
 #include <optional>
+#include <span>
 #include <string>
 
 #include "video/frame_rect.h"
@@ -22,6 +23,10 @@ FrameRect startTrackRect(FrameSize frame);
 // The slider's maximum, the integer part of fps x duration; none, with the reason, for a frame
 // rate or a length that allows no frame steps.
 std::optional<int> frameCountFor(double fps, double duration, std::string* why = nullptr);
+
+// The time of the frame nearest `t` among `frameTimes` (ascending): a time between two frames, as
+// one read off with fewer digits is, names the nearer of them. `t` itself when there are none.
+double nearestFrameTime(std::span<const double> frameTimes, double t);
 
 // The in and out points of one measurement. `hasIn` is what marks an in point: one on the
 // movie's first frame has the time 0.

@@ -283,7 +283,7 @@ double VideoAnalysis::currentTime() const { return player_ ? player_->currentTim
 
 bool VideoAnalysis::seekTo(double t) {
     if (!player_) return false;
-    const bool shown = player_->seek(t);
+    const bool shown = player_->seek(nearestFrameTime(player_->frameTimes(), t));
     sliderToPlayer();
     showFrame();
     return shown;

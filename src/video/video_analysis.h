@@ -154,7 +154,7 @@ public:
     // The user's input.
     void scrollaFilm(int value);   // the slider
     void steppaVideo(int frames);  // one frame forward (1) or back (-1)
-    bool seekTo(double t);         // the frame that covers `t`, as the slider shows it
+    bool seekTo(double t);         // the frame nearest `t`
     void setPoint();               // SET IN POINT / START TRACKING / SET OUT POINT
     void resetPoints();            // RESET, or STOP while the object tracker runs
     void saveVideo();              // SAVE

@@ -106,8 +106,53 @@ bool writeBlockClip(const std::string& path, const BlockClip& clip, std::string*
 
 namespace {
 
-// The still scene of a clip: the faint grain of seed 0, or a textured scene with plain posts.
+// A busy scene: strong colour noise over a grain of two sizes, narrow posts in strong colours and a
+// dark upright band, each placed by the scene's seed.
+Planes busyScene(const SpeedClip& clip) {
+    const int kW = clip.width, kH = clip.height;
+    const uint32_t seed = uint32_t(clip.sceneSeed);
+    Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2)};
+    const int cell = 3 + noise(1, 0, seed) % 4;  // 3..6 pixels
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            scene.luma[size_t(y) * kW + x] =
+                uint8_t(60 + noise(x / cell, y / cell, seed) * 110 / 256 + noise(x, y, seed + 1) / 8);
+    for (int y = 0; y < kH / 2; ++y)
+        for (int x = 0; x + 1 < kW; x += 2) {
+            scene.chroma[size_t(y) * kW + x] = uint8_t(64 + noise(x / (2 * cell), y / cell, seed + 7) / 2);
+            scene.chroma[size_t(y) * kW + x + 1] = uint8_t(64 + noise(x / (2 * cell), y / cell, seed + 9) / 2);
+        }
+    const auto fill = [&](int x0, int x1, const std::function<uint8_t(int, int)>& luma, uint8_t u, uint8_t v) {
+        x0 = std::clamp(x0, 0, kW) & ~1;
+        x1 = std::clamp(x1, x0, kW);
+        for (int y = 0; y < kH; ++y)
+            for (int x = x0; x < x1; ++x) scene.luma[size_t(y) * kW + x] = luma(x, y);
+        for (int y = 0; y < kH / 2; ++y)
+            for (int x = x0; x < x1 && x + 1 < kW; x += 2) {
+                scene.chroma[size_t(y) * kW + x] = u;
+                scene.chroma[size_t(y) * kW + x + 1] = v;
+            }
+    };
+    // The dark band: 60 to 140 px wide, somewhere in the picture's middle half.
+    const int bandWidth = 60 + noise(6, 0, seed) % 81;
+    const int bandLeft = kW / 4 + int(noise(7, 0, seed) % uint32_t(std::max(1, kW / 2 - bandWidth)));
+    fill(bandLeft, bandLeft + bandWidth, [&](int x, int y) { return uint8_t(22 + noise(x, y, seed + 3) / 32); }, 126,
+         130);
+    // Red, green, blue, yellow, magenta and cyan posts.
+    static constexpr uint8_t kColours[6][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110},
+                                               {210, 16, 146}, {106, 202, 222}, {170, 166, 16}};
+    for (int i = 0; i < clip.posts; ++i) {
+        const int postWidth = 6 + noise(i, 1, seed) % 15;
+        const int x0 = int((i + 0.5) * kW / clip.posts) + int(noise(i, 2, seed) % 61) - 30;
+        const uint8_t* c = kColours[noise(i, 3, seed) % 6];
+        fill(x0, x0 + postWidth, [&](int, int) { return c[0]; }, c[1], c[2]);
+    }
+    return scene;
+}
+
+// The still scene of a clip: the faint grain of seed 0, a textured scene with plain posts, or a busy one.
 Planes speedClipScene(const SpeedClip& clip) {
+    if (clip.busy) return busyScene(clip);
     const int kW = clip.width, kH = clip.height;
     Planes scene{std::vector<uint8_t>(size_t(kW) * kH), std::vector<uint8_t>(size_t(kW) * kH / 2, 128)};
     if (clip.sceneSeed == 0) {
@@ -154,6 +199,27 @@ void applyFlicker(double amplitude, double t, Planes& picture) {
     for (uint8_t& v : picture.luma) v = lit[v];
 }
 
+// A camera's sensor noise on frame `index`: about 4 levels of luma, another pattern every frame.
+void addSensorNoise(const SpeedClip& clip, int index, Planes& picture) {
+    const uint32_t seed = uint32_t(index) * 7919u + clip.seed;
+    for (int y = 0; y < clip.height; ++y)
+        for (int x = 0; x < clip.width; ++x) {
+            uint8_t& l = picture.luma[size_t(y) * clip.width + x];
+            const int grain = (int(noise(x, y, seed)) + int(noise(x, y, seed + 1)) - 255) / 13;
+            l = uint8_t(std::clamp(int(l) + grain, 0, 255));
+        }
+}
+
+// The object's luma at (u, v) from its centre: bright with a dark cross, or (busy) dark with a light seam.
+double objectLuma(const SpeedClip& clip, double u, double v) {
+    if (clip.busy) {
+        const double seam = v - 0.22 * clip.size * std::sin(2 * M_PI * u / clip.size);
+        return std::abs(seam) < std::max(1.0, clip.size / 40.0) ? 215 : 38;
+    }
+    const bool mark = std::abs(u) < clip.size / 10.0 || std::abs(v) < clip.size / 10.0;
+    return mark ? 40 : 225;
+}
+
 }  // namespace
 
 std::string clipFileName(const SpeedClip& clip) {
@@ -164,6 +230,9 @@ std::string clipFileName(const SpeedClip& clip) {
     if (clip.width != 1280 || clip.height != 720) name << "-" << clip.width << "x" << clip.height;
     if (clip.sceneSeed != 0) name << "-scene" << clip.sceneSeed << "p" << clip.posts;
     if (clip.flicker != 0) name << "-flicker" << clip.flicker;
+    if (clip.busy) name << "-busy";
+    if (clip.exposure != 0) name << "-e" << clip.exposure;
+    if (clip.quality != 85) name << "-q" << clip.quality;
     name << ".mov";
     return name.str();
 }
@@ -172,34 +241,43 @@ bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string*
     media::MovieWriter::Options options;
     options.frameRate = clip.rate;
     options.codec = clip.h264 ? media::MovieWriter::Codec::automatic : media::MovieWriter::Codec::mjpeg;
-    options.quality = 85;
+    options.quality = clip.quality;
     options.width = clip.width;
     options.height = clip.height;
     const int kW = options.width, kH = options.height;
     const Planes scene = speedClipScene(clip);
 
+    // The shutter open over `exposure`: the object is where it is at a few instants spread over it.
+    const int instants = clip.exposure > 0 ? int(std::ceil(std::abs(clip.speed) * clip.exposure)) + 1 : 1;
     const int reach = clip.size / 2 + 2;
     const auto paint = [&](double t, Planes& picture) {
-        const double cx = clip.xAt(t);
-        const int x0 = std::max(0, int(cx) - reach), x1 = std::min(kW, int(cx) + reach + 1);
+        std::vector<double> at(size_t(instants), clip.xAt(t));
+        for (int j = 0; instants > 1 && j < instants; ++j) at[size_t(j)] = clip.xAt(t + clip.exposure * (double(j) / (instants - 1) - 0.5));
+        const auto [low, high] = std::minmax_element(at.begin(), at.end());
+        const int x0 = std::max(0, int(*low) - reach), x1 = std::min(kW, int(*high) + reach + 1);
         const int y0 = std::max(0, int(clip.y) - reach), y1 = std::min(kH, int(clip.y) + reach + 1);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                const double a = coverage(clip, cx, x, y);
-                if (a <= 0) continue;
-                // A bright object with a dark cross on it, moving with it, for the trackers to hold on to.
-                const double u = x + 0.5 - cx, v = y + 0.5 - clip.y;
-                const bool mark = std::abs(u) < clip.size / 10.0 || std::abs(v) < clip.size / 10.0;
-                const double object = mark ? 40 : 225;
+                double covered = 0, object = 0;
+                for (const double cx : at) {
+                    const double a = coverage(clip, cx, x, y);
+                    if (a <= 0) continue;
+                    covered += a;
+                    object += a * objectLuma(clip, x + 0.5 - cx, y + 0.5 - clip.y);
+                }
+                if (covered <= 0) continue;
+                covered /= instants;
+                object /= instants;
                 uint8_t& l = picture.luma[size_t(y) * kW + x];
-                l = uint8_t(std::lround(l * (1 - a) + object * a));
-                if (a > 0.5) {
+                l = uint8_t(std::lround(l * (1 - covered) + object));
+                if (covered > 0.5) {
                     uint8_t* uv = &picture.chroma[size_t(y / 2) * kW + (x & ~1)];
-                    uv[0] = 70;
-                    uv[1] = 190;
+                    uv[0] = clip.busy ? 124 : 70;
+                    uv[1] = clip.busy ? 134 : 190;
                 }
             }
         applyFlicker(clip.flicker, t, picture);
+        if (clip.busy) addSensorNoise(clip, int(std::lround(t * clip.rate)), picture);
     };
     return writeFrames(path, options, clip.seconds, scene, paint, error);
 }

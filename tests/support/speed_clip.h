@@ -59,6 +59,13 @@ struct SpeedClip {
     int posts = 0;
     // A light on 50 Hz mains: the brightness swings by this fraction at 100 Hz; 0 is a steady light.
     double flicker = 0;
+    // A busy scene as real footage has it, in place of the textured one (sceneSeed picks it): colour
+    // noise, `posts` narrow upright posts (6 to 20 px) in strong colours and a dark upright band; the
+    // object dark with a light seam, sensor noise on every frame and the object blurred over
+    // `exposure` seconds.
+    bool busy = false;
+    double exposure = 0;    // seconds the shutter is open, centred on the frame's time; 0: sharp
+    int quality = 85;       // the writer's quality (76: H.264 at a constant rate factor of about 20)
 
     double xAt(double t) const { return startX + speed * t; }
 };

@@ -39,6 +39,25 @@ TEST(TrackRect, KeepsToTheMoviesOwnPicture) {
     EXPECT_EQ(startTrackRect({656, 480}), (FrameRect{280, 192, 96, 96}));
 }
 
+// A time typed or read off with fewer digits than the frame times have names the frame nearest it.
+TEST(NearestFrameTime, IsTheFrameATimeBetweenTwoFramesNames) {
+    const double times[] = {88 / 240.0, 89 / 240.0, 90 / 240.0};
+    struct Case {
+        const char* name;
+        double t, frame;
+    };
+    const Case cases[] = {
+        {"0.37083 just before frame 89", 0.37083, 89 / 240.0},
+        {"0.3708 before it", 0.3708, 89 / 240.0},
+        {"a frame's own time", 89 / 240.0, 89 / 240.0},
+        {"just past frame 88", 0.3668, 88 / 240.0},
+        {"before the first frame", 0, 88 / 240.0},
+        {"after the last frame", 1, 90 / 240.0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(nearestFrameTime(times, c.t), c.frame) << c.name;
+    EXPECT_EQ(nearestFrameTime({}, 0.5), 0.5);
+}
+
 TEST(FrameCount, NeedsAFrameRateAndALength) {
     struct Case {
         const char* name;

@@ -538,6 +538,9 @@ struct KnownSpeedCase {
     double inOffset = 0, outOffset = 0;  // the rectangle this far along x off the object's centre
     int width = 1280, height = 720;      // the movie's picture
     double filmedRate = 0;               // a slow-motion movie: the rate it was filmed at
+    // A busy scene (as the video sweep's busy clips): colour noise, posts and a dark band, the
+    // ball dark with a light seam, sensor noise, a 4 ms exposure and H.264.
+    bool busy = false;
 };
 
 void PrintTo(const KnownSpeedCase& c, std::ostream* os) { *os << c.name; }
@@ -557,6 +560,14 @@ TEST_P(KnownSpeeds, AreMeasuredWithinTheirTolerance) {
     clip.seconds = c.outFrame / c.rate + 0.25;
     clip.width = c.width;
     clip.height = c.height;
+    if (c.busy) {
+        clip.busy = true;
+        clip.sceneSeed = int(c.seed);
+        clip.posts = 5;
+        clip.exposure = 0.004;
+        clip.h264 = true;
+        clip.quality = 76;
+    }
     setMode(c.mode);
     VideoAnalysis& a = open(videotest::clipFile(clip));
     ASSERT_TRUE(a.isLoaded());
@@ -598,7 +609,10 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"object320x240", 0, 120, 300, 20, 120, 20, videotest::Shape::box, 31, 6, 60, 30, 0.02, 0, 0, 320, 240},
         KnownSpeedCase{"object656x480", 0, 120, 700, 40, 200, 32, videotest::Shape::box, 32, 6, 60, 48, 0.02, 0, 0, 656, 480},
         KnownSpeedCase{"points656x480", 2, 120, 700, 40, 200, 32, videotest::Shape::disc, 33, 6, 60, 48, 0.01, 0, 0, 656, 480},
-        KnownSpeedCase{"slowMotionBlob", 1, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 34, 3, 60, 36, 0.02, 0, 0, 1280, 720, 240}),
+        KnownSpeedCase{"slowMotionBlob", 1, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 34, 3, 60, 36, 0.02, 0, 0, 1280, 720, 240},
+        KnownSpeedCase{"objectLooseOnABusyScene", 0, 120, 900, -57, 324, 110, videotest::Shape::disc, 700, 23, 130, 150,
+                       0.02, 0, 0, 1280, 720, 0, true},
+        KnownSpeedCase{"objectSteps63PxAFrame", 0, 30, 1890, -14, 360, 24, videotest::Shape::disc, 728, 1, 16, 24, 0.02}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Movies of other sizes than a recording's and slow-motion movies are measured as they are: the
@@ -614,6 +628,23 @@ INSTANTIATE_TEST_SUITE_P(
         KnownSpeedCase{"slowMotionPoints", 2, 29.97, 300, 100, 360, 24, videotest::Shape::disc, 6, 3, 60, 36, 0.01, 0, 0, 1280, 720, 240},
         KnownSpeedCase{"slowMotionObject", 0, 29.97, 300, 100, 360, 32, videotest::Shape::box, 7, 3, 60, 48, 0.02, 0, 0, 1280, 720, 240}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The in point typed with fewer digits than its frame's time (0.37083 for 89 / 240 s) is on the
+// frame the user saw: the blob tracker compares with the frame before it.
+TEST_F(VideoAnalysisTest, AnInPointBetweenTwoFrameTimesIsTheNearerFrame) {
+    videotest::SpeedClip clip = videotest::ballEnteringFast();
+    setMode(1);
+    VideoAnalysis& a = open(videotest::clipFile(clip));
+    ASSERT_TRUE(a.isLoaded());
+    for (const double typed : {0.37083, 0.3708}) {
+        a.seekTo(typed);
+        EXPECT_DOUBLE_EQ(a.currentTime(), 89 / 240.0) << typed;
+    }
+    a.dragTrackRect(on(clip, 89 / 240.0));
+    a.setPoint();
+    EXPECT_DOUBLE_EQ(a.points().markedInTime, 89 / 240.0);
+    EXPECT_DOUBLE_EQ(a.points().inTime, 88 / 240.0);
+}
 
 // A run that gives no speed says why: in the result, and in the alert the screen shows. The object
 // tracker's box starts over the frame's edge, which stops the run at its first frame.

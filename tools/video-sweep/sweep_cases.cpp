@@ -104,6 +104,65 @@ std::vector<SweepCase> sweepCases() {
             rough.name += marks.str();
             out.push_back(rough);
         }
+    // Busy scenes, as held-out footage has them (see busyCases).
+    for (SweepCase& c : busyCases()) out.push_back(std::move(c));
+    return out;
+}
+
+std::vector<SweepCase> busyCases() {
+    std::vector<SweepCase> out;
+    // Each clip is marked with rectangles from snug to 40 px loose on every side.
+    const auto margins = [&out](const SweepCase& c, std::initializer_list<int> loose) {
+        for (int margin : loose) {
+            SweepCase m = c;
+            m.boxSide = c.clip.size + 2 * margin;
+            m.name += " margin " + std::to_string(margin) + "px";
+            out.push_back(m);
+        }
+    };
+    const auto busy = [](SweepCase& c) {
+        c.clip.busy = true;
+        c.clip.sceneSeed = int(c.clip.seed);
+        c.clip.posts = 5;
+        c.clip.exposure = 0.004;
+        c.clip.h264 = true;
+        c.clip.quality = 76;
+        c.name += " busy";
+    };
+    unsigned seed = 700;
+    // A 110 px ball over the whole way a user would mark.
+    for (double rate : {120.0, 240.0})
+        for (double speed : {900.0, 1800.0, 3600.0})
+            for (int dir : {1, -1}) {
+                std::mt19937 random(seed);
+                const double y = std::uniform_real_distribution<double>(200, 520)(random);
+                const double inGap = std::uniform_real_distribution<double>(10, 120)(random);
+                const double travel = std::uniform_real_distribution<double>(0.5, 0.8)(random) * kWidth;
+                SweepCase c = placed(rate, dir * speed, 110, clips::Shape::disc, std::round(y), std::round(inGap),
+                                     travel, seed++);
+                busy(c);
+                margins(c, {0, 6, 12, 20, 30, 40});
+            }
+    // Smaller balls on such scenes.
+    for (double rate : {120.0, 240.0})
+        for (int size : {24, 48}) {
+            std::mt19937 random(seed);
+            const double y = std::uniform_real_distribution<double>(200, 520)(random);
+            SweepCase c = placed(rate, size == 24 ? 2400 : -1500, size, clips::Shape::disc, std::round(y), 40,
+                                 0.6 * kWidth, seed++);
+            busy(c);
+            margins(c, {0, 20, 40});
+        }
+    // Balls that move 56 to 63 px between frames (a movie keeping every 10th frame), on a plain
+    // scene and on a busy one.
+    for (const auto& [rate, speed] : {std::pair{24.0, 1440.0}, {30.0, -1740.0}, {24.0, 1500.0}, {30.0, 1890.0}})
+        for (int size : {24, 48})
+        for (bool isBusy : {false, true}) {
+            SweepCase c = placed(rate, speed, size, clips::Shape::disc, 360, 30, 0.75 * kWidth, seed++);
+            c.name += " (large steps)";
+            if (isBusy) busy(c);
+            margins(c, {0, 20, 40});
+        }
     return out;
 }
 

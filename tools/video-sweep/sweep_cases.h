@@ -3,7 +3,7 @@
 // boxes, both directions, each placed by its own fixed seed; and the in and out frames a user
 // would mark on them. Besides the 36 of that grid: a 3000 px/s ball marked at the left edge with
 // its out point 60 frames later, fast objects marked while they enter the picture, and a fast
-// ball marked roughly (the rectangle up to 40 px off its centre).
+// ball marked roughly (the rectangle up to 40 px off its centre); and the busy scenes (busyCases).
 #include <string>
 #include <vector>
 
@@ -24,5 +24,10 @@ struct SweepCase {
 };
 
 std::vector<SweepCase> sweepCases();
+// The busy-scene part of them: 110 px dark balls with a light seam over colour noise, narrow
+// posts in strong colours and a dark band, with sensor noise, a 4 ms exposure and H.264, marked
+// with rectangles 0 to 40 px loose; smaller balls on such scenes; and balls that move 56 to 63 px
+// between frames.
+std::vector<SweepCase> busyCases();
 
 }  // namespace sweep

@@ -17,24 +17,32 @@ constexpr double kStrongFrom = 0.8;  // from this on, the matched patch refreshe
 constexpr double kAnchorFrom = 0.9;  // the seed's match from which it places the refreshed patch
 constexpr double kRimWeight = 0.5;   // the weight of the look's rim against its middle's 1
 constexpr double kRefresh = 0.1;     // the share of the matched patch in the refreshed look
+constexpr double kFirstReach = 96;   // frame pixels searched at least round the seed on the first update
+constexpr int kChanged = 24;         // a luma change from the seed frame that is more than noise
 
-// The frame's luma over `area` (frame pixels; it may reach past the edges, whose pixels are then
-// repeated), reduced `scale` times on both axes by averaging, as 32-bit floats. Only rows and
-// columns of the plane are read: the rows' padding never is.
-// `area` must overlap the frame.
-void lumaWindow(const image::Frame& frame, const cv::Rect& area, int scale, cv::Mat (&spare)[2], cv::Mat& out) {
-    const cv::Rect inside = area & cv::Rect(0, 0, frame.width(), frame.height());
-    cv::Mat grey = cropToGrey(frame, {inside.x, inside.y, inside.width, inside.height});
+// The luma over `area` (frame pixels) from `grey`, a picture of the frame's luma over `greyArea`,
+// reduced `scale` times on both axes by averaging, as 32-bit floats. Where `area` reaches past
+// `greyArea` its edge pixels are repeated. `area` must overlap `greyArea`.
+void lumaWindow(const cv::Mat& grey, const cv::Rect& greyArea, const cv::Rect& area, int scale, cv::Mat (&spare)[2],
+                cv::Mat& out) {
+    const cv::Rect inside = area & greyArea;
+    cv::Mat part = grey(inside - greyArea.tl());
     if (inside != area) {
-        cv::copyMakeBorder(grey, spare[0], inside.y - area.y, area.br().y - inside.br().y, inside.x - area.x,
+        cv::copyMakeBorder(part, spare[0], inside.y - area.y, area.br().y - inside.br().y, inside.x - area.x,
                            area.br().x - inside.br().x, cv::BORDER_REPLICATE);
-        grey = spare[0];
+        part = spare[0];
     }
     if (scale > 1) {
-        cv::resize(grey, spare[1], cv::Size(area.width / scale, area.height / scale), 0, 0, cv::INTER_AREA);
-        grey = spare[1];
+        cv::resize(part, spare[1], cv::Size(area.width / scale, area.height / scale), 0, 0, cv::INTER_AREA);
+        part = spare[1];
     }
-    grey.convertTo(out, CV_32F);
+    part.convertTo(out, CV_32F);
+}
+
+// The same from the frame. Only rows and columns of the luma plane are read: the rows' padding never is.
+void lumaWindow(const image::Frame& frame, const cv::Rect& area, int scale, cv::Mat (&spare)[2], cv::Mat& out) {
+    const cv::Rect inside = area & cv::Rect(0, 0, frame.width(), frame.height());
+    lumaWindow(cropToGrey(frame, {inside.x, inside.y, inside.width, inside.height}), inside, area, scale, spare, out);
 }
 
 // Where the top of a parabola through three equally spaced values lies, from the middle one: -0.5..0.5.
@@ -87,15 +95,32 @@ private:
             return "the seed box is empty or outside the frame";
         size_ = {right - left, bottom - top};
         centre_ = {(left + right) / 2, (top + bottom) / 2};
-        scale_ = static_cast<int>(std::ceil(std::max(size_.width, size_.height) / kLookSide));
-        look_ = {std::max(kSmallestBox, static_cast<int>(std::lround(size_.width / scale_))),
-                 std::max(kSmallestBox, static_cast<int>(std::lround(size_.height / scale_)))};
-        // The look covers whole working pixels round the box's centre; its own centre is off the
-        // box's by less than a working pixel, and stays so.
-        offset_ = {};
+        // The seed frame round the box is kept: once the object has moved, what changed there tells
+        // the object from the still scene the box also holds.
+        seedBox_ = cv::Rect(cv::Point(static_cast<int>(left), static_cast<int>(top)),
+                            cv::Point(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))));
+        // With room round it for a look of whole working pixels.
+        const int room = static_cast<int>(std::ceil(std::max(size_.width, size_.height) / kLookSide)) + 2;
+        seedArea_ = cv::Rect(seedBox_.tl() - cv::Point(room, room), seedBox_.br() + cv::Point(room, room)) &
+                    cv::Rect(0, 0, frame.width(), frame.height());
+        cropToGrey(frame, {seedArea_.x, seedArea_.y, seedArea_.width, seedArea_.height}).copyTo(seedGrey_);
+        narrowed_ = false;
+        motion_ = {};
+        moved_ = false;
+        return makeLook(centre_, size_);
+    }
+
+    // The look over `size` frame pixels round `middle`, from the seed frame.
+    std::string makeLook(const cv::Point2d& middle, const cv::Size2d& size) {
+        scale_ = static_cast<int>(std::ceil(std::max(size.width, size.height) / kLookSide));
+        look_ = {std::max(kSmallestBox, static_cast<int>(std::lround(size.width / scale_))),
+                 std::max(kSmallestBox, static_cast<int>(std::lround(size.height / scale_)))};
+        // The look covers whole working pixels round `middle`; its own centre is off the box's by
+        // `offset_`, and stays so.
+        offset_ = middle - centre_;
         const cv::Point corner = lookCorner(centre_);
         offset_ = cv::Point2d(corner) + halfLook() - centre_;
-        lumaWindow(frame, cv::Rect(corner, look_ * scale_), scale_, spare_, seed_);
+        lumaWindow(seedGrey_, seedArea_, cv::Rect(corner, look_ * scale_), scale_, spare_, seed_);
         cv::Scalar mean, deviation;
         cv::meanStdDev(seed_, mean, deviation);
         if (deviation[0] < 0.5) return "the seed box holds nothing to follow";
@@ -105,16 +130,37 @@ private:
         cv::createHanningWindow(weight_, look_ + cv::Size(2, 2), CV_32F);
         weight_ = weight_(cv::Rect(cv::Point(1, 1), look_)) * (1 - kRimWeight) + kRimWeight;
         weigh();
-        motion_ = {};
-        moved_ = false;
         return {};
     }
 
+    // On the first update the look shrinks to what changed in the seed box since the seed frame:
+    // the object, where the rectangle was drawn loosely round it on a busy scene.
+    void narrow(const image::Frame& frame) {
+        narrowed_ = true;
+        const cv::Rect& box = seedBox_;
+        cv::Mat before, now, changed;
+        cv::blur(seedGrey_(box - seedArea_.tl()), before, cv::Size(3, 3));
+        cv::blur(cropToGrey(frame, {box.x, box.y, box.width, box.height}), now, cv::Size(3, 3));
+        cv::absdiff(before, now, changed);
+        cv::threshold(changed, changed, kChanged, 255, cv::THRESH_BINARY);
+        cv::morphologyEx(changed, changed, cv::MORPH_OPEN, cv::Mat::ones(3, 3, CV_8U));  // noise specks
+        const cv::Rect moved = cv::boundingRect(changed);
+        if (moved.width < kSmallestBox || moved.height < kSmallestBox) return;
+        const cv::Rect object = cv::Rect(moved.x - 2, moved.y - 2, moved.width + 4, moved.height + 4) &
+                                cv::Rect(cv::Point(), changed.size());
+        if (object.area() > 0.5 * changed.size().area()) return;  // drawn snugly enough
+        const cv::Point2d middleOf = cv::Point2d(box.tl()) + (cv::Point2d(object.tl()) + cv::Point2d(object.br())) / 2;
+        // A part that holds nothing to follow keeps the whole box.
+        if (!makeLook(middleOf, cv::Size2d(object.size())).empty()) makeLook(centre_, size_);
+    }
+
     Detection follow(const image::Frame& frame) {
-        // The window: the look where the last motion puts it, grown on every side by the margin.
-        const double side = std::max(size_.width, size_.height);
-        const double reach = moved_ ? std::max({0.5 * side, 0.75 * std::hypot(motion_.x, motion_.y), 16.0})
-                                    : std::max(1.5 * side, 48.0);
+        if (!narrowed_) narrow(frame);
+        // The window: the look where the last motion puts it, grown on every side by the margin;
+        // before the object has moved, far enough for a large step.
+        const double side = std::max(look_.width, look_.height) * scale_;
+        const double reach = moved_ ? std::max({0.25 * side, 0.5 * std::hypot(motion_.x, motion_.y), 12.0})
+                                    : std::max(1.5 * std::max(size_.width, size_.height), kFirstReach);
         const int margin = static_cast<int>(std::ceil(reach / scale_));
         const cv::Point corner = lookCorner(centre_ + motion_);
         const cv::Point origin = corner - cv::Point(margin, margin) * scale_;
@@ -202,6 +248,9 @@ private:
     cv::Point2d offset_;  // from the box's centre to the look's
     int scale_ = 1;       // frame pixels per working pixel
     cv::Size look_;       // working pixels
+    cv::Mat seedGrey_;    // the seed frame's luma over seedArea_, which holds the seed box seedBox_
+    cv::Rect seedArea_, seedBox_;
+    bool narrowed_ = false;
     cv::Mat seed_, current_, weight_, weighted_;
     double selfScore_ = 1;
     double seedBest_ = 0;

@@ -26,6 +26,19 @@ const cv::Mat& grain() {
     return background;
 }
 
+// A busy background: strong colour noise in cells of 4 pixels and narrow posts in strong colours.
+const cv::Mat& busy() {
+    static const cv::Mat background = [] {
+        cv::Mat cells(kH / 4, kW / 4, CV_8UC3), bgr;
+        cv::RNG rng(9);
+        rng.fill(cells, cv::RNG::UNIFORM, cv::Scalar(20, 20, 20), cv::Scalar(235, 235, 235));
+        cv::resize(cells, bgr, cv::Size(kW, kH), 0, 0, cv::INTER_NEAREST);
+        for (int x = 60; x < kW; x += 170) bgr.colRange(x, x + 6 + x % 15).setTo(cv::Scalar(x % 2 ? 30 : 220, 40, 230));
+        return bgr;
+    }();
+    return background;
+}
+
 cv::Point fixed(const cv::Point2d& p) {
     return {int(std::lround(p.x * (1 << kSub))), int(std::lround(p.y * (1 << kSub)))};
 }
@@ -56,8 +69,9 @@ Draw box(double side, double degrees = 0) {
     };
 }
 
-image::FramePtr frameWith(const Draw& draw, const cv::Point2d& centre, int rowPadding = 0) {
-    cv::Mat bgr = grain().clone();
+image::FramePtr frameWith(const Draw& draw, const cv::Point2d& centre, int rowPadding = 0,
+                          const cv::Mat& background = grain()) {
+    cv::Mat bgr = background.clone();
     if (draw) draw(bgr, centre);
     return frameFromBgr(bgr, 0, rowPadding);
 }
@@ -70,12 +84,12 @@ cv::Point2d centreOf(const NormalizedRect& r) { return {(r.x + r.width / 2) * kW
 
 // Seeds on the first frame and follows the rest, checking each centre against the truth.
 void follow(const std::function<Draw(int frame)>& look, const std::function<cv::Point2d(int frame)>& at, int frames,
-            double seedSide, double tolerance, const std::string& name) {
+            double seedSide, double tolerance, const std::string& name, const cv::Mat& background = grain()) {
     const auto tracker = makeTemplateTracker();
     NormalizedRect last = boxAround(at(0), seedSide);
-    ASSERT_EQ(tracker->track(*frameWith(look(0), at(0)), last).observations.size(), 1u) << name;
+    ASSERT_EQ(tracker->track(*frameWith(look(0), at(0), 0, background), last).observations.size(), 1u) << name;
     for (int i = 1; i < frames; ++i) {
-        const Detection d = tracker->track(*frameWith(look(i), at(i)), last);
+        const Detection d = tracker->track(*frameWith(look(i), at(i), 0, background), last);
         ASSERT_EQ(d.observations.size(), 1u) << name << ", frame " << i << " " << d.error;
         last = d.observations.front().boundingBox;
         const cv::Point2d c = centreOf(last), truth = at(i);
@@ -106,6 +120,26 @@ TEST(TemplateTracker, FollowsAKnownMotionToAFractionOfAPixel) {
         follow([&](int) { return draw; }, [&](int i) { return c.start + c.step * i; }, 30, c.size + 8, c.tolerance,
                c.name);
     }
+}
+
+// A rectangle drawn loosely round the object on a busy scene holds more scene than object: the
+// tracker follows what moved, also when the object steps further than its own size between frames.
+TEST(TemplateTracker, FollowsWhatMovedInALooseRectangleOnABusyScene) {
+    struct Case {
+        const char* name;
+        Draw draw;
+        double size, margin;
+        cv::Point2d start, step;
+    };
+    const Case cases[] = {
+        {"24 px ball, 40 px loose, 60 px a frame", ball(24, 20), 24, 40, {120, 330}, {60.3, 0}},
+        {"24 px ball, 20 px loose, 57 px a frame to the left", ball(24, 20), 24, 20, {1150, 400}, {-57.2, 0.4}},
+        {"48 px box, 40 px loose, 63 px a frame", box(48), 48, 40, {120, 300}, {62.8, 0}},
+        {"110 px ball, 40 px loose, 15 px a frame", ball(110, 20), 110, 40, {200, 360}, {15.2, 0}},
+    };
+    for (const Case& c : cases)
+        follow([&](int) { return c.draw; }, [&](int i) { return c.start + c.step * i; }, 14, c.size + 2 * c.margin, 1.0,
+               c.name, busy());
 }
 
 // The look changes slowly while the object moves: the tracker keeps the object all the way, though
