@@ -8,6 +8,7 @@ namespace {
 // The records the user knows by name; any other by its key.
 std::string recordName(const std::string& key) {
     if (key == "liveLog") return "the results log";
+    if (key == "speedlog") return "the Duroz I speed log";
     if (key == "distDict") return "the distance";
     if (key == "setupLiveSpeed") return "the Live Speed settings";
     return "\"" + key + "\"";
