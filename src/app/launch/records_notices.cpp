@@ -39,6 +39,13 @@ std::optional<RecordsNotice> damagedRecordsNotice(const store::LoadDamage& damag
     return RecordsNotice{"Saved data damaged", message};
 }
 
+std::optional<RecordsNotice> ignoredSettingsNotice(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return std::nullopt;
+    std::string message = "Quorvex runs with defaults in place of these platform settings:";
+    for (const std::string& what : ignored) message += "\n" + what + ".";
+    return RecordsNotice{"Platform settings ignored", message};
+}
+
 std::optional<RecordsNotice> SaveFailureNotices::after(const store::SaveResult& result) {
     if (result.ok()) {
         told_.clear();

@@ -117,6 +117,7 @@ void mainMenu::runLaunch() {
     for (store::EntryLog* log : {&live::liveLog(defaults), &meters::speedLog(defaults)})
         if (const auto damaged = damagedRecordsNotice(log->damage())) presentRecordsNotice(this, *damaged);
     const auto platform = settings::platform();
+    if (const auto ignored = ignoredSettingsNotice(platform->ignored())) presentRecordsNotice(this, *ignored);
     // Without a store address the review and update prompts would lead nowhere: not shown.
     const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
     const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow(), haveStore);

@@ -19,6 +19,7 @@
 #include "platform/settings/platform_settings.h"
 #include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
+#include "platform/core/xdg_dirs.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/recording_alert_presenter.h"
@@ -148,6 +149,34 @@ TEST_F(MainMenuTest, ADamagedResultsLogIsSaidAtStart) {
         EXPECT_TRUE(said.message->text.contains(QString::fromStdString(file.string())));
         kit::setProgramServices({&defaults, &http, &opener, [] { return kNow; }});
     }
+}
+
+// Platform settings that cannot be used are said at start, each with why, not only in the debug log:
+// a cut-short file (which would put the demo clip in place of the movie set as the camera) and an
+// entry out of range.
+TEST_F(MainMenuTest, IgnoredPlatformSettingsAreSaidAtStart) {
+    const std::filesystem::path file = xdg::configDir() / "platform.json";
+    std::filesystem::create_directories(file.parent_path());
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"{\"camera\": \"/videos/street.mp4\", \"peer_beacon_po", "is not valid JSON"},
+        {"{\"peer_beacon_port\": 80}", "\"peer_beacon_port\""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::ofstream(file, std::ios::trunc) << k.text;
+        settings::reloadPlatform();
+        const size_t before = alerts.presented().size();
+        ASSERT_NE(launch(), nullptr);
+        ASSERT_GT(alerts.presented().size(), before);
+        const ui::Alert& said = alerts.presented()[before].alert;
+        EXPECT_EQ(said.title, "Platform settings ignored");
+        EXPECT_TRUE(said.message->text.contains(QString::fromStdString(file.string())));
+        EXPECT_TRUE(said.message->text.contains(QString::fromUtf8(k.said))) << said.message->text.toStdString();
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {
