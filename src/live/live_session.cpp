@@ -125,6 +125,8 @@ void LiveSession::applySettings() {
     finisher_.autoRestart().disarm();
     stopMeasurement();
 
+    // A distance the user removed is gone for this run too, not the one read before.
+    distance_ = distanceR_ = 0;
     kit::applyDistDictLive(services_.defaults->object(kit::kDistDictKey), distance_, distanceR_);
     if (tracker_) {
         tracker_->setSensitivity(setUp_.sensitivity);

@@ -548,6 +548,17 @@ TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLat
     }
 }
 
+// A distance removed in the settings is gone for the measurements of this run too.
+TEST_F(LiveSpeedTest, ADistanceRemovedInTheSettingsIsNotMeasuredAtAnyMore) {
+    distRecord = kit::distDictText("20", "8", 0);
+    LiveSpeed* screen = open(scene(600), live::LiveSet{});
+    EXPECT_DOUBLE_EQ(screen->session().distance(), 20);
+    defaults.remove(kit::kDistDictKey);  // as the settings store an emptied field
+    screen->session().applySettings();    // as on coming back from them
+    EXPECT_EQ(screen->session().distance(), 0);
+    EXPECT_EQ(screen->session().distanceR(), 0);
+}
+
 // The result is on disk before its picture is drawn and encoded (which takes a while on the main
 // queue); a picture that cannot be made leaves that one entry, without an image.
 TEST_F(LiveSpeedTest, ASnapshotResultIsOnDiskBeforeItsPictureIsMade) {
