@@ -125,6 +125,8 @@ void LiveSession::applySettings() {
     finisher_.autoRestart().disarm();
     stopMeasurement();
 
+    // A distance the user removed is gone for this run too, not the one read before.
+    distance_ = distanceR_ = 0;
     kit::applyDistDictLive(services_.defaults->object(kit::kDistDictKey), distance_, distanceR_);
     if (tracker_) {
         tracker_->setSensitivity(setUp_.sensitivity);
@@ -264,21 +266,27 @@ bool LiveSession::saveSnapshot(const std::string& speedText, const std::string& 
     if (!frame) return fail("No image");
     if (!services_.photos || !services_.photos->albumExists(kit::kAlbumTitle)) return fail("No Photo Album");
     if (!services_.stampSnapshot) return fail("No image");
+
+    // Logged before the picture is made, so the result is on disk as soon as it is shown, even when
+    // the program ends before the album has the picture; the album's answer names the picture in
+    // that entry, on the main queue, even when the session has ended by then. Only the alert needs
+    // the session. A picture that cannot be made leaves the entry without one.
+    store::UserDefaults* defaults = services_.defaults;
+    const LiveLogEntry entry = makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, "", trackingText, distance);
+    appendLiveLog(*defaults, entry);
     auto picture = image::toBgra(*frame, image::YuvRange::full);
-    if (!picture) return fail("No image");
+    auto logged = [](const std::string& why) {
+        qlog::line("snapshot: " + why + "; the result is logged without a picture");
+        return true;
+    };
+    if (!picture) return logged("No image");
     const std::string speedLine = speedText + " " + setUp_.speedUnit;
     const std::string dateLine =
         text::formatDate(wallNow(), text::DateStyle::mediumStyle, text::DateStyle::mediumStyle);
     std::string error;
     auto jpeg = services_.stampSnapshot(*picture, speedLine, dateLine, &error);
-    if (!jpeg) return fail(error.empty() ? "No image" : error);
+    if (!jpeg) return logged(error.empty() ? "No image" : error);
 
-    // Logged at once, so the result stays in the log even when the program ends before the album
-    // has the picture; the album's answer names the picture in that entry, on the main queue, even
-    // when the session has ended by then. Only the alert needs the session.
-    store::UserDefaults* defaults = services_.defaults;
-    const LiveLogEntry entry = makeLiveLogEntry(wallNow(), speedText, setUp_.speedUnit, "", trackingText, distance);
-    appendLiveLog(*defaults, entry);
     auto alert = lifetime_.wrap([this](const std::string& message) {
         showTranslatableAlert("Failed to save image", message, true);
     });

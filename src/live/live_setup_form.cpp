@@ -1,5 +1,7 @@
 #include "live/live_setup_form.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cmath>
 
@@ -53,11 +55,22 @@ std::string snapSpeedText(double value) {
     return text;
 }
 
-double readSnapSpeed(std::string_view typed) {
+namespace {
+std::optional<double> snapSpeedNumber(std::string_view typed) {
     std::string text(typed);
     for (char& c : text)
         if (c == ',') c = '.';
-    return text::readDouble(text).value_or(0.0);
+    const std::optional<double> value = text::readDouble(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+}  // namespace
+
+double readSnapSpeed(std::string_view typed) { return snapSpeedNumber(typed).value_or(0.0); }
+
+bool snapSpeedReadable(std::string_view typed) {
+    const bool blank = std::all_of(typed.begin(), typed.end(), [](char c) { return std::isspace((unsigned char)c); });
+    return blank || snapSpeedNumber(typed).has_value();
 }
 
 std::optional<std::string> acceptedDistanceText(std::string_view typed, int unitIndex, bool rightField) {

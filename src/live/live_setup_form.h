@@ -32,6 +32,9 @@ LiveSet liveSetFrom(const LiveSetupControls& controls);
 std::string snapSpeedText(double value);
 // The field's text as a number, with "," or "." as the decimal mark; 0 when it is not one.
 double readSnapSpeed(std::string_view text);
+// Whether the field's text reads as a number (blank counts as 0); what is said under it when not.
+bool snapSpeedReadable(std::string_view text);
+inline constexpr const char* kSnapSpeedRefused = "Not a number: 0 is stored, so every speed gets a snapshot";
 
 // The distance fields. A field is accepted when its text (blanks around it ignored, "," or "." as
 // the decimal mark) is a distance above 0 and at most 10 km in the chosen unit; the left field

@@ -20,8 +20,9 @@ public:
     virtual void showTranslatableAlert(const std::string& title, const std::string& message, bool translate) = 0;
     virtual void showSpeed(const std::string& speedText, int decimals) = 0;
     virtual void speak(const std::string& text, float rate) = 0;
-    // True when the snapshot was handed to the photo library ("saved"): the log entry is then
-    // written by its completion. `distance`: the metres the speed was measured at, for the log.
+    // True when it logged the result (before making the picture, so a result shown is on disk at
+    // once); the photo library's completion then names the picture in that entry. False, with
+    // nothing logged, when no snapshot is taken. `distance`: the metres the speed was measured at.
     virtual bool saveSnapshot(const std::string& speedText, const std::string& trackingText, double distance) = 0;
     virtual void logResult(const std::string& speedText, const std::string& imageName,
                            const std::string& trackingText, double distance) = 0;

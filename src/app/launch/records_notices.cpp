@@ -8,6 +8,7 @@ namespace {
 // The records the user knows by name; any other by its key.
 std::string recordName(const std::string& key) {
     if (key == "liveLog") return "the results log";
+    if (key == "speedlog") return "the Duroz I speed log";
     if (key == "distDict") return "the distance";
     if (key == "setupLiveSpeed") return "the Live Speed settings";
     return "\"" + key + "\"";
@@ -36,6 +37,13 @@ std::optional<RecordsNotice> damagedRecordsNotice(const store::LoadDamage& damag
                            : "\nThe file could not be kept aside, so it is left as it is and changes will not "
                              "be saved.";
     return RecordsNotice{"Saved data damaged", message};
+}
+
+std::optional<RecordsNotice> ignoredSettingsNotice(const std::vector<std::string>& ignored) {
+    if (ignored.empty()) return std::nullopt;
+    std::string message = "Quorvex runs with defaults in place of these platform settings:";
+    for (const std::string& what : ignored) message += "\n" + what + ".";
+    return RecordsNotice{"Platform settings ignored", message};
 }
 
 std::optional<RecordsNotice> SaveFailureNotices::after(const store::SaveResult& result) {

@@ -16,6 +16,7 @@
 #include "kit/widgets/custom_widgets.h"
 #include "kit/widgets/program_services.h"
 #include "live/live_log.h"
+#include "meters/speed_log.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/main_queue.h"
 #include "platform/services/desktop_services.h"
@@ -112,10 +113,11 @@ void mainMenu::runLaunch() {
     }
     store::UserDefaults& defaults = *services.defaults;
     if (const auto damaged = damagedRecordsNotice(defaults.damage())) presentRecordsNotice(this, *damaged);
-    // Opening the results log at start also takes over the log older versions kept in the records.
-    if (const auto damaged = damagedRecordsNotice(live::liveLog(defaults).damage()))
-        presentRecordsNotice(this, *damaged);
+    // Opening the results logs at start also takes over the logs older versions kept in the records.
+    for (store::EntryLog* log : {&live::liveLog(defaults), &meters::speedLog(defaults)})
+        if (const auto damaged = damagedRecordsNotice(log->damage())) presentRecordsNotice(this, *damaged);
     const auto platform = settings::platform();
+    if (const auto ignored = ignoredSettingsNotice(platform->ignored())) presentRecordsNotice(this, *ignored);
     // Without a store address the review and update prompts would lead nowhere: not shown.
     const bool haveStore = reviewPageUrl(platform->storeUrl(), platform->storeId()).has_value();
     const LaunchPlan plan = runLaunchLogic(defaults, kit::wallClockNow(), haveStore);

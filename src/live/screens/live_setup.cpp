@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "kit/widgets/settings_row.h"
@@ -152,8 +153,17 @@ void LiveSetup::viewDidLoad() {
     snapBtn = new QCheckBox(QStringLiteral("On"));
     addRow(table, QStringLiteral("Save snapshot"), nullptr, snapBtn, 5);
 
-    snapSpeedField = new QLineEdit;
-    addRow(table, QStringLiteral("Only above speed"), &caption, snapSpeedField, 0);
+    auto* snapSpeedBox = new QWidget;
+    auto* snapSpeedLayout = new QVBoxLayout(snapSpeedBox);
+    snapSpeedLayout->setContentsMargins(0, 0, 0, 0);
+    snapSpeedLayout->setSpacing(1);
+    snapSpeedField = new QLineEdit(snapSpeedBox);
+    snapSpeedWarning = warningLabel(kSnapSpeedRefused, snapSpeedBox);
+    snapSpeedLayout->addWidget(snapSpeedField);
+    snapSpeedLayout->addWidget(snapSpeedWarning);
+    connect(snapSpeedField, &QLineEdit::textChanged, this,
+            [this] { snapSpeedWarning->setVisible(!snapSpeedReadable(snapSpeedField->text().toStdString())); });
+    addRow(table, QStringLiteral("Only above speed"), &caption, snapSpeedBox, 0);
     snapSpeedLabel = caption;
 
     const kit::ValueSlider sens = kit::valueSlider();

@@ -37,6 +37,7 @@ public:
     QPointer<ui::SegmentedControl> distUnitBtn;
     QPointer<QLabel> distanceLabel;
     QPointer<QLabel> distWarning, distWarningR;  // shown while the field above is refused
+    QPointer<QLabel> snapSpeedWarning;           // shown while the limit is not a number
     QPointer<ui::SegmentedControl> speedUnitBtn, trackingBtn, lensBtn, flickerBtn;
     QPointer<QLabel> trackingLabel, snapSpeedLabel, sensLabel;
     QPointer<QCheckBox> autoresetBtn, voiceBtn, snapBtn;

@@ -10,6 +10,7 @@
 #include "platform/dispatch/worker_pool.h"
 #include "platform/media/movie_probe.h"
 #include "platform/media/movie_reader.h"
+#include "platform/text/plain_number.h"
 
 namespace capture {
 
@@ -32,6 +33,13 @@ std::shared_ptr<MovieFileCamera> MovieFileCamera::open(const std::string& path, 
             *error = "the movie \"" + path + "\" is " + std::to_string(probe->width) + " x " +
                      std::to_string(probe->height) + " pixels, too small a picture to measure in (at least " +
                      std::to_string(kMinimumSide) + " x " + std::to_string(kMinimumSide) + " is needed)";
+        return nullptr;
+    }
+    if (probe->frameRate > kMaximumFrameRate) {
+        if (error)
+            *error = "the movie \"" + path + "\" states " + text::writeFixed(probe->frameRate, 0) +
+                     " frames per second, more than a camera takes (at most " + text::writeFixed(kMaximumFrameRate, 0) +
+                     ")";
         return nullptr;
     }
     return std::shared_ptr<MovieFileCamera>(new MovieFileCamera(path, role, options, *probe));

@@ -24,6 +24,9 @@ public:
     };
 
     static constexpr int kMinimumSide = 16;  // pixels; a smaller movie picture is refused
+    // Frames per second; a movie stating more is refused: no camera takes them, and its frame times
+    // would turn a track of a few pixels into thousands of metres a second.
+    static constexpr double kMaximumFrameRate = 2000;
 
     // nullptr with a clear reason when the file cannot be read, holds no video or its picture is
     // smaller than kMinimumSide either way.

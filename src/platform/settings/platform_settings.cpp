@@ -269,9 +269,16 @@ const std::vector<Entry>& entries() {
     return all;
 }
 
-void complain(const std::string& where, const std::string& name, const std::string& why) {
+// What was ignored of the settings, and why: logged, and kept for the start to say.
+void sayIgnored(std::vector<std::string>& said, const std::string& what) {
+    qlog::line("platform settings: " + what);
+    said.push_back(what);
+}
+
+void complain(std::vector<std::string>& said, const std::string& where, const std::string& name,
+              const std::string& why) {
     // Only names and reasons: an entry's value may be a secret.
-    qlog::line("platform settings: " + where + ": \"" + name + "\" " + why + "; its default is used");
+    sayIgnored(said, where + ": \"" + name + "\" " + why + "; its default is used");
 }
 
 std::string envName(const std::string& name) {
@@ -319,48 +326,47 @@ std::string markNumbersOutOfRange(const std::string& text) {
     return out;
 }
 
-void readFile(const std::filesystem::path& file, Values& v) {
+void readFile(const std::filesystem::path& file, Values& v, std::vector<std::string>& said) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::error_code ec;
         if (std::filesystem::exists(file, ec))
-            qlog::line("platform settings: " + file.string() + " cannot be read; the defaults are used");
+            sayIgnored(said, file.string() + " cannot be read; the defaults are used");
         return;
     }
     std::stringstream text;
     text << in.rdbuf();
     const json root = json::parse(markNumbersOutOfRange(text.str()), nullptr, /*allow_exceptions=*/false);
     if (root.is_discarded() || !root.is_object()) {
-        qlog::line("platform settings: " + file.string() +
-                   (root.is_discarded() ? " is not valid JSON" : " does not hold a JSON object") +
-                   "; the defaults are used");
+        sayIgnored(said, file.string() + (root.is_discarded() ? " is not valid JSON" : " does not hold a JSON object") +
+                          "; the defaults are used");
         return;
     }
     for (const auto& [key, value] : root.items()) {
         const auto& all = entries();
         const auto entry = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return e.name == key; });
         if (entry == all.end()) {
-            qlog::line("platform settings: " + file.string() + ": unknown entry \"" + key + "\" is ignored");
+            sayIgnored(said, file.string() + ": unknown entry \"" + key + "\" is ignored");
             continue;
         }
         if (value.is_string() && value.get_ref<const std::string&>() == kNumberOutOfRange) {
-            complain(file.string(), key, "is a number out of range");
+            complain(said, file.string(), key, "is a number out of range");
             continue;
         }
         Values candidate = v;
-        if (std::string why = entry->fromJson(candidate, value); !why.empty()) complain(file.string(), key, why);
+        if (std::string why = entry->fromJson(candidate, value); !why.empty()) complain(said, file.string(), key, why);
         else v = std::move(candidate);
     }
 }
 
-void readEnvironment(Values& v) {
+void readEnvironment(Values& v, std::vector<std::string>& said) {
     for (const Entry& entry : entries()) {
         const std::string name = envName(entry.name);
         const char* text = std::getenv(name.c_str());
         if (text == nullptr) continue;
         Values candidate = v;
         if (std::string why = entry.fromText(candidate, text); !why.empty()) {
-            qlog::line("platform settings: " + name + " " + why + "; it is ignored");
+            sayIgnored(said, name + " " + why + "; it is ignored");
         } else {
             v = std::move(candidate);
         }
@@ -372,10 +378,10 @@ void readEnvironment(Values& v) {
 PlatformSettings::PlatformSettings(std::filesystem::path file) : file_(std::move(file)) {
     v_.detectorModelDir = xdg::dataDir() / "models";
     v_.detectorWeights = v_.detectorModelDir / "yolov3-tiny.weights";
-    readFile(file_, v_);
-    readEnvironment(v_);
+    readFile(file_, v_, ignored_);
+    readEnvironment(v_, ignored_);
     if (v_.latitude.has_value() != v_.longitude.has_value()) {
-        qlog::line("platform settings: a simulated position needs both \"latitude\" and \"longitude\"; none is used");
+        sayIgnored(ignored_, "a simulated position needs both \"latitude\" and \"longitude\"; none is used");
         v_.latitude.reset();
         v_.longitude.reset();
     }

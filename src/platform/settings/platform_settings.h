@@ -6,8 +6,9 @@
 // Read from "$XDG_CONFIG_HOME/quorvex/platform.json", a JSON object of the entries below; each entry
 // can be overridden by the environment variable QUORVEX_<ENTRY> in upper case (QUORVEX_FOV_WIDE=70).
 // A missing file gives the defaults. A malformed file, or an entry of the wrong type or out of range,
-// is logged and that entry keeps its default; the other entries still count (a number no double can
-// hold, such as 1e999, counts as an entry out of range, not as a malformed file).
+// is logged and kept in ignored() for the start to say, and that entry keeps its default; the other
+// entries still count (a number no double can hold, such as 1e999, counts as an entry out of range,
+// not as a malformed file).
 //
 //   camera               "" = the built-in demo clip, "/dev/..." = a camera device, else a movie file
 //   camera_ultra_wide    "/dev/..." device of the ultra-wide camera, "" = none
@@ -106,6 +107,8 @@ public:
     const std::string& mapSatelliteAttribution() const { return v_.mapSatelliteAttribution; }
 
     const std::filesystem::path& file() const { return file_; }
+    // What of the file and the environment was ignored, and why, one text each (names, never values).
+    const std::vector<std::string>& ignored() const { return ignored_; }
 
     struct Values {
         std::filesystem::path camera, cameraUltraWide, cameraTele;
@@ -134,6 +137,7 @@ public:
 private:
     std::filesystem::path file_;
     Values v_;
+    std::vector<std::string> ignored_;
 };
 
 // The settings of this run: read once, on first use, from any thread.

@@ -1,10 +1,19 @@
 #include "platform/store/entry_log.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "platform/core/log.h"
 #include "platform/dispatch/serial_queue.h"
+#include "platform/store/atomic_file.h"
 #include "platform/store/keep_aside.h"
+#include "platform/store/page_scan.h"
 #include "platform/store/value_json.h"
 
 namespace store {
@@ -58,11 +67,51 @@ std::optional<Value> decodeTexts(std::string_view in) {
     return Value(std::move(dict));
 }
 
+// An entry as stored: its texts, or its JSON in `other`; none when neither reads.
+std::optional<Value> decodeRow(std::string_view texts, const char* other) {
+    if (!other) return decodeTexts(texts);
+    const auto json = nlohmann::json::parse(other, nullptr, false);
+    try {
+        if (!json.is_discarded()) return fromJson(json);
+    } catch (const BadValue&) {
+    }
+    return std::nullopt;
+}
+
+std::string readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Whether the SQLite database `file` has the log's table: as the file alone says (`alone`: its
+// journal left out), or with its journal. Reads only.
+bool hasEntryTable(const std::filesystem::path& file, bool alone) {
+    std::error_code ec;
+    if (alone && !(std::filesystem::file_size(file.string() + "-wal", ec) > 0)) return false;
+    sqlite3* db = nullptr;
+    const std::string uri = "file:" + file.string() + (alone ? "?immutable=1" : "?mode=ro");
+    bool has = false;
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        has = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = 'entry'", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return has;
+}
+
+// Where the entries a closing log could not write wait for the next start: "<file>.unsaved-<time>".
+constexpr const char* kUnsavedMark = ".unsaved-";
+
 }  // namespace
 
 // One connection, used on the log's queue only.
 struct EntryLog::Db {
     sqlite3* db = nullptr;
+    bool readOnly = false;  // SQLite could open the file for reading only
     ~Db() { sqlite3_close_v2(db); }
 
     struct Statement {
@@ -92,26 +141,22 @@ struct EntryLog::Db {
     // The entries in order; stops at the first row that cannot be read (a damaged file), `whole` false.
     Array read(bool& whole) {
         Array out;
+        readRows(whole, [&](sqlite3_int64, Value entry) { out.push_back(std::move(entry)); });
+        return out;
+    }
+    template <typename Take>
+    void readRows(bool& whole, Take take) {
         Statement st;
-        whole = prepare(st, "SELECT texts, other FROM entry ORDER BY id");
+        whole = prepare(st, "SELECT id, texts, other FROM entry ORDER BY id");
         int rc = SQLITE_ROW;
         while (whole && (rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            std::optional<Value> entry;
-            if (sqlite3_column_type(st.s, 1) == SQLITE_NULL) {
-                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st.s, 0));
-                entry = decodeTexts(std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(st.s, 0))));
-            } else {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
-                const auto json = nlohmann::json::parse(text ? text : "", nullptr, false);
-                try {
-                    if (!json.is_discarded()) entry = fromJson(json);
-                } catch (const BadValue&) {
-                }
-            }
-            if (entry) out.push_back(std::move(*entry));
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st.s, 1));
+            const std::string_view texts(bytes ? bytes : "", size_t(sqlite3_column_bytes(st.s, 1)));
+            const auto* other = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 2));
+            if (auto entry = decodeRow(texts, sqlite3_column_type(st.s, 2) == SQLITE_NULL ? nullptr : (other ? other : "")))
+                take(sqlite3_column_int64(st.s, 0), std::move(*entry));
         }
         if (rc != SQLITE_DONE) whole = false;
-        return out;
     }
 };
 
@@ -122,6 +167,7 @@ struct EntryLog::Change {
     Array values;  // append: the entry; replace: match and replacement; adopt, restore: the entries
     std::function<void(bool)> done;
     UserDefaults* from = nullptr;  // adopt: the records the entries come from
+    std::filesystem::path leftover;  // restore: a file of entries left unsaved at an exit, gone once written
 
     // The change over entries in memory; whether `replace` found its match.
     bool applyTo(Array& log) const {
@@ -141,9 +187,9 @@ struct EntryLog::Change {
         return false;
     }
 
-    // The change in one transaction; whether it is on disk, and `replaced` as above.
-    bool write(Db& db, bool& replaced) const {
-        if (!db.exec("BEGIN IMMEDIATE")) return false;
+    // The change in one transaction; why it is not on disk (empty: it is), and `replaced` as above.
+    std::string write(Db& db, bool& replaced) const {
+        if (!db.exec("BEGIN IMMEDIATE")) return db.error();
         bool ok = true;
         replaced = true;
         switch (kind) {
@@ -181,23 +227,75 @@ struct EntryLog::Change {
                 break;
             }
         }
-        if (ok && db.exec("COMMIT")) return true;
+        if (ok && db.exec("COMMIT")) return {};
+        // Read before the rollback, which sets a reason of its own.
+        const std::string why = db.error();
         db.exec("ROLLBACK");
-        return false;
+        return why;
     }
 };
 
 EntryLog::EntryLog(std::filesystem::path file, std::string name, UserDefaults::SaveListener told)
     : file_(std::move(file)), name_(std::move(name)), told_(std::move(told)),
       queue_(std::make_unique<dispatch::SerialQueue>("entry log")) {
-    queue_->async([this] { open(); });
+    queue_->async([this] {
+        open();
+        takeLeftovers();
+        // What was read of a damaged log, or left unsaved at the last exit, is on disk before anything
+        // else happens: a kill now must not lose it.
+        if (!pending_.empty()) {
+            const SaveResult result = writePending();
+            if (!result.ok() && told_) told_(result);
+        }
+    });
 }
 
 EntryLog::~EntryLog() {
     queue_->async([this] {
-        if (!pending_.empty()) writePending();
+        if (pending_.empty() || writePending().ok()) return;
+        keepUnsaved();
     });
     queue_.reset();  // runs what is queued, then joins
+}
+
+// The entries a damaged log in `aside` (moved there with its "-wal") still holds: what SQLite reads
+// of it, and what the pages hold past the first bad one, each row once; `lost` counts the row ids
+// missing between the first and the last read.
+Array EntryLog::salvage(const std::filesystem::path& aside, size_t& lost) {
+    std::map<sqlite3_int64, Value> rows;
+    // SQLite reads a copy, so that the file kept aside stays byte for byte as it was found.
+    const std::filesystem::path copy = aside.string() + ".reading";
+    std::error_code ec;
+    std::filesystem::copy_file(aside, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec && std::filesystem::exists(aside.string() + "-wal", ec))
+        std::filesystem::copy_file(aside.string() + "-wal", copy.string() + "-wal",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            Db reader;
+            reader.db = db;
+            bool whole = false;
+            reader.readRows(whole, [&](sqlite3_int64 id, Value entry) { rows.emplace(id, std::move(entry)); });
+        } else {
+            sqlite3_close_v2(db);
+        }
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(copy.string() + suffix, ec);
+    // The rows on pages SQLite no longer reaches (past a bad page, or under a damaged header).
+    for (auto& [id, columns] : scanTableRows(readBytes(aside), 3)) {
+        if (rows.count(id) || columns[0].kind != ScannedColumn::Kind::null) continue;
+        const bool texts = columns[1].kind == ScannedColumn::Kind::blob || columns[1].kind == ScannedColumn::Kind::text;
+        const bool json = columns[2].kind == ScannedColumn::Kind::text;
+        if (!texts && !json) continue;
+        if (auto entry = decodeRow(texts ? columns[1].bytes : "", json ? columns[2].bytes.c_str() : nullptr))
+            rows.emplace(id, std::move(*entry));
+    }
+    lost = rows.empty() ? 0 : size_t(rows.rbegin()->first - rows.begin()->first + 1) - rows.size();
+    Array out;
+    out.reserve(rows.size());
+    for (auto& [id, entry] : rows) out.push_back(std::move(entry));
+    return out;
 }
 
 void EntryLog::open() {
@@ -212,6 +310,7 @@ void EntryLog::open() {
         return false;
     };
     auto tryOpen = [&] {
+        const bool logAlone = hasEntryTable(file_, true);
         if (sqlite3_open_v2(file_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             return failed(db->db ? db->error() : "out of memory");
         sqlite3_busy_timeout(db->db, 10000);
@@ -220,13 +319,21 @@ void EntryLog::open() {
         if (!db->prepare(mode, "PRAGMA journal_mode=WAL") || sqlite3_step(mode.s) != SQLITE_ROW)
             return failed(db->error());
         Db::Statement check;
-        if (!db->exec("PRAGMA synchronous=FULL") || !db->prepare(check, "PRAGMA quick_check") ||
-            sqlite3_step(check.s) != SQLITE_ROW)
+        // secure_delete: a cleared or renamed entry leaves no copy on a page that a salvage could find.
+        if (!db->exec("PRAGMA synchronous=FULL") || !db->exec("PRAGMA secure_delete=ON") ||
+            !db->prepare(check, "PRAGMA quick_check") || sqlite3_step(check.s) != SQLITE_ROW)
             return failed(db->error());
         if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.s, 0))) != "ok") {
             checkFailed = true;
             return failed("the database is damaged");
         }
+        if (logAlone && !hasEntryTable(file_, false)) {
+            // The journal beside it turned the log into another database: it is not the log's.
+            checkFailed = true;
+            return failed("the journal beside it belongs to another database");
+        }
+        db->readOnly = sqlite3_db_readonly(db->db, "main") == 1;
+        if (db->readOnly) return true;  // read, and opened again for each write until it can be written
         if (!db->exec("CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, texts BLOB, other TEXT);"
                       "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)"))
             return failed(db->error());
@@ -242,9 +349,9 @@ void EntryLog::open() {
         if (lastError_ != before) qlog::line(kLogTag + lastError_);
         return;
     }
-    // Not a log we can use: keep it aside as it is, start a new one with what could still be read.
-    bool whole = false;
-    Array salvaged = db->read(whole);
+    // Not a log we can use. Closed without folding its journal in (which may be another database's),
+    // moved aside as it is, with its journal, and only then read.
+    sqlite3_db_config(db->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db.reset();
     std::string error;
     const auto aside = moveAside(file_, error);
@@ -258,28 +365,50 @@ void EntryLog::open() {
     for (const char* suffix : {"-wal", "-shm"}) {
         std::filesystem::rename(file_.string() + suffix, aside->string() + suffix, ec);
     }
+    size_t lost = 0;
+    Array salvaged = salvage(*aside, lost);
+    damage_.reason += " (" + std::to_string(salvaged.size()) + (salvaged.size() == 1 ? " entry" : " entries") +
+                      " could still be read)";
+    if (lost > 0) damage_.entriesLeftOut[name_] = lost;
     qlog::line(kLogTag + damage_.reason + "; it is kept as " + aside->string() + " and the " +
-               std::to_string(salvaged.size()) + " entries that could be read go into a new log");
-    if (!salvaged.empty()) pending_.insert(pending_.begin(), Change{Change::Kind::restore, std::move(salvaged), {}, nullptr});
+               std::to_string(salvaged.size()) + " entries that could be read go into a new log; " +
+               std::to_string(lost) + " are missing");
+    if (!salvaged.empty()) pending_.insert(pending_.begin(), Change{Change::Kind::restore, std::move(salvaged), {}, nullptr, {}});
     db = std::make_unique<Db>();
     if (tryOpen()) db_ = std::move(db);
     else qlog::line(kLogTag + lastError_);
 }
 
+// Why `file` cannot be written, as the system says it.
+static std::string writeRefusal(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return "it opens for reading only";
+    }
+    return std::strerror(errno);
+}
+
 SaveResult EntryLog::writePending() {
-    if (!db_) open();
+    // A connection that could only read, or whose last write failed, is opened again: the file may
+    // have become writable since.
+    if (!db_ || db_->readOnly) open();
     while (db_ && !pending_.empty()) {
         Change& change = pending_.front();
         bool replaced = false;
-        if (!change.write(*db_, replaced)) {
-            const std::string error = "cannot write " + file_.string() + ": " + db_->error();
+        std::string why = db_->readOnly ? writeRefusal(file_) : change.write(*db_, replaced);
+        if (!why.empty()) {
+            const std::string error = "cannot write " + file_.string() + ": " + why;
             if (error != lastError_) qlog::line(kLogTag + error + "; the entries are kept and written later");
             lastError_ = error;
+            db_.reset();
             break;
         }
         Change done = std::move(change);
         pending_.erase(pending_.begin());
         if (done.from) done.from->remove(name_);
+        std::error_code ec;
+        if (!done.leftover.empty()) std::filesystem::remove(done.leftover, ec);
         if (done.done) done.done(replaced);
     }
     if (pending_.empty()) {
@@ -287,6 +416,49 @@ SaveResult EntryLog::writePending() {
         return {};
     }
     return {lastError_, {name_}};
+}
+
+void EntryLog::keepUnsaved() {
+    // The entries go into a file of their own beside the log, which the next start writes into it.
+    Array log;
+    for (const Change& change : pending_)
+        if (change.kind != Change::Kind::adopt) change.applyTo(log);  // an adopted record is still in the records
+    if (log.empty()) return;
+    const std::filesystem::path keep = file_.string() + kUnsavedMark + timeSuffix();
+    const WriteResult written = writeFileAtomically(keep, toJson(Value(log)).dump(), 0600);
+    if (written.ok()) {
+        qlog::line(kLogTag + std::to_string(log.size()) + " entries could not be written to " + file_.string() + " (" +
+                   lastError_ + "); they are kept in " + keep.string() + " and go into the log at the next start");
+        return;
+    }
+    // Nowhere to keep them: at least the debug log has them.
+    qlog::line(kLogTag + std::to_string(log.size()) + " entries could not be written to " + file_.string() + " (" +
+               lastError_ + ") nor kept aside (" + written.error + "): " + toJson(Value(log)).dump());
+}
+
+void EntryLog::takeLeftovers() {
+    std::error_code ec;
+    const std::string prefix = file_.filename().string() + kUnsavedMark;
+    for (const auto& item : std::filesystem::directory_iterator(file_.parent_path().empty() ? "." : file_.parent_path(), ec)) {
+        const std::string name = item.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.find(".tmp") != std::string::npos) continue;
+        const auto json = nlohmann::json::parse(readBytes(item.path()), nullptr, false);
+        std::optional<Array> entries;
+        try {
+            if (!json.is_discarded())
+                if (const Value v = fromJson(json); const Array* a = v.get<Array>()) entries = *a;
+        } catch (const BadValue&) {
+        }
+        if (!entries) {
+            qlog::line(kLogTag + item.path().string() + " does not hold entries; it is left as it is");
+            continue;
+        }
+        qlog::line(kLogTag + std::to_string(entries->size()) + " entries left unsaved at the last exit go into " +
+                   file_.string());
+        Change restore{Change::Kind::restore, std::move(*entries), {}, nullptr, {}};
+        restore.leftover = item.path();
+        pending_.push_back(std::move(restore));
+    }
 }
 
 void EntryLog::post(Change change) {
@@ -308,24 +480,25 @@ void EntryLog::adoptRecord(UserDefaults& defaults) {
             defaults.remove(name_);
             return;
         }
-        pending_.insert(pending_.begin(), Change{Change::Kind::adopt, *record, {}, &defaults});
+        pending_.insert(pending_.begin(), Change{Change::Kind::adopt, *record, {}, &defaults, {}});
         const SaveResult result = writePending();
         if (!result.ok()) qlog::line(kLogTag + "the older log in the records stays there for now: " + result.error);
     });
 }
 
-void EntryLog::append(Value entry) { post({Change::Kind::append, {std::move(entry)}, {}, nullptr}); }
+void EntryLog::append(Value entry) { post({Change::Kind::append, {std::move(entry)}, {}, nullptr, {}}); }
 
 void EntryLog::replaceFirst(Value match, Value replacement, std::function<void(bool)> done) {
-    post({Change::Kind::replace, {std::move(match), std::move(replacement)}, std::move(done), nullptr});
+    post({Change::Kind::replace, {std::move(match), std::move(replacement)}, std::move(done), nullptr, {}});
 }
 
-void EntryLog::clear() { post({Change::Kind::clear, {}, {}, nullptr}); }
+void EntryLog::clear() { post({Change::Kind::clear, {}, {}, nullptr, {}}); }
 
 Array EntryLog::entries() {
     Array log;
     queue_->sync([&] {
         bool whole = true;
+        if (!db_) open();
         if (db_) log = db_->read(whole);
         if (!whole) qlog::line(kLogTag + "cannot read all of " + file_.string() + ": " + db_->error());
         for (const Change& change : pending_) change.applyTo(log);

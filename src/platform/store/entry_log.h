@@ -25,9 +25,12 @@ class EntryLog {
 public:
     // Opens (or makes) the log in `file`; `name` is the record's name in save results ("liveLog").
     // A file that is not a readable log is kept aside as "<file>.corrupt-<time>" with the entries that
-    // could still be read moved into a new log (damage() says so). Told: every write's result.
+    // could still be read moved into a new log at once (damage() says so, with how many were read and
+    // how many are missing). Told: every write's result.
     EntryLog(std::filesystem::path file, std::string name, UserDefaults::SaveListener told);
-    // Writes what is queued (tries once more what the disk refused), then closes the file.
+    // Writes what is queued (tries once more what the disk refused), then closes the file. What the
+    // disk still refuses is kept in "<file>.unsaved-<time>" beside it and goes into the log at the
+    // next start.
     ~EntryLog();
     EntryLog(const EntryLog&) = delete;
     EntryLog& operator=(const EntryLog&) = delete;
@@ -57,6 +60,9 @@ private:
     void post(Change change);
     void open();               // on the queue
     SaveResult writePending();  // on the queue
+    void keepUnsaved();         // on the queue, at the end: what the disk refused waits for the next start
+    void takeLeftovers();       // on the queue, at the start
+    static Array salvage(const std::filesystem::path& aside, size_t& lost);
 
     std::filesystem::path file_;
     std::string name_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/core/log.h"
@@ -162,12 +163,18 @@ SaveResult UserDefaults::save() {
     const std::vector<std::string> unsaved(unsaved_.begin(), unsaved_.end());
     if (saveBlocked_)
         return {"the damaged " + file_.string() + " could not be kept aside, so it is not overwritten", unsaved};
-    nlohmann::json root = nlohmann::json::object();
-    for (const auto& [key, value] : values_) root[key] = toJson(value);
-
     std::error_code ec;
     if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    // Another instance on the same folder may have saved since: under the folder's lock, what this
+    // one changed goes over what is on disk now, and the rest is taken from there.
+    const int folder = ::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) ::flock(folder, LOCK_EX);
+    takeOthersChanges();
+    nlohmann::json root = nlohmann::json::object();
+    for (const auto& [key, value] : values_) root[key] = toJson(value);
     const WriteResult result = writeFileAtomically(file_, root.dump(1, ' ', false, nlohmann::json::error_handler_t::replace), 0600);
+    if (folder >= 0) ::close(folder);  // and its lock
     if (result.ok()) {
         lastSaveError_.clear();
         unsaved_.clear();
@@ -178,6 +185,26 @@ SaveResult UserDefaults::save() {
         qlog::line(std::string(kTag) + "changes are not saved: " + result.error);
     }
     return {result.error, unsaved};
+}
+
+void UserDefaults::takeOthersChanges() {
+    const ReadOutcome read = readWhole(file_);
+    if (!read.error.empty() || read.bytes.empty()) return;
+    const nlohmann::json root = nlohmann::json::parse(read.bytes, nullptr, /*allow_exceptions=*/false);
+    if (!root.is_object()) return;  // damaged: what this instance holds is all there is
+    Dictionary merged;
+    for (const auto& [key, item] : root.items()) {
+        if (unsaved_.count(key)) continue;
+        try {
+            merged.emplace(key, fromJson(item));
+        } catch (const BadValue&) {
+            // A record this instance read in part (a damaged list of entries) keeps its readable part.
+            if (const auto mine = values_.find(key); mine != values_.end()) merged.emplace(key, mine->second);
+        }
+    }
+    for (const std::string& key : unsaved_)
+        if (const auto mine = values_.find(key); mine != values_.end()) merged.insert_or_assign(key, mine->second);
+    values_ = std::move(merged);
 }
 
 LoadDamage UserDefaults::damage() const {

@@ -1,7 +1,9 @@
 #pragma once
 // The program's records, by key, kept in a JSON file under the config folder.
 // Every change is written through at once, atomically (temporary file + rename), under a mutex,
-// so any thread may read or write.
+// so any thread may read or write. A save writes the records this instance changed over the file
+// as it is on disk then (under a lock on the folder), so that two instances on one folder keep each
+// other's changes; the other records are read from it.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -88,6 +90,7 @@ private:
     void setAside(const std::string& reason);
     void readRecords(const nlohmann::json& root);
     void keepCopy();
+    void takeOthersChanges();  // called with the mutex held, before a save
 
     std::filesystem::path file_;
     mutable std::mutex mutex_;

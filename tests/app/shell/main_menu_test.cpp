@@ -19,6 +19,7 @@
 #include "platform/settings/platform_settings.h"
 #include "platform/store/entry_log.h"
 #include "platform/store/user_defaults.h"
+#include "platform/core/xdg_dirs.h"
 #include "platform/ui/main_window.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/recording_alert_presenter.h"
@@ -125,22 +126,57 @@ TEST_F(MainMenuTest, ADamagedRecordsFileIsSaidAtStart) {
     EXPECT_EQ(damaged.integer("runno"), 5);
 }
 
-// A results log file that is not a log is said at start too, with where it is kept as it was.
+// A results log file that is not a log is said at start too, with where it is kept as it was: Live
+// Speed's and Duroz I's alike.
 TEST_F(MainMenuTest, ADamagedResultsLogIsSaidAtStart) {
-    const std::filesystem::path dir = testenv::freshDir("damagedlogmenu");
-    std::ofstream(dir / "liveLog.sqlite") << "not a log at all, but long enough to look like a file header";
-    store::UserDefaults records(dir / "defaults.json");
-    records.set("runno", store::Value(4));
-    records.set("version", store::Value(1220));
-    kit::setProgramServices({&records, &http, &opener, [] { return kNow; }});
-    ASSERT_NE(launch(), nullptr);
-    ASSERT_FALSE(alerts.presented().empty());
-    const ui::Alert& said = alerts.presented().front().alert;
-    EXPECT_EQ(said.title, "Saved data damaged");
-    const auto copy = records.log("liveLog").damage().copy;
-    ASSERT_TRUE(copy);
-    EXPECT_TRUE(said.message->text.contains(QString::fromStdString(copy->string())));
-    EXPECT_TRUE(said.message->text.contains(QString::fromStdString((dir / "liveLog.sqlite").string())));
+    for (const char* key : {"liveLog", "speedlog"}) {
+        SCOPED_TRACE(key);
+        const std::filesystem::path dir = testenv::freshDir("damagedlogmenu");
+        const std::filesystem::path file = dir / (std::string(key) + ".sqlite");
+        std::ofstream(file) << "not a log at all, but long enough to look like a file header";
+        store::UserDefaults records(dir / "defaults.json");
+        records.set("runno", store::Value(4));
+        records.set("version", store::Value(1220));
+        kit::setProgramServices({&records, &http, &opener, [] { return kNow; }});
+        const size_t before = alerts.presented().size();
+        ASSERT_NE(launch(), nullptr);
+        ASSERT_GT(alerts.presented().size(), before);
+        const ui::Alert& said = alerts.presented()[before].alert;
+        EXPECT_EQ(said.title, "Saved data damaged");
+        const auto copy = records.log(key).damage().copy;
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(said.message->text.contains(QString::fromStdString(copy->string())));
+        EXPECT_TRUE(said.message->text.contains(QString::fromStdString(file.string())));
+        kit::setProgramServices({&defaults, &http, &opener, [] { return kNow; }});
+    }
+}
+
+// Platform settings that cannot be used are said at start, each with why, not only in the debug log:
+// a cut-short file (which would put the demo clip in place of the movie set as the camera) and an
+// entry out of range.
+TEST_F(MainMenuTest, IgnoredPlatformSettingsAreSaidAtStart) {
+    const std::filesystem::path file = xdg::configDir() / "platform.json";
+    std::filesystem::create_directories(file.parent_path());
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"{\"camera\": \"/videos/street.mp4\", \"peer_beacon_po", "is not valid JSON"},
+        {"{\"peer_beacon_port\": 80}", "\"peer_beacon_port\""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::ofstream(file, std::ios::trunc) << k.text;
+        settings::reloadPlatform();
+        const size_t before = alerts.presented().size();
+        ASSERT_NE(launch(), nullptr);
+        ASSERT_GT(alerts.presented().size(), before);
+        const ui::Alert& said = alerts.presented()[before].alert;
+        EXPECT_EQ(said.title, "Platform settings ignored");
+        EXPECT_TRUE(said.message->text.contains(QString::fromStdString(file.string())));
+        EXPECT_TRUE(said.message->text.contains(QString::fromUtf8(k.said))) << said.message->text.toStdString();
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(MainMenuTest, APadSizedWindowGetsThePadRows) {

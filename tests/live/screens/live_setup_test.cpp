@@ -204,6 +204,34 @@ TEST_F(LiveSetupTest, ARefusedDistanceIsExplainedAndTheStoredOneKept) {
     EXPECT_EQ(storedDistDict(), (std::vector<std::string>{"25", "0.0", "0"}));
 }
 
+// A snapshot limit that is not a number is stored as 0, and said under the field while it is typed.
+TEST_F(LiveSetupTest, ASnapshotLimitThatIsNoNumberIsSaid) {
+    const struct {
+        const char* typed;
+        bool said;
+        double stored;
+    } cases[] = {
+        {"abc", true, 0}, {"nan", true, 0}, {"1e999", true, 0}, {"12.5 km/h", true, 0},
+        {"12,5", false, 12.5}, {"", false, 0}, {"0", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        LiveSetup* s = open();
+        EXPECT_FALSE(s->snapSpeedWarning->isVisibleTo(s));
+        s->snapSpeedField->setText(c.typed);
+        EXPECT_EQ(s->snapSpeedWarning->isVisibleTo(s), c.said);
+        if (c.said) {
+            EXPECT_EQ(s->snapSpeedWarning->text(), "Not a number: 0 is stored, so every speed gets a snapshot");
+            if (std::string(c.typed) == "abc") grab("live_setup_snap_speed_refused.png");
+        }
+        s->goBack();
+        settle();
+        LiveSet stored;
+        ASSERT_TRUE(readLiveSet(*defaults, stored));
+        EXPECT_EQ(stored.snapSpeed, c.stored);
+    }
+}
+
 TEST_F(LiveSetupTest, NoDistanceStaysNoDistance) {
     // Nothing stored: looking at the settings and going back stores none (a made-up 10 m read
     // the demo ball at 4 m/s); emptying a stored distance removes it.

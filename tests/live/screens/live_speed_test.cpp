@@ -218,6 +218,7 @@ protected:
         if (extra.photos) sv.photos = extra.photos;
         if (extra.discoverCameras) sv.discoverCameras = extra.discoverCameras;
         if (extra.frameGate) sv.frameGate = extra.frameGate;
+        if (extra.stampSnapshot) sv.stampSnapshot = extra.stampSnapshot;
         return testenv::showScreen<LiveSpeed>(navigator, registry, sv);
     }
 
@@ -542,6 +543,52 @@ TEST_F(LiveSpeedTest, ASnapshotResultIsLoggedAtOnceAndTheAlbumNamesItsPictureLat
         if (k.alert) {
             EXPECT_EQ(alerts.presented().back().alert.title, "Failed to save image");
         }
+        navigator.reset();
+        QApplication::processEvents();
+    }
+}
+
+// A distance removed in the settings is gone for the measurements of this run too.
+TEST_F(LiveSpeedTest, ADistanceRemovedInTheSettingsIsNotMeasuredAtAnyMore) {
+    distRecord = kit::distDictText("20", "8", 0);
+    LiveSpeed* screen = open(scene(600), live::LiveSet{});
+    EXPECT_DOUBLE_EQ(screen->session().distance(), 20);
+    defaults.remove(kit::kDistDictKey);  // as the settings store an emptied field
+    screen->session().applySettings();    // as on coming back from them
+    EXPECT_EQ(screen->session().distance(), 0);
+    EXPECT_EQ(screen->session().distanceR(), 0);
+}
+
+// The result is on disk before its picture is drawn and encoded (which takes a while on the main
+// queue); a picture that cannot be made leaves that one entry, without an image.
+TEST_F(LiveSpeedTest, ASnapshotResultIsOnDiskBeforeItsPictureIsMade) {
+    live::LiveSet set;
+    set.snapShot = true;
+    for (const bool pictureMade : {true, false}) {
+        SCOPED_TRACE(pictureMade ? "the picture is made" : "the picture cannot be made");
+        live::liveLog(defaults).clear();
+        auto album = std::make_unique<HeldPhotoLibrary>();
+        std::optional<size_t> onDiskWhenDrawn;
+        holdFramesUntilStart();
+        LiveSpeed::Services extra;
+        extra.photos = album.get();
+        extra.stampSnapshot = [&](const image::BgraImage&, const std::string&, const std::string&,
+                                  std::string* error) -> std::optional<std::vector<uint8_t>> {
+            onDiskWhenDrawn = live::liveLog(defaults).flush() ? logSize() : 0;
+            if (pictureMade) return std::vector<uint8_t>{0xff, 0xd8, 0xff, 0xd9};
+            if (error) *error = "Could not compress image";
+            return std::nullopt;
+        };
+        LiveSpeed* screen = open(scene(600, 1), set, extra);
+        start(screen);
+        ASSERT_TRUE(waitFor([&] { return onDiskWhenDrawn.has_value(); })) << "no snapshot";
+        EXPECT_EQ(*onDiskWhenDrawn, 1u);
+        bool settled = false;
+        dispatch::mainQueue().post([&] { settled = true; });
+        ASSERT_TRUE(waitFor([&] { return settled; }));
+        EXPECT_EQ(album->pending(), pictureMade ? 1u : 0u);
+        ASSERT_EQ(logSize(), 1u) << "logged once";
+        EXPECT_EQ(*logEntry(0).at("image").get<std::string>(), "");
         navigator.reset();
         QApplication::processEvents();
     }

@@ -316,6 +316,22 @@ TEST(MovieFileCamera, FrameTimesThatDoNotIncreaseFollowTheStatedRate) {
     }
 }
 
+// A movie stating more frames a second than any camera takes is refused at once, saying why, instead
+// of giving speeds of thousands of metres a second. The highest rate a camera takes still plays.
+TEST(MovieFileCamera, AFrameRateNoCameraTakesIsRefusedSayingWhy) {
+    for (const int rate : {100000, 2000}) {
+        SCOPED_TRACE(rate);
+        const auto path = (testenv::freshDir("fast") / "clip.mov").string();
+        fixtures::writeSizedMovie(path, 640, 360, 4, fixtures::Subsampling::yuv420, {.times = {}, .indexFirst = false, .statedRate = rate});
+        std::string error;
+        const auto camera = MovieFileCamera::open(path, Role::wide, {}, &error);
+        EXPECT_EQ(camera == nullptr, rate > 2000) << error;
+        if (!camera) {
+            EXPECT_NE(error.find("states 100000 frames per second"), std::string::npos) << error;
+        }
+    }
+}
+
 // A picture of a few pixels cannot show anything move: refused at once, saying why, instead of
 // playing on without a result. A narrow strip that can still show motion plays.
 TEST(MovieFileCamera, PictureTooSmallToMeasureInIsRefusedSayingWhy) {

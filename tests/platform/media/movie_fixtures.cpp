@@ -185,13 +185,13 @@ void writeSizedMovie(const std::string& path, int width, int height, int count, 
     c->height = height;
     c->pix_fmt = subsampling == Subsampling::yuv420 ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUVJ422P;
     c->color_range = AVCOL_RANGE_JPEG;
-    c->time_base = {1, 30};
+    c->time_base = {1, lies.statedRate};
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = FF_QP2LAMBDA * 2;  // nearly lossless: the test compares samples
     ASSERT_EQ(avcodec_open2(c, codec, nullptr), 0);
     AVStream* s = avformat_new_stream(m.out, nullptr);
     s->time_base = c->time_base;
-    s->avg_frame_rate = {30, 1};
+    s->avg_frame_rate = {lies.statedRate, 1};
     avcodec_parameters_from_context(s->codecpar, c);
     m.streams.push_back(s);
     ASSERT_GE(avio_open(&m.out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);

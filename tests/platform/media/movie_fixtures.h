@@ -30,9 +30,10 @@ enum class Subsampling { yuv420, yuv422 };
 // `lies` makes the movie misstate itself the way damaged or badly made files do.
 struct MovieLies {
     // Each frame's stamped time in seconds, equal or falling ones allowed (then the path must end in
-    // ".mkv": a QuickTime movie cannot hold them); empty: n / 30. The stated rate stays 30.
+    // ".mkv": a QuickTime movie cannot hold them); empty: n / statedRate.
     std::vector<double> times;
     bool indexFirst = false;  // the index before the pictures, so that a cut movie still opens
+    int statedRate = 30;      // frames per second the movie says it has
 };
 void writeSizedMovie(const std::string& path, int width, int height, int count, Subsampling subsampling,
                      const MovieLies& lies = {});

@@ -13,6 +13,7 @@
 #include "platform/store/user_defaults.h"
 #include "platform/store/value_json.h"
 #include "support/test_env.h"
+#include "numbered_entry.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ using store::Array;
 using store::Dictionary;
 using store::EntryLog;
 using store::Value;
-
-Value numbered(size_t n) {
-    return Dictionary{{"n", std::to_string(n)}, {"speed", "50.4"}, {"pad", std::string(200, 'x')}};
-}
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -109,6 +109,25 @@ TEST(UserDefaultsFile, ChangesAndRemovalsAreWrittenThrough) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the records are the user's own";
 }
 
+// Two instances on one folder: a save writes what its instance changed and keeps what the other
+// saved meanwhile, removals included, and the saving instance then reads the other's records.
+TEST(UserDefaultsFile, TwoInstancesOnOneFileKeepEachOthersChanges) {
+    const fs::path file = testenv::freshDir("two-instances") / "defaults.json";
+    store::UserDefaults({file}).set("distDict", store::Dictionary{{"distance", "20"}});
+    store::UserDefaults({file}).set("gone", "x");
+    store::UserDefaults a(file), b(file);
+    a.set("distDict", store::Dictionary{{"distance", "33"}});
+    a.remove("gone");
+    b.set("runno", 5);
+    store::UserDefaults reopened(file);
+    EXPECT_EQ(*reopened.dictionary("distDict")->at("distance").get<std::string>(), "33");
+    EXPECT_EQ(reopened.integer("runno"), 5);
+    EXPECT_FALSE(reopened.contains("gone"));
+    EXPECT_EQ(*b.dictionary("distDict")->at("distance").get<std::string>(), "33") << "read from the file";
+    b.set("distDict", store::Dictionary{{"distance", "12"}});
+    EXPECT_EQ(*store::UserDefaults(file).dictionary("distDict")->at("distance").get<std::string>(), "12");
+}
+
 TEST(UserDefaultsFile, DamagedFileIsKeptAsideLoggedAndRecordsStartEmpty) {
     struct Case {
         const char* label;
