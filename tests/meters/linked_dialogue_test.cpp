@@ -199,6 +199,9 @@ TEST(LinkedDialogue, AMeterFloodingTheRemoteCameraGetsBoundedStills) {
     meter.sendMess(speedMessage("42", "km/h", "Quorvex 17 Dec 2026"));
     ASSERT_TRUE(pumpUntil(main, [&] { return saved.get().size() == savedBefore + 1; }));
     EXPECT_EQ(saved.get().back(), "42 km/h | Quorvex 17 Dec 2026");
+    // The meter's link ends here, on this thread; a camera's drop would end it on its own thread
+    // with a call for the main queue still in hand.
+    meter.tearDownMultipeer();
     camera->tearDownMultipeer();
     capture.sync([] {});
 }
