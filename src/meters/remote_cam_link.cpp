@@ -76,11 +76,6 @@ void RemoteCamLink::onState(uint64_t generation, net::PeerState state) {
     });
 }
 
-void RemoteCamLink::takeStill() {
-    stillPending_ = true;
-    if (camera_.captureStillImage) camera_.captureStillImage();
-}
-
 void RemoteCamLink::handleMessage(const std::string& text) {
     const std::vector<std::string> fields = remoteFields(text);
     if (fields.empty()) {
@@ -88,75 +83,123 @@ void RemoteCamLink::handleMessage(const std::string& text) {
         return;
     }
     const std::string& verb = fields[0];
-    if (verb == "reset") {
-        backImg_ = false;
-        haveStill_ = false;
-        stillPending_ = false;
-        savedForDetection_ = false;
-        speedShowPending_ = false;  // the speed that follows is shown after the cleared label
-        {
-            std::lock_guard lock(textMutex_);
-            dateString_.clear();
-        }
-        post([this] {
-            if (camera_.clearSnapshot) camera_.clearSnapshot();
-            if (camera_.showSpeed) camera_.showSpeed("");
-        });
-        return;
-    }
-    if (fields.size() < 2) return;
-    if (verb == "shoot") {
-        savedForDetection_ = false;
-        const int index = camera_.directionIndex ? camera_.directionIndex() : 0;
-        if (fieldAsBool(fields[1]) == (index == 1)) takeStill();
-        else backImg_ = true;
-        return;
-    }
-    if (verb != "speed") return;
+    if (verb != "reset" && (fields.size() < 2 || (verb != "shoot" && verb != "speed"))) return;
+    const int index = verb == "shoot" && camera_.directionIndex ? camera_.directionIndex() : 0;
+    Actions a;
     {
-        std::lock_guard lock(textMutex_);
-        speedText_ = fields[1];
-        if (fields.size() > 2) dateString_ = fields[2];
+        std::lock_guard lock(stateMutex_);
+        if (verb == "reset") {
+            backImg_ = haveStill_ = savedForDetection_ = speedForDetection_ = false;
+            dateString_.clear();
+            clearPending_ = true;
+            speedPending_ = false;  // a speed that follows is shown after the cleared label
+            a.showScreen = showLocked();
+        } else if (verb == "shoot") {
+            // A new detection: its still is the one taken now, or the one taken for its speed.
+            haveStill_ = savedForDetection_ = speedForDetection_ = false;
+            const bool now = fieldAsBool(fields[1]) == (index == 1);
+            a.capture = now && startCaptureLocked();
+            backImg_ = !a.capture;
+        } else {
+            speedText_ = fields[1];
+            if (fields.size() > 2) dateString_ = fields[2];
+            speedForDetection_ = true;
+            speedPending_ = true;
+            a.showScreen = showLocked();
+            // One still per detection: later speeds for it change the label only. Without a still
+            // from the detection (the camera joined late, or the capture failed) one is taken now,
+            // so the result is not lost; a still on its way is saved when it arrives.
+            if (!savedForDetection_) {
+                if (haveStill_ && !backImg_) {
+                    a.save = saveLocked();
+                } else {
+                    backImg_ = true;
+                    a.capture = startCaptureLocked();
+                }
+            }
+        }
+        a.speed = speedText_;
+        a.date = dateString_;
     }
-    // One label change waits on the main queue at a time, showing the newest speed.
-    if (!speedShowPending_.exchange(true)) {
-        post([this] {
-            speedShowPending_ = false;
-            if (camera_.showSpeed) camera_.showSpeed(speedText());
-        });
-    }
-    // One still per detection: later speeds for it change the label only.
-    if (savedForDetection_.load()) return;
-    // Without a still from the detection (the camera joined late, or the capture failed) one is
-    // taken now, so the result is not lost; a still still on its way is saved when it arrives.
-    if (backImg_.load() || !haveStill_.load()) {
-        backImg_ = true;
-        if (!stillPending_.load()) takeStill();
-    } else {
-        save();
-    }
+    act(a);
 }
 
-void RemoteCamLink::save() {
+bool RemoteCamLink::startCaptureLocked() {
+    if (capturing_) return false;  // the still on its way serves
+    if (!stills_.take(main_.now())) {
+        qlog::line("remote camera: stills asked for faster than the camera takes them; none taken for this detection");
+        return false;
+    }
+    capturing_ = true;
+    return true;
+}
+
+bool RemoteCamLink::saveLocked() {
     savedForDetection_ = true;
-    if (camera_.saveSnap) camera_.saveSnap(speedText(), dateString());
+    haveStill_ = false;
+    return true;
+}
+
+bool RemoteCamLink::showLocked() {
+    if (screenChangeQueued_) return false;
+    screenChangeQueued_ = true;
+    return true;
+}
+
+void RemoteCamLink::act(const Actions& a) {
+    if (a.showScreen) post([this] { showScreen(); });
+    if (a.capture && camera_.captureStillImage) camera_.captureStillImage();
+    if (a.capture && !camera_.captureStillImage) stillFailed();
+    if (a.save && camera_.saveSnap) camera_.saveSnap(a.speed, a.date);
+}
+
+void RemoteCamLink::showScreen() {
+    bool clear, speed;
+    std::string text;
+    {
+        std::lock_guard lock(stateMutex_);
+        clear = clearPending_;
+        speed = speedPending_;
+        text = speedText_;
+        clearPending_ = speedPending_ = screenChangeQueued_ = false;
+    }
+    if (clear) {
+        if (camera_.clearSnapshot) camera_.clearSnapshot();
+        if (camera_.showSpeed) camera_.showSpeed("");
+    }
+    if (speed && camera_.showSpeed) camera_.showSpeed(text);
 }
 
 void RemoteCamLink::stillTaken() {
-    stillPending_ = false;
-    haveStill_ = true;
-    if (backImg_.load() && !savedForDetection_.load()) save();
+    Actions a;
+    {
+        std::lock_guard lock(stateMutex_);
+        capturing_ = false;
+        haveStill_ = true;
+        if (backImg_ && speedForDetection_ && !savedForDetection_) a.save = saveLocked();
+        a.speed = speedText_;
+        a.date = dateString_;
+    }
+    act(a);
 }
 
-void RemoteCamLink::stillFailed() { stillPending_ = false; }
+void RemoteCamLink::stillFailed() {
+    std::lock_guard lock(stateMutex_);
+    capturing_ = false;
+}
+
+bool RemoteCamLink::backImg() const {
+    std::lock_guard lock(stateMutex_);
+    return backImg_;
+}
 
 std::string RemoteCamLink::dateString() const {
-    std::lock_guard lock(textMutex_);
+    std::lock_guard lock(stateMutex_);
     return dateString_;
 }
 
 std::string RemoteCamLink::speedText() const {
-    std::lock_guard lock(textMutex_);
+    std::lock_guard lock(stateMutex_);
     return speedText_;
 }
 

@@ -48,27 +48,41 @@ void SpeedMLink::onInvitation(uint64_t generation, const net::PeerId& from, cons
 
 void SpeedMLink::onState(uint64_t generation, const net::PeerId& peer, net::PeerState state) {
     if (state == net::PeerState::connected) {
+        std::string text;
         {
             std::lock_guard lock(mutex_);
             if (!isCurrentLocked(generation)) return;
-            cameras_.insert(peer.uid);
+            const std::string host = link_->address(peer);
+            cameras_[peer.uid] = peer.displayName + (host.empty() ? "" : " at " + host);
             connected_ = true;
             link_->stopAdvertising();
+            text = connectedTextLocked();
         }
-        post([this] {
-            if (show_) show_(kCameraGreen, "Connected");
+        post([this, text] {
+            if (show_) show_(kCameraGreen, text);
         });
         return;
     }
     if (state != net::PeerState::notConnected) return;
     std::unique_ptr<net::PeerLink> dropped;
+    std::string others;
     {
         std::lock_guard lock(mutex_);
         // Only the last connected camera's drop ends the session; a peer that never joined, or
-        // one of several, changes nothing for the others.
-        if (generation != generation_ || cameras_.erase(peer.uid) == 0 || !cameras_.empty()) return;
-        connected_ = false;
-        dropped = std::move(link_);
+        // one of several, changes nothing for the others but the list of cameras shown.
+        if (generation != generation_ || cameras_.erase(peer.uid) == 0) return;
+        if (cameras_.empty()) {
+            connected_ = false;
+            dropped = std::move(link_);
+        } else {
+            others = connectedTextLocked();
+        }
+    }
+    if (!others.empty()) {
+        post([this, others] {
+            if (show_) show_(kCameraGreen, others);
+        });
+        return;
     }
     post([this] {
         if (show_) show_(kCameraRed, "No connection");
@@ -78,6 +92,12 @@ void SpeedMLink::onState(uint64_t generation, const net::PeerId& peer, net::Peer
     // Ended here, on its own thread (a link may be destroyed in its own callback): its callbacks
     // point at this object, so none may come once it is out of our hands.
     dropped.reset();
+}
+
+std::string SpeedMLink::connectedTextLocked() const {
+    std::string text = "Connected";
+    for (const auto& [uid, camera] : cameras_) text += "\n" + camera;
+    return text;
 }
 
 std::unique_ptr<net::PeerLink> SpeedMLink::takeLink() {

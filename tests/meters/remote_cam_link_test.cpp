@@ -74,7 +74,7 @@ TEST_F(SpeedMLinkTest, ConnectedStopsAdvertisingAndMessagesGoOnlyWhileConnected)
     EXPECT_TRUE(link->connected());
     EXPECT_FALSE(peers.current().advertising);
     main.runDue();
-    EXPECT_EQ(shown.back(), "camera_green.png Connected");
+    EXPECT_EQ(shown.back(), "camera_green.png Connected\nRemoteCam") << "the fake link has no addresses";
     link->sendMess("shoot#1");
     EXPECT_EQ(peers.current().sent, (std::vector<std::string>{"shoot#1"}));
 }
@@ -249,6 +249,7 @@ TEST_F(RemoteCamLinkTest, TheStillFollowsTheMeasurement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        main.advance(10);  // measurements seconds apart: the stills' budget is full again
         captures = 0;
         saved.clear();
         direction = c.direction;
@@ -300,6 +301,7 @@ TEST_F(RemoteCamLinkTest, AStillStillOnItsWayIsSavedOnceWhenTheSpeedComesFirst) 
 TEST_F(RemoteCamLinkTest, ManySpeedsForOneDetectionSaveOneStillAndQueueOneLabelChange) {
     for (const int side : {1, 0}) {
         SCOPED_TRACE(side == 1 ? "still taken at the detection" : "still taken at the first speed");
+        main.advance(10);
         direction = 1;
         captures = 0;
         saved.clear();

@@ -65,14 +65,16 @@ void closeTrans(ui::Screen* screen) {
     });
 }
 
-void showTranslatableAlert(ui::Screen* screen, const QString& title, const QString& message, bool translate) {
-    ui::Alert alert{title, std::nullopt, {{QStringLiteral("Close"), ui::ActionStyle::standard, {}}}};
+void showTranslatableAlert(ui::Screen* screen, const QString& title, const QString& message, bool translate,
+                           std::function<void()> closed) {
+    ui::Alert alert{title, std::nullopt, {{QStringLiteral("Close"), ui::ActionStyle::standard, closed}}};
     if (!message.isEmpty()) alert.message = ui::StyledText{message, ui::alertTextStyle(), {}};
     QPointer<ui::Screen> guard(screen);
     // The translated text comes from the product site's page: without a site it could never come.
     const bool canTranslate = !settings::platform()->productSiteUrl().empty() && programServices().http != nullptr;
     if (translate && canTranslate)
-        alert.actions.push_back({QStringLiteral("Translate"), ui::ActionStyle::standard, [guard, title, message] {
+        alert.actions.push_back({QStringLiteral("Translate"), ui::ActionStyle::standard, [guard, title, message, closed] {
+                                     if (closed) closed();
                                      if (!guard.isNull()) showTranslation(guard, title, message);
                                  }});
     dispatch::mainQueue().post([guard, alert = std::move(alert)]() mutable {

@@ -2,6 +2,7 @@
 // The translated-text sheet of the newer screens: the product site's translate page for a help
 // text, in a page view over a dimmed background, with a CLOSE button.
 #include <QString>
+#include <functional>
 
 #include "platform/ui/screen.h"
 
@@ -20,8 +21,9 @@ void showTranslation(ui::Screen* screen, const QString& title, const QString& me
 void closeTrans(ui::Screen* screen);
 // An alert with the title, the message (when not empty), "Close" and, when asked for and the
 // product site is configured, "Translate", which opens the translated-text sheet. Shown one turn of the main queue later,
-// and not at all when the screen is gone by then.
-void showTranslatableAlert(ui::Screen* screen, const QString& title, const QString& message, bool translate);
+// and not at all when the screen is gone by then. `closed` runs once the alert is closed, whichever way.
+void showTranslatableAlert(ui::Screen* screen, const QString& title, const QString& message, bool translate,
+                           std::function<void()> closed = {});
 
 class TranslationSheet final : public ui::Screen {
     Q_OBJECT

@@ -120,6 +120,7 @@ bool datagramTagValid(std::string_view d, const DatagramKey& key) {
 bool ReplayWindow::accept(uint64_t sequence) {
     if (sequence == 0) return false;
     if (sequence > highest_) {
+        if (sequence - highest_ > kMaxSequenceJump) return false;
         const uint64_t shift = sequence - highest_;
         seen_ = shift >= 64 ? 0 : seen_ << shift;
         seen_ |= 1;

@@ -42,9 +42,15 @@ std::optional<OpenedDatagram> readDatagram(std::string_view datagram);
 // True when the tag of a datagram that readDatagram() took is right under `key`.
 bool datagramTagValid(std::string_view datagram, const DatagramKey& key);
 
-// The sequence numbers seen lately: each is taken once; one older than the last 64 is refused.
+// The sequence numbers seen lately: each is taken once; one older than the last 64 is refused,
+// and so is one more than kMaxSequenceJump past the highest taken. Anyone who read the key in the
+// pairing can sign a datagram: taking a number far ahead would make every later one of the real
+// peer look old, and end the direction for the session.
 class ReplayWindow {
 public:
+    // Far more datagrams than a real peer's losses can skip while its session stays up.
+    static constexpr uint64_t kMaxSequenceJump = uint64_t{1} << 16;
+
     bool accept(uint64_t sequence);
 
 private:

@@ -68,6 +68,10 @@ public:
     // datagrams) or the text is not valid UTF-8 or too long.
     virtual bool sendTo(const PeerId& peer, std::string_view text) = 0;
     virtual std::vector<PeerId> connectedPeers() const = 0;
+    // Where a connected peer's link is, as this machine sees it ("a.b.c.d"): a name is the peer's
+    // to choose, its address shows which device it is. Empty when the peer is not connected or
+    // the link has no addresses.
+    virtual std::string address(const PeerId& /*peer*/) const { return {}; }
     // Leaves the session: every connection is closed, without events for them.
     virtual void disconnect() = 0;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/core/rate_budget.h"
 #include "platform/net/datagrams.h"
 #include "platform/net/frames.h"
 #include "platform/net/io_loop.h"
@@ -134,7 +135,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
     bool advertising = false, browsing = false;
     IoLoop::TimerId beaconTimer = 0, sweepTimer = 0;
     std::map<std::string, Known> known;
-    double newPeerAllowance = 0, allowanceUpdated = 0;  // how many new advertisers may be taken in now
+    core::RateBudget newPeers{config.newPeersPerSecond, config.newPeersPerSecond};  // advertisers taken in
     bool acceptPaused = false;
     std::map<uint64_t, std::unique_ptr<Conn>> conns;
     uint64_t nextConn = 1;
@@ -152,6 +153,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
 
     mutable std::mutex snapshotMutex;
     std::vector<PeerId> connectedSnapshot;
+    std::map<std::string, std::string> connectedHosts;  // by uid
     std::vector<Route> routes;
     std::atomic<int> connectedCount{0};
     // Reliable bytes handed to send() and not yet queued, and the longest queue of one peer.
@@ -347,17 +349,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
 
     // A new advertiser is kept while there is room, at most `newPeersPerSecond` on average: a
     // flood of made-up ids neither grows the table nor floods the caller with found peers.
-    bool admitNewPeer() {
-        if (known.size() >= config.maxKnownPeers) return false;
-        const double now = IoLoop::now();
-        const double burst = std::max(1.0, config.newPeersPerSecond);
-        const double earned = (now - allowanceUpdated) * config.newPeersPerSecond;
-        newPeerAllowance = allowanceUpdated == 0 ? burst : std::min(burst, newPeerAllowance + earned);
-        allowanceUpdated = now;
-        if (newPeerAllowance < 1) return false;
-        newPeerAllowance -= 1;
-        return true;
-    }
+    bool admitNewPeer() { return known.size() < config.maxKnownPeers && newPeers.take(IoLoop::now()); }
 
     // --- connections ---
 
@@ -383,10 +375,12 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
 
     void updateSnapshot() {
         std::vector<PeerId> peers;
+        std::map<std::string, std::string> hosts;
         std::vector<Route> newRoutes;
         for (const auto& [id, c] : conns) {
             if (c->phase != Phase::connected) continue;
             peers.push_back(c->peer);
+            hosts[c->peer.uid] = hostText(c->address);
             if (!c->sendKey) continue;
             sockaddr_in to = c->address;
             to.sin_port = htons(c->peerDatagramPort);
@@ -395,6 +389,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         connectedCount.store(static_cast<int>(peers.size()));
         std::lock_guard lock(snapshotMutex);
         connectedSnapshot = std::move(peers);
+        connectedHosts = std::move(hosts);
         routes = std::move(newRoutes);
     }
 
@@ -412,10 +407,12 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         if (notify && wasInSession) emit(events.stateChanged, c->peer, PeerState::notConnected);
     }
 
+    // Names the peer's host, not the port its kernel picked: the same fault from the same host
+    // reads the same, and the log counts it instead of writing it again.
     void malformed(uint64_t id, const std::string& why) {
         Conn* c = find(id);
         if (c == nullptr) return;
-        log(why + " from " + addressText(c->address) + (c->peer.displayName.empty() ? "" : " (" + c->peer.displayName + ")") +
+        log(why + " from " + hostText(c->address) + (c->peer.displayName.empty() ? "" : " (" + c->peer.displayName + ")") +
             "; connection closed");
         close(id, true);
     }
@@ -498,7 +495,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             if (fromThere >= std::max<size_t>(1, config.maxPendingPerSource)) victim = oldestThere;
             else if (pending >= std::max<size_t>(1, config.maxPendingInvitations)) victim = oldest;
             if (victim == 0) return;
-            log("too many pending invitations; the oldest, from " + addressText(find(victim)->address) + ", is dropped");
+            log("too many pending invitations; the oldest, from " + hostText(find(victim)->address) + ", is dropped");
             close(victim, false);
         }
     }
@@ -867,6 +864,12 @@ bool SocketPeerLink::sendTo(const PeerId& peer, std::string_view text) {
 std::vector<PeerId> SocketPeerLink::connectedPeers() const {
     std::lock_guard lock(impl_->snapshotMutex);
     return impl_->connectedSnapshot;
+}
+
+std::string SocketPeerLink::address(const PeerId& peer) const {
+    std::lock_guard lock(impl_->snapshotMutex);
+    const auto it = impl_->connectedHosts.find(peer.uid);
+    return it == impl_->connectedHosts.end() ? std::string() : it->second;
 }
 
 void SocketPeerLink::disconnect() {

@@ -33,6 +33,7 @@ public:
     bool send(std::string_view text, SendMode mode) override;
     bool sendTo(const PeerId& peer, std::string_view text) override;
     std::vector<PeerId> connectedPeers() const override;
+    std::string address(const PeerId& peer) const override;
     void disconnect() override;
 
     // The local ports of the session's TCP listener and UDP socket (0 when they could not open).

@@ -23,10 +23,14 @@ std::optional<sockaddr_in> ipv4Address(const std::string& host, uint16_t port) {
     return a;
 }
 
-std::string addressText(const sockaddr_in& address) {
+std::string hostText(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(address.sin_port));
+    return text;
+}
+
+std::string addressText(const sockaddr_in& address) {
+    return hostText(address) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 uint16_t portOf(int socketFd) {

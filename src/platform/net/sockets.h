@@ -38,6 +38,7 @@ private:
 // "a.b.c.d" and a port as a socket address; none for anything else.
 std::optional<sockaddr_in> ipv4Address(const std::string& host, uint16_t port);
 std::string addressText(const sockaddr_in& address);  // "a.b.c.d:port"
+std::string hostText(const sockaddr_in& address);     // "a.b.c.d"
 uint16_t portOf(int socketFd);                          // the bound local port, 0 on failure
 
 // Asks the kernel to stamp each datagram as it arrives, for receiveStamped().

@@ -617,8 +617,13 @@ TEST_F(LiveSpeedTest, ACameraFailingWhileMeasuringIsAnnouncedAndEndsTheMeasureme
     EXPECT_EQ(screen->startBtn()->text(), "START");
     EXPECT_EQ(logSize(), 0u);
 
-    // START again: no frame can come, so it says why instead of measuring for ever.
+    // START again: no frame can come, so it says why instead of measuring for ever; while the
+    // alert that says so is open, it is not said a second time.
     const size_t said = alerts.presented().size();
+    screen->startTracking();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_EQ(alerts.presented().size(), said) << "the same problem stacked in a second alert";
+    ASSERT_TRUE(alerts.tap(QStringLiteral("Close")));
     screen->startTracking();
     EXPECT_FALSE(screen->isTracking());
     EXPECT_EQ(screen->startBtn()->text(), "START");

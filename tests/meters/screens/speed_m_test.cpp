@@ -21,7 +21,10 @@
 #include "meters/screens/tour_speed_m.h"
 #include "meters/speed_log.h"
 #include "platform/store/entry_log.h"
+#include "meters/link_fixtures.h"
+#include "platform/net/unix_watch_link.h"
 #include "speed_m_fixture.h"
+#include "support/test_env.h"
 #include "support/qt_events.h"
 
 namespace meters {
@@ -45,14 +48,16 @@ protected:
     SpeedMTest() { defaults->set(kit::kDistDictKey, store::Value(kit::distDictNumber(10, 0, 0))); }
     ~SpeedMTest() override { released = true; }
 
-    speedM* open(std::shared_ptr<capture::SyntheticCamera> camera) {
+    // No camera: the screen finds none.
+    speedM* open(std::shared_ptr<capture::SyntheticCamera> camera, net::WatchLinkFactory watch = {}) {
         camera_ = std::move(camera);
         speedM::Services s;
         s.discoverCameras = [this] {
             capture::DiscoveredCameras found;
-            found.cameras.push_back(camera_);
+            if (camera_) found.cameras.push_back(camera_);
             return found;
         };
+        s.watchLinks = std::move(watch);
         s.defaults = defaults.get();
         s.photos = &photos;
         s.speaker = &speaker;
@@ -210,6 +215,37 @@ TEST_F(SpeedMTest, ACameraThatFailsIsSaid) {
     ASSERT_TRUE(alerts.showing()->message);
     EXPECT_TRUE(alerts.showing()->message->text.startsWith("The camera was unplugged"))
         << alerts.showing()->message->text.toStdString();
+}
+
+// A watch companion that presses START over and over while there is no camera: the problem is
+// said in one alert, not one alert per press; once that alert is closed a press says it again.
+TEST_F(SpeedMTest, AWatchPressingStartWithoutACameraRaisesOneAlertAtATime) {
+    defaults->set("speedtMinfo", store::Value(1));
+    const auto socket = testenv::freshDir("watch-presses") / "run" / "watch.sock";
+    auto problems = [&] {
+        size_t n = 0;
+        for (const auto& r : alerts.presented()) n += r.alert.title == "Camera problem";
+        return n;
+    };
+    speedM* m = open(nullptr, net::unixWatchLinkFactory(socket));
+    ASSERT_NE(m, nullptr);
+    size_t expected = 0;
+    for (const int presses : {2000, 1}) {
+        SCOPED_TRACE(presses);
+        ++expected;
+        std::string script;
+        for (int i = 0; i < presses; ++i) script += "start\n";
+        meterstest::WatchProcess watch(socket.string(), script);
+        EXPECT_EQ(watch.finish().second, 0);
+        // The companion's leaving is read after all it sent: then every press is on the main queue.
+        ASSERT_TRUE(testenv::processEventsUntil([&] { return !m->session().watch(); }, kLimit));
+        settle();
+        EXPECT_EQ(problems(), expected);
+        ASSERT_NE(alerts.showing(), nullptr);
+        EXPECT_EQ(alerts.showing()->title, "Camera problem");
+        alerts.tap(QStringLiteral("Close"));
+        settle();
+    }
 }
 
 }  // namespace

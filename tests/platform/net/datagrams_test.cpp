@@ -53,5 +53,15 @@ TEST(ReplayWindow, TakesEachNumberOnceAndNothingTooOld) {
     for (const auto& [sequence, taken] : steps) EXPECT_EQ(w.accept(sequence), taken) << sequence;
 }
 
+TEST(ReplayWindow, ANumberFarAheadIsRefusedNotTaken) {
+    ReplayWindow w;
+    constexpr uint64_t jump = ReplayWindow::kMaxSequenceJump;
+    const std::pair<uint64_t, bool> steps[] = {
+        {~uint64_t{0}, false}, {jump + 1, false}, {5, true},  {5 + jump + 1, false},
+        {6, true},             {6 + jump, true},  {7, false},  // 7 is now older than the last 64
+    };
+    for (const auto& [sequence, taken] : steps) EXPECT_EQ(w.accept(sequence), taken) << sequence;
+}
+
 }  // namespace
 }  // namespace net

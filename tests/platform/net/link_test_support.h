@@ -114,10 +114,15 @@ inline std::string stateName(net::PeerState s) {
     return "?";
 }
 
-// A TCP client that writes and reads frames by hand, with bounded reads.
+// A TCP client that writes and reads frames by hand, with bounded reads; from another loopback
+// address (127.0.0.2, ...) when `from` names one.
 class RawPeer {
 public:
-    explicit RawPeer(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    explicit RawPeer(uint16_t port, const std::string& from = {}) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (!from.empty()) {
+            const auto at = net::ipv4Address(from, 0);
+            if (!at || ::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&*at), sizeof *at) != 0) return;
+        }
         auto to = net::ipv4Address("127.0.0.1", port);
         connected_ = ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&*to), sizeof *to) == 0;
         timeval tv{0, 200 * 1000};

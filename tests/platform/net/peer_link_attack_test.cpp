@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <sys/resource.h>
 
 #include "platform/core/log.h"
@@ -10,6 +11,7 @@
 #include "platform/net/io_loop.h"
 #include "platform/net/json.h"
 #include "platform/net/peer_link_fixture.h"
+#include "support/test_env.h"
 
 namespace net {
 namespace {
@@ -154,6 +156,40 @@ TEST_F(PeerLinkAttackTest, APeerThatDoesNotReadMakesSendSayNoInsteadOfDroppingIt
     for (int i = 0; i < 50; ++i) ASSERT_TRUE(slow.readFrame());
     EXPECT_TRUE(linktest::eventually([&] { return meter.link->send("reset", SendMode::reliable); }));
     EXPECT_FALSE(meter.log.has("state Slow notConnected"));
+}
+
+// Connections from three hosts that each send one unreadable frame: the log says so once per
+// host and counts the rest, however many come.
+TEST_F(PeerLinkAttackTest, ConnectionsThatBreakTheRulesDoNotFillTheLog) {
+    const auto dir = testenv::freshDir("hostile-log");
+    qlog::setFile(dir / "quorvex.log");
+    Side meter;
+    open(meter, "SpeedM");
+    advertise(meter, "SpeedM");
+    const double start = IoLoop::now();
+    const char* hosts[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+    constexpr int rounds = 100;
+    for (int i = 0; i < rounds; ++i)
+        for (const char* host : hosts) {
+            RawPeer raw(meter.link->sessionPort(), host);
+            ASSERT_TRUE(raw.connected()) << host;
+            raw.sendFrame("c{not json");
+            ASSERT_TRUE(raw.closedByPeer());
+        }
+    const double elapsed = IoLoop::now() - start;
+    qlog::setFile(testenv::root() / "state" / "test.log");  // the counts are said in the file
+    std::istringstream in(testenv::readFile(dir / "quorvex.log"));
+    int written = 0, counted = 0;
+    for (std::string l; std::getline(in, l);) {
+        if (l.find("unreadable control frame") == std::string::npos) continue;
+        if (l.find(" more times within ") != std::string::npos) counted += std::atoi(l.c_str() + l.find("(") + 1);
+        else ++written;
+    }
+    // Once per host and window, and the rest counted.
+    const int windows = 1 + static_cast<int>(elapsed / qlog::kRepeatWindow);
+    EXPECT_GE(written, 3);
+    EXPECT_LE(written, 3 * windows);
+    EXPECT_EQ(written + counted, 3 * rounds);
 }
 
 TEST_F(PeerLinkAttackTest, AFloodOfMadeUpAdvertisersIsCapped) {
@@ -340,6 +376,20 @@ TEST_F(DatagramAttackTest, OnlyNewSignedDatagramsFromThePeersPortAreTaken) {
     EXPECT_EQ(delivered(), expected);
     EXPECT_FALSE(meter.log.has("state Cam notConnected")) << "a bad datagram is dropped alone";
     EXPECT_EQ(meter.link->connectedPeers().size(), 1u);
+}
+
+// Whoever saw the pairing has the key and can sign a datagram numbered at the end of the range;
+// the peer's own datagrams, numbered on from where they were, must still be taken.
+TEST_F(DatagramAttackTest, ADatagramNumberedFarAheadDoesNotEndTheDirection) {
+    const uint16_t port = meter.link->datagramPort();
+    sendFrom(udp, port, seal(1, "first"));
+    ASSERT_TRUE(meter.log.waitFor("datagram Cam #1: first"));
+    for (const uint64_t forged : {~uint64_t{0}, uint64_t{1} << 40, 2 + ReplayWindow::kMaxSequenceJump})
+        sendFrom(udp, port, seal(forged, "forged"));
+    for (uint64_t sequence = 2; sequence <= 4; ++sequence) sendFrom(udp, port, seal(sequence, "real"));
+    ASSERT_TRUE(meter.log.waitFor("datagram Cam #4: real")) << "the peer's datagrams were refused after the forged one";
+    EXPECT_EQ(delivered(), (std::vector<std::string>{"datagram Cam #1: first", "datagram Cam #2: real",
+                                                     "datagram Cam #3: real", "datagram Cam #4: real"}));
 }
 
 TEST_F(PeerLinkAttackTest, UnreliableSendToOnePeerCarriesItsSequenceAndBothStamps) {
