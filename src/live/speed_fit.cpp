@@ -100,8 +100,8 @@ void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
 
 // The fit's positions and line from the picture's widths to the frame's.
 void inFrameWidths(SpeedResult& r, const FinishedTrack& track) {
-    const PictureSpan& picture = track.picture;
-    if (picture == PictureSpan{}) return;
+    const kit::PictureSpan& picture = track.picture;
+    if (picture == kit::PictureSpan{}) return;
     // From the entry edge: an object from the right is measured from the picture's right edge.
     const double entry = track.fromRight ? 1 - picture.right : picture.left, scale = picture.width();
     for (ResultsPoint& p : r.resultsArray) p.pos = entry + p.pos * scale;

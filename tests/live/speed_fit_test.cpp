@@ -83,7 +83,7 @@ TEST(SpeedFitTest, FitsTheLineAndWritesTheResult) {
 TEST(SpeedFitTest, ATrackInANarrowerPictureIsMeasuredInItsWidths) {
     struct Case {
         const char* name;
-        PictureSpan picture;
+        kit::PictureSpan picture;
         bool fromRight;
     } cases[] = {
         {"16:9", {0, 1}, false},
