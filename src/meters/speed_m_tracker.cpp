@@ -149,7 +149,8 @@ FrameReport SpeedMTracker::frame(const image::FramePtr& framePtr) {
         report.skipped = true;
         return report;
     }
-    span_ = kit::pictureSpan(*framePtr);
+    const kit::PictureSpan span = kit::pictureSpan(*framePtr);
+    if (!(span == span_)) report.picture = span_ = span;
     const image::FramePtr searched = stretch_.stretched(framePtr, span_);
     const image::Frame& frame = *searched;
     const double t = frame.time();

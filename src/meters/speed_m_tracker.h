@@ -42,6 +42,7 @@ struct FrameReport {
     bool snapshot = false;               // this frame is the measurement's snapshot
     std::optional<SpeedMTrack> finished;  // the measurement ended here with these points
     std::optional<DroppedTrack> dropped;  // or it starts over at the next frame
+    std::optional<kit::PictureSpan> picture;  // the picture lies elsewhere across the frame from now on
 };
 
 class SpeedMTracker {

@@ -39,13 +39,14 @@ struct Outcome {
     int maxTotstep = 0;
     int framesToEnd = 0;
     std::optional<DroppedTrack> dropped;
+    std::optional<kit::PictureSpan> picture;  // the last picture span reported
 };
 
 // Arms the tracker on a still scene, then plays the pass from time `start` for `frames` frames.
 Outcome play(SpeedMTracker& tracker, const Pass& pass, int frames, double start = 0, int lostAfter = 1 << 30) {
     Outcome out;
     const int bar = pass.blackBar;
-    tracker.frame(gridFrame(start - 2 * kDt, {}, 1280, 720, 0, bar));
+    out.picture = tracker.frame(gridFrame(start - 2 * kDt, {}, 1280, 720, 0, bar)).picture;
     tracker.enable();
     tracker.frame(gridFrame(start - kDt, {}, 1280, 720, 0, bar));  // the reset frame
     for (int i = 0; i < frames && !out.finished; ++i) {
@@ -53,6 +54,7 @@ Outcome play(SpeedMTracker& tracker, const Pass& pass, int frames, double start 
         if (i < lostAfter) bars.push_back(pass.at(i));
         const FrameReport r = tracker.frame(gridFrame(start + i * kDt, bars, 1280, 720, 0, bar));
         if (r.dropped) out.dropped = r.dropped;
+        if (r.picture) out.picture = r.picture;
         EXPECT_FALSE(r.skipped);
         out.snapshots += r.snapshot;
         if (r.firstDetection) {
@@ -111,6 +113,7 @@ TEST(SpeedMTrackerTest, A4x3PictureBetweenBarsIsFollowedToItsOwnFarEdge) {
         const Pass pass{30, fromRight, 200, 160};
         const Outcome out = play(tracker, pass, 60, -kDt);
         ASSERT_TRUE(out.finished);
+        EXPECT_EQ(out.picture, (kit::PictureSpan{0.125, 0.875}));  // for the screen's zones
         EXPECT_EQ(out.finished->fromRight, fromRight);
         const auto& t = out.finished->times;
         const auto& p = out.finished->positions;
