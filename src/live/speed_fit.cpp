@@ -281,9 +281,11 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     const int asked = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
     const long nominal = in.frameRate > 0 ? std::lround(in.frameRate) : asked;
     const int used = end - r.iKnee;
+    // The rate the points came at: the intervals between them over their time span.
+    const double rate = t1 > t0 ? (used - 1) / (t1 - t0) : 0;
     r.resultsText = "Speed \t" + r.speedText + " " + in.setUp.speedUnit + "\nTime \t" + formatNumber(3, t1 - t0) +
                     " s" + "\nPoints \t" + std::to_string(used) + "\nTracking \t" + r.trackingText +
-                    "\nFrame rate \t" + formatNumber(1, used / (t1 - t0)) + "/" + std::to_string(nominal) + " fps";
+                    "\nFrame rate \t" + formatNumber(1, rate) + "/" + std::to_string(nominal) + " fps";
     return r;
 }
 
