@@ -374,6 +374,7 @@ void SpeedMSession::stopTracking(SpeedMTrack track, image::FramePtr snapshot) {
     } else {
         setStopped();
     }
+    changeView([](SpeedMView& v) { v.notice.clear(); });  // words on an earlier crossing are no longer news
     writeSnapshot(snapshot);
     lastTrack_ = std::move(track);
     logged_ = false;

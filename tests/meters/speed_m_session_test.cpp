@@ -253,6 +253,7 @@ TEST_F(SpeedMSessionTest, AMeasurementFinishedByADistanceSetAfterwardsIsLoggedAn
     ASSERT_TRUE(pumpUntil(main, [&] { return !shown.alerts.empty(); }, kMeasureLimit));
     EXPECT_EQ(shown.alerts, std::vector<std::string>{kNoDistanceTitle});
     EXPECT_EQ(shown.speeds, std::vector<std::string>{"00"});
+    EXPECT_TRUE(session->view().notice.empty());
     EXPECT_TRUE(shown.results.empty());
     EXPECT_EQ(loadSpeedLog(*defaults)->size(), 0u);
     EXPECT_FALSE(session->lastResult());
