@@ -12,8 +12,8 @@
 
 #include "live/live_tracker.h"
 #include "live/motion_detection.h"
-#include "live/picture_span.h"
-#include "live/picture_stretch.h"
+#include "kit/picture_span.h"
+#include "kit/picture_stretch.h"
 #include "platform/core/log.h"
 #include "platform/dispatch/manual_main_queue.h"
 
@@ -127,8 +127,8 @@ void BM_PictureStretch(benchmark::State& state) {
                 chroma[(y / 2) * 1280 + (x & ~1)] = chroma[(y / 2) * 1280 + (x | 1)] = 128;
             }
     auto frame = image::Frame::nv12(1280, 720, std::move(luma), 1280, std::move(chroma), 1280, 0);
-    live::PictureStretch stretch;
-    const live::PictureSpan span = live::pictureSpan(*frame);
+    kit::PictureStretch stretch;
+    const kit::PictureSpan span = kit::pictureSpan(*frame);
     benchmark::DoNotOptimize(stretch.stretched(frame, span));
     const long before = gAllocations.load();
     for (auto _ : state) benchmark::DoNotOptimize(stretch.stretched(frame, span));

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <sstream>
 
+#include "kit/picture_span.h"
+#include "kit/picture_stretch.h"
 #include "live/entry_candidate.h"
 #include "live/faint_trace.h"
-#include "live/picture_span.h"
-#include "live/picture_stretch.h"
 #include "live/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
@@ -48,7 +48,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
     SteadyLight steadyLight;       // frame queue only
-    PictureStretch stretch;        // frame queue only
+    kit::PictureStretch stretch;        // frame queue only
     std::atomic<bool> searchEveryFrame{false};
 
     mutable std::mutex mutex;
@@ -68,7 +68,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     bool lightFlickers = false;    // object mode: the light swung at the last search
     // Object mode: where the picture lies across the frames. The search runs on the picture spread
     // over the frame's width, so the track, its crops and its far edge are in picture widths.
-    PictureSpan picture;
+    kit::PictureSpan picture;
     Rect cropRect;
     double startTime = 0;      // frame time of the earliest hit (valid when objectFound)
     double detectionTime = 0;  // frame time of the latest hit
@@ -213,7 +213,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
 
     void trackObject(const image::FramePtr& frame) {
         const double t = frame->time();
-        const PictureSpan span = frame->hasPixels() ? pictureSpan(*frame) : PictureSpan{};
+        const kit::PictureSpan span = frame->hasPixels() ? kit::pictureSpan(*frame) : kit::PictureSpan{};
         Rect crop;
         bool right, ended = false;
         uint64_t gen;

@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/picture_span.h"
+
 namespace live {
+
+// A picture between bars is spread over the frame on these rows only.
+static_assert(MotionDetection::buffY0 == kit::kGridTop &&
+              MotionDetection::buffY0 + MotionDetection::kRows * MotionDetection::buffH == kit::kGridBottom);
 
 namespace {
 constexpr float kLumaValues = MotionDetection::buffW * MotionDetection::buffH;  // 4000

@@ -100,8 +100,8 @@ void trimEnds(const std::vector<ResultsPoint>& points, int& from, int& to) {
 
 // The fit's positions and line from the picture's widths to the frame's.
 void inFrameWidths(SpeedResult& r, const FinishedTrack& track) {
-    const PictureSpan& picture = track.picture;
-    if (picture == PictureSpan{}) return;
+    const kit::PictureSpan& picture = track.picture;
+    if (picture == kit::PictureSpan{}) return;
     // From the entry edge: an object from the right is measured from the picture's right edge.
     const double entry = track.fromRight ? 1 - picture.right : picture.left, scale = picture.width();
     for (ResultsPoint& p : r.resultsArray) p.pos = entry + p.pos * scale;
@@ -281,9 +281,11 @@ std::optional<SpeedResult> computeSpeed(const SpeedInput& in, const NumberFormat
     const int asked = object && in.setUp.flicker == 1 ? 25 : (in.newDevice || object ? 30 : 15);
     const long nominal = in.frameRate > 0 ? std::lround(in.frameRate) : asked;
     const int used = end - r.iKnee;
+    // The rate the points came at: the intervals between them over their time span.
+    const double rate = t1 > t0 ? (used - 1) / (t1 - t0) : 0;
     r.resultsText = "Speed \t" + r.speedText + " " + in.setUp.speedUnit + "\nTime \t" + formatNumber(3, t1 - t0) +
                     " s" + "\nPoints \t" + std::to_string(used) + "\nTracking \t" + r.trackingText +
-                    "\nFrame rate \t" + formatNumber(1, used / (t1 - t0)) + "/" + std::to_string(nominal) + " fps";
+                    "\nFrame rate \t" + formatNumber(1, rate) + "/" + std::to_string(nominal) + " fps";
     return r;
 }
 

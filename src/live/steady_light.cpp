@@ -20,7 +20,7 @@ constexpr double kDitherSpan = double(kit::kFullBins) / kit::kFoldedBins;  // le
 double ditherOffset(int step) { return (step + 0.5) * kDitherSpan / kDitherSteps - kDitherSpan / 2; }
 }  // namespace
 
-image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const PictureSpan& span) {
+image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const kit::PictureSpan& span) {
     gain_ = 1;
     if (!frame || !frame->isPreset() || frame->lumaRowBytes() < image::Frame::kWidth) return frame;
     constexpr int kStep = 4;  // every 4th pixel of every 4th row is plenty for a mean

@@ -12,7 +12,7 @@
 // Frame queue only: one frame at a time.
 #include <array>
 
-#include "live/picture_span.h"
+#include "kit/picture_span.h"
 #include "platform/image/frame.h"
 
 namespace live {
@@ -25,7 +25,7 @@ public:
 
     // The frame with the light's swing divided out, or the frame itself. Only the columns of the
     // picture (`span`, not its bars) count.
-    image::FramePtr steady(const image::FramePtr& frame, const PictureSpan& span = {});
+    image::FramePtr steady(const image::FramePtr& frame, const kit::PictureSpan& span = {});
     double lastGain() const { return gain_; }  // what the last frame was multiplied by
     // The light has been swinging by more than kFlickers of its brightness, on average, lately.
     static constexpr double kFlickers = 0.015;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "live/picture_span.h"
+#include "kit/picture_span.h"
 
 namespace live {
 
@@ -57,7 +57,7 @@ struct FinishedTrack {
     bool tooSmall = false;
     // Object mode: the light was flickering while the object was searched for.
     bool lightFlickers = false;
-    PictureSpan picture;  // object mode; the whole frame in the other modes
+    kit::PictureSpan picture;  // object mode; the whole frame in the other modes
 };
 
 }  // namespace live

@@ -5,8 +5,13 @@
 #include <cstddef>
 
 #include "kit/block_similarity.h"
+#include "kit/picture_span.h"
 
 namespace meters {
+
+// A picture between bars is spread over the frame on these rows only.
+static_assert(GridDetector::kTopRow == kit::kGridTop &&
+              GridDetector::kTopRow + GridDetector::kRows * GridDetector::kBlockHeight == kit::kGridBottom);
 
 namespace {
 constexpr float kLumaValues = GridDetector::kBlockWidth * GridDetector::kBlockHeight;  // 6000

@@ -1,6 +1,7 @@
 #include "meters/speed_m_session.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "kit/album.h"
 #include "kit/dist_dict.h"
@@ -28,6 +29,27 @@ constexpr int kFastRate = 30;
 constexpr int kSlowRate = 10;
 
 constexpr const char* kUnableToSaveTitle = "Unable to save.";
+
+constexpr int kNoticePoints = 2;  // fewer changed frames are no object followed
+
+std::string lostNotice(float reach, int points) {
+    return "Something crossed and was followed over " + std::to_string(int(std::lround(reach * 100))) +
+           " % of the picture (" + std::to_string(points) +
+           " frames), then lost: no speed. Raise the sensitivity in Settings so that fainter changes count, or for "
+           "a slow object turn on 'Slow object': the camera then takes 10 frames a second, so the object changes "
+           "more between frames.";
+}
+
+std::string scatteredNotice(int points) {
+    return "Something crossed, but its " + std::to_string(points) +
+           " positions did not lie on a line, so the meter started over. Hold the camera still and let one object "
+           "cross at a time.";
+}
+
+std::string refusedNotice(const std::string& refusal) {
+    return "No speed from the last crossing: " + refusal +
+           ". The meter is armed again; hold the camera still and let one object cross at a time.";
+}
 
 double systemWallClock() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -239,6 +261,7 @@ void SpeedMSession::startTracking() {
     changeView([](SpeedMView& v) {
         v.startTitle = "STOP";
         v.zoomShown = false;
+        v.notice.clear();
     });
     if (observer_) observer_->snapshotCleared();
     armTimer_.cancel();
@@ -282,7 +305,8 @@ void SpeedMSession::onFrame(const image::FramePtr& frame) {
         if (report.firstDetection) link_->sendMess(shootMessage(*report.firstDetection));
     }
     const bool forMain = report.slider || report.flashRight || report.motionWarning || report.brightness ||
-                         report.exposureDue || report.firstDetection || report.position || report.finished;
+                         report.exposureDue || report.firstDetection || report.position || report.finished ||
+                         report.dropped || report.picture;
     if (forMain) {
         image::FramePtr snapshot = report.finished ? std::exchange(pendingSnap_, nullptr) : nullptr;
         dispatch::mainQueue().post(lifetime_.wrap([this, report = std::move(report), snapshot]() mutable {
@@ -326,7 +350,20 @@ void SpeedMSession::frameReported(const FrameReport& r, image::FramePtr snapshot
         const float value = fromRight_ ? float(kRecWidth) - *r.position : *r.position;
         changeView([&](SpeedMView& v) { v.sliderValue = value; });
     }
+    if (r.picture) changeView([&](SpeedMView& v) { v.picture = *r.picture; });
+    if (r.dropped) trackDropped(*r.dropped);
     if (r.finished) stopTracking(*r.finished, std::move(snapshot));
+}
+
+void SpeedMSession::showNotice(std::string notice) {
+    if (!notice.empty()) qlog::line("no speed: " + notice);
+    changeView([&](SpeedMView& v) { v.notice = std::move(notice); });
+}
+
+// The grid starts over by itself; the user hears why nothing was measured and what to change.
+void SpeedMSession::trackDropped(const DroppedTrack& d) {
+    if (!trackingStarted_ || d.points < kNoticePoints) return;  // a single changed frame is no object followed
+    showNotice(d.scattered ? scatteredNotice(d.points) : lostNotice(d.reach, d.points));
 }
 
 void SpeedMSession::stopTracking(SpeedMTrack track, image::FramePtr snapshot) {
@@ -339,8 +376,14 @@ void SpeedMSession::stopTracking(SpeedMTrack track, image::FramePtr snapshot) {
     } else {
         setStopped();
     }
+    changeView([](SpeedMView& v) { v.notice.clear(); });  // words on an earlier crossing are no longer news
     writeSnapshot(snapshot);
     lastTrack_ = std::move(track);
+    logged_ = false;
+    measuredZoom_ = zoom_;
+    // The snapshot's view, with or without a distance: the size tool measures on it.
+    if (services_.defaults)
+        services_.defaults->set(kFovDictMKey, store::Value(fovDictMRecord({float(fov()), float(measuredZoom_)})));
     calcResult(false);
 }
 
@@ -376,25 +419,36 @@ void SpeedMSession::calcResult(bool again) {
     in.distanceR = distanceR_;
     in.metresPerUnit = metresPerUnit_;
     in.fov = fov();
-    in.zoom = zoom_;
+    in.zoom = measuredZoom_;  // the settings may have set the zoom back to 1 since
     in.removeOutliers = !again;
     SpeedMResult r = meters::calcResult(in);
     if (!r.valid) {
         qlog::line("no result: " + r.refusal);
         if (r.distanceMissing) {
             lastTrack_ = r.track;  // the cleaned points wait for the distance
+            // No speed is shown under the alert: not the last one, which had a distance.
+            last_.reset();
+            changeView([](SpeedMView& v) { v.speedShown = true; });
+            if (observer_) observer_->speedShown("00", 0);
             if (observer_) observer_->alertRaised(kNoDistanceTitle, kNoDistanceMessage);
+        } else if (!again) {
+            // Nothing to show: the meter measures on, as after a loss.
+            if (!trackingStarted_) startTracking();
+            showNotice(refusedNotice(r.refusal));
         }
         return;
     }
     lastTrack_ = r.track;
     last_ = r;
-    if (services_.defaults)
-        services_.defaults->set(kFovDictMKey, store::Value(fovDictMRecord({float(in.fov), float(in.zoom)})));
-    changeView([](SpeedMView& v) { v.speedShown = true; });
+    changeView([](SpeedMView& v) {
+        v.speedShown = true;
+        v.notice.clear();
+    });
     if (observer_) observer_->speedShown(r.labelText(), r.decimals);
     if (set_.voice && services_.speaker) services_.speaker->speak(r.speedText, set_.voiceSpeed);
-    if (!again) {
+    // Logged once per measurement: when it ends, or when the distance set afterwards gives it a speed.
+    if (!logged_) {
+        logged_ = true;
         const SpeedLogLine line =
             makeSpeedLogLine(wallNow(), r.speedText, r.unit, r.distance, r.fromRight, r.fitError);
         if (services_.defaults) appendSpeedLog(*services_.defaults, line);

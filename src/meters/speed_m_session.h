@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/live_camera.h"
+#include "kit/picture_span.h"
 #include "meters/snap_imprint.h"
 #include "meters/speed_log.h"
 #include "meters/speed_m_result.h"
@@ -43,6 +44,7 @@ class SpeedMTracker;
 class WatchDialogue;
 class SpeedMExposure;
 struct FrameReport;
+struct DroppedTrack;
 
 // What the screen shows apart from the speed and the snapshot.
 struct SpeedMView {
@@ -61,6 +63,10 @@ struct SpeedMView {
     bool remoteCamShown = false;  // "remoteCam" on: the link's icon and label instead of the tour button
     std::string linkIcon;         // "camera_yellow.png", "camera_green.png", "camera_red.png"
     std::string linkText;         // "Connecting", "Connected", "No connection"
+    // Why the last crossing gave no speed and what to change; empty once a speed is shown or START
+    // is pressed.
+    std::string notice;
+    kit::PictureSpan picture;  // where the camera's picture lies across the frame: the zones go at its edges
     bool operator==(const SpeedMView&) const = default;
 };
 
@@ -167,7 +173,9 @@ private:
     void onFrame(const image::FramePtr& frame);
     void frameReported(const FrameReport& report, image::FramePtr snapshot);
     void stopTracking(SpeedMTrack track, image::FramePtr snapshot);
+    void trackDropped(const DroppedTrack& dropped);
     void writeSnapshot(const image::FramePtr& snapshot);
+    void showNotice(std::string notice);
     void calcResult(bool again);
     void saveToAlbum(const SpeedMResult& result, const std::string& dateStamp, const SpeedLogLine& line);
     void checkPhotos();
@@ -191,6 +199,8 @@ private:
     std::string cameraProblem_;
     std::optional<SpeedMResult> last_;
     std::optional<SpeedMTrack> lastTrack_;  // the last measurement's points, as cleaned
+    bool logged_ = false;                   // the last measurement's speed is in the log
+    double measuredZoom_ = 1;               // the zoom the last measurement was taken at
     image::FramePtr snapFrame_;             // the last measurement's snapshot
     bool snapHigh_ = false;
     image::FramePtr pendingSnap_;           // frame queue only: this measurement's snapshot so far

@@ -25,7 +25,11 @@ void SpeedMTracker::enable() {
     tracking_ = true;
 }
 
-void SpeedMTracker::disable() { tracking_ = false; }
+void SpeedMTracker::disable() {
+    tracking_ = false;
+    // A grid left where the object was compares nothing while idle: no zone flash, no motion warning.
+    resetDetect_ = true;
+}
 
 void SpeedMTracker::keepExposure() { checkExp_ = true; }
 
@@ -49,6 +53,14 @@ std::array<int, GridDetector::kColumns> SpeedMTracker::columns() const {
     return x;
 }
 
+// A place in the picture searched, in pixels from the entry edge, as pixels of the frame from its
+// entry edge: a picture between bars starts a bar's width in.
+float SpeedMTracker::inFrame(double picturePosition) const {
+    if (span_ == kit::PictureSpan{}) return float(picturePosition);
+    const double entry = gridDirection_ == 2 ? 1 - span_.right : span_.left;
+    return float((entry + picturePosition / kWidth * span_.width()) * kWidth);
+}
+
 void SpeedMTracker::reset(FrameReport& report) {
     totstep_ = gridStep_ = frameCount_ = lostCount_ = 0;
     trackPos_ = 0;
@@ -58,19 +70,19 @@ void SpeedMTracker::reset(FrameReport& report) {
     report.resetFrame = true;
     if (!tracking_.load()) return;
     track_ = {};
-    float value = float(kWidth / 2);
+    float value = float(span_.frameX(0.5) * kWidth);
     if (gridDirection_ == 1) {
         zoneB_ = false;
-        value = 0;
+        value = float(span_.left * kWidth);
     } else if (gridDirection_ == 2) {
         zoneB_ = true;
-        value = float(kWidth);
+        value = float(span_.right * kWidth);
     }
     report.slider = value;
     report.armedReset = true;
 }
 
-void SpeedMTracker::shiftGrid(double t, FrameReport&) {
+void SpeedMTracker::shiftGrid(double t, FrameReport& report) {
     const kit::lineFit fit = kit::linearRegression(track_.times, track_.positions);
     if (!fit.valid()) return;
     const double predicted = fit.c + fit.b * (t - *startTime_);
@@ -79,7 +91,10 @@ void SpeedMTracker::shiftGrid(double t, FrameReport&) {
     if (totstep_ + gridStep_ > kMaxSteps) gridStep_ = kMaxSteps - totstep_;
     totstep_ += gridStep_;
     // The reset comes with the next frame; this one goes on.
-    if (fit.se / kWidth > kRestartError && track_.times.size() >= size_t(kRestartPoints)) resetDetect_ = true;
+    if (fit.se / kWidth > kRestartError && track_.times.size() >= size_t(kRestartPoints)) {
+        resetDetect_ = true;
+        report.dropped = DroppedTrack{true, float(trackPos_ / kWidth), int(track_.times.size())};
+    }
 }
 
 // The object's leading edge in pixels from the entry edge: found to the pixel between this frame
@@ -108,7 +123,7 @@ void SpeedMTracker::detect(const image::Frame& frame, double t, int highest, Fra
     track_.times.push_back(t - *startTime_);
     track_.positions.push_back(trackPos_);
     lostCount_ = 0;
-    if (track_.times.size() % 2 == 1) report.position = trackPos_;
+    if (track_.times.size() % 2 == 1) report.position = inFrame(trackPos_);
     if (!snapTaken_ && trackPos_ > kSnapAt * kWidth) {
         report.snapshot = true;
         snapTaken_ = true;
@@ -120,6 +135,7 @@ void SpeedMTracker::finish(FrameReport& report) {
     tracking_ = false;
     resetDetect_ = true;
     track_.exposure = exposure_;
+    for (double& p : track_.positions) p = inFrame(p);
     report.finished = std::move(track_);
     track_ = {};
 }
@@ -133,7 +149,10 @@ FrameReport SpeedMTracker::frame(const image::FramePtr& framePtr) {
         report.skipped = true;
         return report;
     }
-    const image::Frame& frame = *framePtr;
+    const kit::PictureSpan span = kit::pictureSpan(*framePtr);
+    if (!(span == span_)) report.picture = span_ = span;
+    const image::FramePtr searched = stretch_.stretched(framePtr, span_);
+    const image::Frame& frame = *searched;
     const double t = frame.time();
     if (checkExp_.exchange(false)) exposure_ = frame.metadata();
     frameCount_ += 1;
@@ -152,19 +171,23 @@ FrameReport SpeedMTracker::frame(const image::FramePtr& framePtr) {
         sceneMotion_ = 0.7f * sceneMotion_ + (c.nLeft >= 3 && c.nRight >= 3 ? 0.3f : 0.0f);
         if (const bool warn = sceneMotion_ > 0.5f; warn != warned_) report.motionWarning = warned_ = warn;
         if (detection) report.flashRight = gridDirection_ == 0 ? zoneB_ : gridDirection_ == 2;
-        if (frameCount_ % kEvery == 0) report.brightness = labelBrightness(frame);
+        if (frameCount_ % kEvery == 0) report.brightness = labelBrightness(*framePtr);  // above the grid's rows
         tracking = tracking_.load();  // START may have come meanwhile
     }
     if (tracking) {
         if (startTime_) lostCount_ += 1;
         if (detection) detect(frame, t, c.highestChanged, report);
         if (!report.finished && lostCount_ >= kLostFrames) {
-            if (trackPos_ > kLostAt * kWidth && track_.times.size() >= size_t(kStopPoints)) finish(report);
-            else resetDetect_ = true;  // starts over at the next frame, waiting for a new object
+            if (trackPos_ > kLostAt * kWidth && track_.times.size() >= size_t(kStopPoints)) {
+                finish(report);
+            } else {
+                resetDetect_ = true;  // starts over at the next frame, waiting for a new object
+                report.dropped = DroppedTrack{false, float(trackPos_ / kWidth), int(track_.times.size())};
+            }
         }
     }
     grid_.keepAsReference(zoneB_);
-    last_ = framePtr;
+    last_ = searched;
     return report;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Duroz I's tracking: the grid waits at the edge where objects enter, follows the first object
 // that changes it, moves with it along the predicted path and ends the measurement at the far edge
-// or when the object is lost.
+// or when the object is lost. A picture narrower than the frame (4:3 between bars) is searched
+// spread over the frame's width, so the grid's edges are the picture's; the positions it reports
+// and the finished track's are in pixels of the frame, from the entry edge.
 //
 // Threads: frame() runs on the camera's frame queue and owns every field but the atomics, which
 // the main queue sets (enable, disable, configure, keepExposure). frame() says what the screen
@@ -10,10 +12,21 @@
 #include <cstdint>
 #include <optional>
 
+#include "kit/picture_span.h"
+#include "kit/picture_stretch.h"
 #include "meters/grid_detector.h"
 #include "meters/speed_m_result.h"
 
 namespace meters {
+
+// A measurement that started over without a result: the object was lost before the far edge, or
+// its points scattered off a line.
+struct DroppedTrack {
+    bool scattered = false;  // the points did not lie on a line; else the object was lost
+    float reach = 0;         // how far it was followed from the entry edge: a share of the picture's width
+    int points = 0;
+    bool operator==(const DroppedTrack&) const = default;
+};
 
 struct FrameReport {
     bool skipped = false;         // a frame the grid cannot read (size or row length) or out of order
@@ -28,6 +41,8 @@ struct FrameReport {
     std::optional<float> position;       // the slider follows the object (pixels from the entry edge)
     bool snapshot = false;               // this frame is the measurement's snapshot
     std::optional<SpeedMTrack> finished;  // the measurement ended here with these points
+    std::optional<DroppedTrack> dropped;  // or it starts over at the next frame
+    std::optional<kit::PictureSpan> picture;  // the picture lies elsewhere across the frame from now on
 };
 
 class SpeedMTracker {
@@ -43,7 +58,7 @@ public:
 
     // Main queue.
     void enable();   // arms a measurement: the detector resets at the next frame
-    void disable();  // ends one without a result (STOP); the grid stays where it is
+    void disable();  // ends one without a result (STOP); the grid goes back to its edge at the next frame
     // The direction (0 both, 1 from the left, 2 from the right) and the sensitivity; an idle grid
     // resets to the direction's edge at the next frame.
     void configure(int direction, float sensitivity);
@@ -66,6 +81,7 @@ private:
     std::array<int, GridDetector::kColumns> columns() const;
     void detect(const image::Frame& frame, double t, int highest, FrameReport& report);
     float position(const image::Frame& frame, int highest) const;
+    float inFrame(double picturePosition) const;
     void finish(FrameReport& report);
 
     std::atomic<bool> tracking_{false};
@@ -84,7 +100,9 @@ private:
     std::optional<double> startTime_;  // the first detection's time: none before it
     SpeedMTrack track_;
     image::FrameMetadata exposure_;
-    image::FramePtr last_;  // the last frame read
+    image::FramePtr last_;  // the last frame read, as searched
+    kit::PictureStretch stretch_;
+    kit::PictureSpan span_;  // where the last frame's picture lay
 };
 
 }  // namespace meters

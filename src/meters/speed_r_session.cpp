@@ -17,7 +17,8 @@ namespace meters {
 
 namespace {
 
-constexpr char kSnapFile[] = "snap.jpg";
+// Not Duroz I's "snap.jpg": the size tool measures that one with Duroz I's view.
+constexpr char kFinishSnapFile[] = "snapR.jpg";
 constexpr int kSnapQuality = 90;
 
 double systemWallClock() {
@@ -131,10 +132,10 @@ void SpeedRSession::frameArrived(const image::FramePtr& frame) {
             picture = std::make_shared<const image::BgraImage>(std::move(*bgra));
             if (services_.temporaryDir) {
                 if (auto jpeg = image::encodeJpeg(*picture, kSnapQuality)) {
-                    if (auto written = store::writeFileAtomically(*services_.temporaryDir / kSnapFile,
+                    if (auto written = store::writeFileAtomically(*services_.temporaryDir / kFinishSnapFile,
                                                                   std::span<const uint8_t>(*jpeg));
                         !written)
-                        qlog::line("snap.jpg: " + written.error);
+                        qlog::line(std::string(kFinishSnapFile) + ": " + written.error);
                 }
             }
         } else {

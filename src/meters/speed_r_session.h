@@ -94,7 +94,7 @@ public:
         std::function<double()> wallClock;         // seconds since 1970, for the snapshot's date
         // The trigger state, kept by the program from one visit to the next; none: the session's own.
         std::shared_ptr<StripTrigger> trigger;
-        // Where "snap.jpg" (the finish frame) is written; none: not written.
+        // Where "snapR.jpg" (the finish frame) is written; none: not written.
         std::optional<std::filesystem::path> temporaryDir;
         // The album's JPEG of the finish frame with the value and date lines drawn on it; none
         // (with the reason) when it cannot be made. Unset: no snapshot is saved.

@@ -27,8 +27,8 @@ TEST(ResultTextTest, UsesTheLocalesNumbers) {
     in.setUp.unitCorr = 3.6;
 
     const std::pair<const char*, const char*> cases[] = {
-        {"en_US", "Speed \t50.4 km/h\nTime \t0.400 s\nPoints \t5\nTracking \t0.0\nFrame rate \t12.5/30 fps"},
-        {"de_DE", "Speed \t50,4 km/h\nTime \t0,400 s\nPoints \t5\nTracking \t0,0\nFrame rate \t12,5/30 fps"},
+        {"en_US", "Speed \t50.4 km/h\nTime \t0.400 s\nPoints \t5\nTracking \t0.0\nFrame rate \t10.0/30 fps"},
+        {"de_DE", "Speed \t50,4 km/h\nTime \t0,400 s\nPoints \t5\nTracking \t0,0\nFrame rate \t10,0/30 fps"},
     };
     for (auto [locale, expected] : cases) {
         text::setCurrentLocale(locale);

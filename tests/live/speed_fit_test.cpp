@@ -59,7 +59,7 @@ TEST(SpeedFitTest, FitsTheLineAndWritesTheResult) {
     EXPECT_NEAR(r->regression.error, 0, 1e-12);
     EXPECT_NEAR(r->speed, 50.4, 1e-9);
     EXPECT_EQ(r->resultsText,
-              "Speed \t50.4 km/h\nTime \t0.400 s\nPoints \t5\nTracking \t0.0\nFrame rate \t12.5/30 fps");
+              "Speed \t50.4 km/h\nTime \t0.400 s\nPoints \t5\nTracking \t0.0\nFrame rate \t10.0/30 fps");
 
     // The same run from the right: mirrored positions, the same speed.
     FinishedTrack back = track(kTimes, {0.9, 0.8, 0.7, 0.6, 0.5}, trackingMode::object, true);
@@ -83,7 +83,7 @@ TEST(SpeedFitTest, FitsTheLineAndWritesTheResult) {
 TEST(SpeedFitTest, ATrackInANarrowerPictureIsMeasuredInItsWidths) {
     struct Case {
         const char* name;
-        PictureSpan picture;
+        kit::PictureSpan picture;
         bool fromRight;
     } cases[] = {
         {"16:9", {0, 1}, false},

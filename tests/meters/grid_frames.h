@@ -1,6 +1,7 @@
 #pragma once
 // Synthetic camera frames for the Duroz I tests: a grey scene with light bars across the grid's
-// rows, each frame its own NV12 planes with a chosen row length.
+// rows, each frame its own NV12 planes with a chosen row length; the scene can lie between black
+// bars, as a 4:3 picture arrives.
 #include <algorithm>
 #include <vector>
 
@@ -13,14 +14,18 @@ struct Bar {
     int x0, x1;
 };
 
+// `blackBar` pixels at each side are black and show no light bar.
 inline image::FramePtr gridFrame(double time, const std::vector<Bar>& bars = {}, int width = 1280, int height = 720,
-                                 int padding = 0) {
+                                 int padding = 0, int blackBar = 0) {
     const int row = width + padding;
     std::vector<uint8_t> luma(size_t(row) * height, 100);
     std::vector<uint8_t> chroma(size_t(row) * (height / 2), 128);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x < blackBar || x >= width - blackBar) luma[size_t(y) * row + x] = 0;
     for (const Bar& b : bars)
         for (int y = 110; y < std::min(height, 610); ++y)
-            for (int x = std::max(0, b.x0); x < std::min(width, b.x1); ++x) {
+            for (int x = std::max(blackBar, b.x0); x < std::min(width - blackBar, b.x1); ++x) {
                 luma[size_t(y) * row + x] = 220;
                 uint8_t* uv = &chroma[size_t(y / 2) * row + (x & ~1)];
                 uv[0] = 90;

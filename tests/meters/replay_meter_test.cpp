@@ -118,6 +118,9 @@ TEST(ReplayMeterArguments, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
         {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "180"},
         {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60", "--unit", "km/h"},
         {"meter", "--movie", junk.string(), "--distance", "10", "--hfov"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60", "--sensitivity", "0"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60", "--sensitivity", "1.5"},
+        {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60", "--sensitivity"},
         {"meter", "--movie", junk.string(), "--distance", "10", "--hfov", "60"},
     };
     for (const auto& args : cases) {
@@ -129,6 +132,36 @@ TEST(ReplayMeterArguments, BadArgumentsAndUnreadableMoviesFailWithAMessage) {
         EXPECT_TRUE(r.lines.empty());
         EXPECT_NE(r.err.find("quorvex-replay: "), std::string::npos) << r.err;
     }
+}
+
+// A movie in which nothing crosses: each replay says so in one line instead of printing nothing.
+TEST(ReplayNothingMeasured, AMovieWithoutACrossingSaysSoInOneLine) {
+    clips::BlockClip spec;
+    spec.crossings = {};
+    spec.duration = 0.6;
+    const fs::path clip = testenv::freshDir("meter_still") / "clip.mov";
+    std::string error;
+    ASSERT_TRUE(clips::writeBlockClip(clip.string(), spec, &error)) << error;
+    const std::vector<std::string> movie = {"--movie", clip.string(), "--distance", "10", "--hfov", "60"};
+    for (const char* command : {"meter", "live"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command};
+        args.insert(args.end(), movie.begin(), movie.end());
+        if (std::string(command) == "meter") args.insert(args.end(), {"--sensitivity", "0.95"});
+        const testenv::ToolRun r = testenv::replay(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.lines.empty());
+        const std::string said = "quorvex-replay: no speed was measured: nothing crossed the picture";
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said), r.err.rfind("quorvex-replay: no speed")) << "one line";
+    }
+}
+
+TEST(ReplayHelp, SaysHowEachModeIsRun) {
+    const testenv::ToolRun r = testenv::replay({"--help"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const char* words : {"live --mode car", "meter --movie", "--sensitivity", "timing --start-movie"})
+        EXPECT_NE(r.out.find(words), std::string::npos) << words << " in\n" << r.out;
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ constexpr double kMeasureLimit = 60;  // seconds: only ends a wait that fails
 // What the screen would show, kept for the checks (main queue only).
 struct Shown final : SpeedMObserver {
     std::vector<std::pair<SpeedMResult, bool>> results;
-    std::vector<std::string> alerts, cameraProblems;
+    std::vector<std::string> alerts, cameraProblems, speeds;
     std::vector<fs::path> snapshots;
     void resultMeasured(const SpeedMResult& r, bool again) override { results.emplace_back(r, again); }
+    void speedShown(const std::string& text, int) override { speeds.push_back(text); }
     void alertRaised(const std::string& title, const std::string&) override { alerts.push_back(title); }
     void cameraProblem(const std::string& message) override { cameraProblems.push_back(message); }
     void snapshotShown(const fs::path& file) override { snapshots.push_back(file); }
@@ -232,23 +233,105 @@ TEST_F(SpeedMSessionTest, EachMeasurementOfAnAutomaticRestartStampsItsOwnSnapsho
     EXPECT_NE(speedLogFields(lines[0])[7], speedLogFields(lines[1])[7]);
 }
 
-TEST_F(SpeedMSessionTest, WithoutADistanceNothingIsShownOrLoggedUntilTheSettingsGiveOne) {
+// A crossing measured before any distance is set: "00" under the alert, and the snapshot's view
+// stored for the size tool. The distance set afterwards gives it its speed, which is logged and
+// saved to the album as any other, once.
+TEST_F(SpeedMSessionTest, AMeasurementFinishedByADistanceSetAfterwardsIsLoggedAndSavedOnce) {
+    SpeedMSet set;
+    set.saveSnap = true;
+    settings(set);
+    const fs::path album = dir / "Pictures" / "Quorvex";
+    fs::create_directories(album);
+    services::FolderPhotoLibrary photos(dir / "Pictures");
+    services.photos = &photos;
+    const auto saved = [&] { return std::distance(fs::directory_iterator(album), fs::directory_iterator()); };
+    services.stampSnapshot = [](const image::BgraImage& picture, const SnapImprint&, std::string* error) {
+        return image::encodeJpeg(picture, 80, {}, error);
+    };
     open(capture::SyntheticCamera::make(crossing()));
     start();
     ASSERT_TRUE(pumpUntil(main, [&] { return !shown.alerts.empty(); }, kMeasureLimit));
     EXPECT_EQ(shown.alerts, std::vector<std::string>{kNoDistanceTitle});
+    EXPECT_EQ(shown.speeds, std::vector<std::string>{"00"});
+    EXPECT_TRUE(session->view().notice.empty());
     EXPECT_TRUE(shown.results.empty());
     EXPECT_EQ(loadSpeedLog(*defaults)->size(), 0u);
     EXPECT_FALSE(session->lastResult());
+    EXPECT_TRUE(fs::exists(dir / kSnapFile));
+    EXPECT_EQ(readFovDictM(defaults->object(kFovDictMKey)), (FovDictM{float(kit::fovFactor(60, 1)), 1}));
 
-    // Back from the settings with a distance: the same measurement is computed, not logged.
+    // Back from the settings with a distance: the same measurement gets its speed, logged and saved.
     distance(10);
     session->fromSetUp();
     session->appear();
     ASSERT_EQ(shown.results.size(), 1u);
     EXPECT_TRUE(shown.results[0].second);
     EXPECT_NEAR(shown.results[0].first.midSpeed, trueSpeed(10), trueSpeed(10) * 0.03);
-    EXPECT_EQ(loadSpeedLog(*defaults)->size(), 0u);
+    ASSERT_EQ(loadSpeedLog(*defaults)->size(), 1u);
+    EXPECT_EQ(speedLogFields((*loadSpeedLog(*defaults))[0])[2], shown.results[0].first.speedText);
+    EXPECT_TRUE(pumpUntil(main, [&] { return saved() == 1; }));
+
+    // Another visit to the settings computes it again, and logs and saves nothing more.
+    session->fromSetUp();
+    session->appear();
+    main.runDue();
+    EXPECT_EQ(shown.results.size(), 2u);
+    EXPECT_EQ(loadSpeedLog(*defaults)->size(), 1u);
+    EXPECT_EQ(saved(), 1);
+}
+
+// The distance cleared in the settings: the last speed is not left on the screen under the alert.
+TEST_F(SpeedMSessionTest, ClearingTheDistanceClearsTheSpeedShown) {
+    distance(10);
+    open(capture::SyntheticCamera::make(crossing()));
+    start();
+    ASSERT_TRUE(pumpUntil(main, [&] { return !shown.results.empty(); }, kMeasureLimit));
+    ASSERT_NE(shown.speeds.back(), "00");
+    defaults->remove(kit::kDistDictKey);
+    session->fromSetUp();
+    session->appear();
+    EXPECT_EQ(shown.alerts, std::vector<std::string>{kNoDistanceTitle});
+    EXPECT_EQ(shown.speeds.back(), "00");
+    EXPECT_TRUE(session->view().speedShown);
+    EXPECT_TRUE(session->resultsHandover().resultsText.empty());
+}
+
+// A crossing followed to its end that gives no speed (here a camera that tells no view angle; a
+// poor fit goes the same way): said on the screen, and the meter measures on without a press.
+TEST_F(SpeedMSessionTest, ARefusedMeasurementIsSaidAndTheMeterIsArmedAgain) {
+    distance(10);
+    capture::SyntheticScene scene = crossing();
+    scene.fieldOfView = 0;
+    open(capture::SyntheticCamera::make(scene));
+    start();
+    ASSERT_TRUE(pumpUntil(main, [&] { return !session->view().notice.empty(); }, kMeasureLimit));
+    EXPECT_NE(session->view().notice.find("no field of view"), std::string::npos) << session->view().notice;
+    EXPECT_TRUE(shown.results.empty());
+    EXPECT_EQ(session->view().startTitle, "STOP");
+    main.runDue();
+    EXPECT_TRUE(session->tracking());
+    // START clears the words; so does the next speed.
+    session->startTracking();
+    session->startTracking();
+    EXPECT_TRUE(session->view().notice.empty());
+}
+
+// The zoom goes back to 1 when the slow switch changes in the settings: the measurement taken at
+// zoom 2 is computed again at zoom 2.
+TEST_F(SpeedMSessionTest, AMeasurementIsComputedAgainAtTheZoomItWasTakenAt) {
+    distance(10);
+    open(capture::SyntheticCamera::make(crossing()));
+    session->zoomCamera(2);
+    ASSERT_EQ(session->zoom(), 2);
+    start();
+    ASSERT_TRUE(pumpUntil(main, [&] { return !shown.results.empty(); }, kMeasureLimit));
+    session->setFPS(true);
+    EXPECT_EQ(session->zoom(), 1);
+    session->fromSetUp();
+    session->appear();
+    ASSERT_EQ(shown.results.size(), 2u);
+    EXPECT_FLOAT_EQ(shown.results[1].first.midSpeed, shown.results[0].first.midSpeed);
+    EXPECT_EQ(readFovDictM(defaults->object(kFovDictMKey)), (FovDictM{float(kit::fovFactor(60, 1)), 2}));
 }
 
 TEST_F(SpeedMSessionTest, AStopBeforeTheGridIsArmedLeavesItUnarmed) {

@@ -17,13 +17,15 @@ using meterstest::gridFrame;
 
 constexpr double kDt = 1.0 / 30;
 
-// A bar 200 pixels wide that enters at the left (or right) edge and moves `step` pixels a frame.
+// A bar 200 pixels wide that enters at the picture's left (or right) edge and moves `step` pixels a
+// frame; a picture between black bars `blackBar` wide starts that far in.
 struct Pass {
     double step = 40;
     bool fromRight = false;
     int width = 200;
+    int blackBar = 0;
     Bar at(int frame) const {
-        const int lead = int(std::lround(step * frame));
+        const int lead = blackBar + int(std::lround(step * frame));
         return fromRight ? Bar{1280 - lead, 1280 - lead + width} : Bar{lead - width, lead};
     }
 };
@@ -36,18 +38,23 @@ struct Outcome {
     int maxStep = 0;
     int maxTotstep = 0;
     int framesToEnd = 0;
+    std::optional<DroppedTrack> dropped;
+    std::optional<kit::PictureSpan> picture;  // the last picture span reported
 };
 
 // Arms the tracker on a still scene, then plays the pass from time `start` for `frames` frames.
 Outcome play(SpeedMTracker& tracker, const Pass& pass, int frames, double start = 0, int lostAfter = 1 << 30) {
     Outcome out;
-    tracker.frame(gridFrame(start - 2 * kDt));
+    const int bar = pass.blackBar;
+    out.picture = tracker.frame(gridFrame(start - 2 * kDt, {}, 1280, 720, 0, bar)).picture;
     tracker.enable();
-    tracker.frame(gridFrame(start - kDt));  // the reset frame
+    tracker.frame(gridFrame(start - kDt, {}, 1280, 720, 0, bar));  // the reset frame
     for (int i = 0; i < frames && !out.finished; ++i) {
         std::vector<Bar> bars;
         if (i < lostAfter) bars.push_back(pass.at(i));
-        const FrameReport r = tracker.frame(gridFrame(start + i * kDt, bars));
+        const FrameReport r = tracker.frame(gridFrame(start + i * kDt, bars, 1280, 720, 0, bar));
+        if (r.dropped) out.dropped = r.dropped;
+        if (r.picture) out.picture = r.picture;
         EXPECT_FALSE(r.skipped);
         out.snapshots += r.snapshot;
         if (r.firstDetection) {
@@ -94,6 +101,33 @@ TEST(SpeedMTrackerTest, APassFromEitherSideIsFollowedToTheFarEdge) {
     }
 }
 
+// A 4:3 picture between bars 160 pixels wide: the grid starts at the picture's edge and follows the
+// object to the picture's far edge, and the track is in pixels of the frame from its entry edge, so
+// the slope is the frame's as for a 16:9 picture (a grid over the bars saw the edge stop at the
+// picture's end and read low).
+TEST(SpeedMTrackerTest, A4x3PictureBetweenBarsIsFollowedToItsOwnFarEdge) {
+    for (bool fromRight : {false, true}) {
+        SCOPED_TRACE(fromRight ? "from the right" : "from the left");
+        SpeedMTracker tracker;
+        tracker.configure(0, 0.8f);
+        const Pass pass{30, fromRight, 200, 160};
+        const Outcome out = play(tracker, pass, 60, -kDt);
+        ASSERT_TRUE(out.finished);
+        EXPECT_EQ(out.picture, (kit::PictureSpan{0.125, 0.875}));  // for the screen's zones
+        EXPECT_EQ(out.finished->fromRight, fromRight);
+        const auto& t = out.finished->times;
+        const auto& p = out.finished->positions;
+        ASSERT_GE(t.size(), 6u);
+        // The lead at the first detection (a frame later in the zone that alternates second), from
+        // the frame's edge.
+        EXPECT_NEAR(p.front(), fromRight ? 160 + 60 : 160 + 30, 2);
+        const double slope = (p.back() - p.front()) / (t.back() - t.front());
+        EXPECT_NEAR(slope, 30 / kDt, 30 / kDt * 0.01);
+        EXPECT_GT(p.back(), 160 + SpeedMTracker::kStopAt * 960);
+        EXPECT_EQ(out.framesToEnd, 31);  // the lead passes 95 % of the picture in frame 31, not later
+    }
+}
+
 TEST(SpeedMTrackerTest, TheResetFrameNeitherDetectsNorFlashes) {
     SpeedMTracker tracker;
     tracker.frame(gridFrame(0));
@@ -132,8 +166,34 @@ TEST(SpeedMTrackerTest, ALossBeforeSeventyPercentStartsOverAndAfterItEndsWithARe
         if (!c.result) {
             EXPECT_TRUE(tracker.tracking());  // armed again, waiting for a new object
             EXPECT_EQ(tracker.points(), 0u);
+            // Said, with how far the object came, for the screen's words.
+            ASSERT_TRUE(out.dropped);
+            EXPECT_FALSE(out.dropped->scattered);
+            EXPECT_EQ(out.dropped->points, c.lostAfter);
+            EXPECT_NEAR(out.dropped->reach, 13 * 40 / 1280.0, 0.01);  // the last lead seen
+        } else {
+            EXPECT_FALSE(out.dropped);
         }
     }
+}
+
+// STOP in the middle of a pass: the idle grid goes back to the entry edge at the next frame and
+// flashes when the next object enters there (left where the object was, it compared nothing).
+TEST(SpeedMTrackerTest, AStopMidwayPutsTheGridBackAtItsEdge) {
+    SpeedMTracker tracker;
+    tracker.configure(1, 0.8f);
+    const Outcome out = play(tracker, Pass{40, false}, 16);
+    ASSERT_FALSE(out.finished);
+    ASSERT_GT(tracker.totstep(), 0);
+    tracker.disable();
+    double t = 20 * kDt;
+    const FrameReport stopped = tracker.frame(gridFrame(t));
+    EXPECT_TRUE(stopped.resetFrame);
+    EXPECT_EQ(tracker.totstep(), 0);
+    EXPECT_EQ(tracker.gridStep(), 0);
+    tracker.frame(gridFrame(t += kDt));
+    const FrameReport entering = tracker.frame(gridFrame(t += kDt, {{0, 60}}));
+    EXPECT_EQ(entering.flashRight, false);
 }
 
 TEST(SpeedMTrackerTest, MotionOverBothHalvesRaisesTheWarningOnTheSecondFrame) {

@@ -259,7 +259,9 @@ TEST_F(TimingPairTest, TheSnapshotIsTheFinishFrameReadWithItsOwnRowLengths) {
     EXPECT_EQ(stamped[0].width, 1280);
     EXPECT_EQ(stamped[0].pixels, expected->pixels);
     EXPECT_EQ(lines[0].rfind(snapshotValueText(finishSeen.results[0].value, " km/h") + " | ", 0), 0u);
-    EXPECT_TRUE(std::filesystem::exists(temporary / "snap.jpg"));
+    // Its own file: Duroz I's snapshot, which the size tool measures, is left alone.
+    EXPECT_TRUE(std::filesystem::exists(temporary / "snapR.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(temporary / "snap.jpg"));
 }
 
 }  // namespace

@@ -32,9 +32,10 @@ ToolRun replay(const std::vector<std::string>& args) {
     ToolRun r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream out(readFile(dir / "out"));
+    r.out = readFile(dir / "out");
+    std::istringstream out(r.out);
     for (std::string line; std::getline(out, line);)
-        if (!line.empty()) r.lines.push_back(nlohmann::json::parse(line));
+        if (line.rfind('{', 0) == 0) r.lines.push_back(nlohmann::json::parse(line));
     r.err = readFile(dir / "err");
     return r;
 }

@@ -9,7 +9,8 @@ namespace testenv {
 
 struct ToolRun {
     int status = -1;  // the exit status; -1 when the tool did not exit by itself
-    std::vector<nlohmann::json> lines;
+    std::vector<nlohmann::json> lines;  // the JSON objects among the lines of standard output
+    std::string out;                    // standard output as printed
     std::string err;
 };
 

@@ -11,9 +11,12 @@
 //     pixels, --in and --out on its own timeline; --capture-fps: the frame rate a slow-motion movie
 //     was filmed at, which its speeds are timed by.
 //
-//   quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]
+//   quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--sensitivity 0..1] [--auto-reset]
 //     Prints one JSON line per Duroz I result, "speed" in m/s: {"speed", "unit", "points", "fromRight",
-//     "time", "text"}.
+//     "time", "text"}. --sensitivity: the settings' slider (0.8 unless given).
+//
+// Every command that measures no speed in the movie says why in one line on stderr.
+// quorvex-replay --help prints the usage.
 //
 //   quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES
 //                         [--unit m/s|km/h|mph|knot|s] [--auto-reset]
@@ -33,6 +36,10 @@ int main(int argc, char** argv) {
     std::optional<replay::Options> live;
     std::optional<replay::VideoOptions> video;
     std::optional<replay::MeterOptions> meter;
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+        std::fputs(replay::usage(), stdout);
+        return 0;
+    }
     if (!args.empty() && args[0] == "timing") {
         const auto timing = replay::parseTimingArguments({args.begin() + 1, args.end()}, &error);
         if (!timing) {

@@ -25,6 +25,7 @@
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
 #include "lockstep.h"
+#include "nothing_measured.h"
 #include "work_folder.h"
 
 namespace replay {
@@ -60,15 +61,22 @@ class PrintResults final : public live::LiveSessionObserver {
 public:
     explicit PrintResults(bool points) : points_(points) {}
     void resultMeasured(const live::LiveResult& r) override {
+        ++results_;
         const nlohmann::json line = {{"speed", r.speed},         {"unit", r.unit}, {"points", r.points},
                                      {"fromRight", r.fromRight}, {"time", r.time}, {"text", r.text}};
         std::cout << line.dump() << std::endl;
     }
     void trackEnded(const live::EndedTrack& t) override {
         if (points_) std::fprintf(stderr, "quorvex-replay: track: %s\n", trackLine(t).c_str());
+        if (!t.refusal.empty()) reason_ = t.refusal;
     }
     void alertRaised(const std::string& title, const std::string& message, bool) override {
         std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", title.c_str(), message.c_str());
+        if (reason_.empty()) reason_ = title;
+    }
+    // After the run: the one line when the movie gave no speed.
+    void sayIfNothing() const {
+        if (results_ == 0) sayNothingMeasured(reason_);
     }
     void cameraProblem(const std::string& message) override {
         std::fprintf(stderr, "quorvex-replay: alert: Camera problem: %s\n", message.c_str());
@@ -76,6 +84,8 @@ public:
 
 private:
     bool points_;
+    int results_ = 0;
+    std::string reason_;  // the last refusal, else the first alert
 };
 
 }  // namespace
@@ -85,10 +95,18 @@ const char* usage() {
            "                           [--unit m/s|km/h|mph|knot] [--auto-reset] [--points]\n"
            "       quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points\n"
            "                            --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]\n"
-           "                            [--capture-fps FPS]\n"
-           "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]\n"
+           "                            [--capture-fps FPS]
+"
+           "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--sensitivity 0..1]
+"
+           "                            [--auto-reset]
+"
            "       quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES\n"
-           "                             [--unit m/s|km/h|mph|knot|s] [--auto-reset]\n";
+           "                             [--unit m/s|km/h|mph|knot|s] [--auto-reset]\n"
+           "       quorvex-replay --help\n"
+           "  live: Live Speed; its car and human modes are live --mode car and live --mode human.\n"
+           "  video: the recorded-video mode; meter: Duroz I; timing: Divad E's two devices.\n"
+           "  Each result is a JSON line on standard output; a movie that gives no speed says why on standard error.\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {
@@ -132,7 +150,9 @@ std::optional<Options> parseArguments(const std::vector<std::string>& args, std:
 
 int run(const Options& options) {
     PrintResults printer(options.points);
-    return runLive(options, printer);
+    const int status = runLive(options, printer);
+    if (status == 0) printer.sayIfNothing();
+    return status;
 }
 
 int runLive(const Options& options, live::LiveSessionObserver& observer) {

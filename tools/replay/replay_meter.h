@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "meters/speed_m_set.h"
+
 namespace replay {
 
 struct MeterOptions {
@@ -11,6 +13,7 @@ struct MeterOptions {
     double distance = 0;  // metres
     double hfov = 0;      // degrees
     bool autoReset = false;
+    float sensitivity = meters::SpeedMSet{}.sensitivity;  // the settings' slider: a block changes below it
 };
 
 // The arguments after "meter"; none with *error set for anything that is not a full, valid line.

@@ -9,6 +9,7 @@
 #include "kit/distance_range.h"
 #include "meters/divad_protocol.h"
 #include "meters/timing_pair.h"
+#include "nothing_measured.h"
 #include "platform/media/movie_reader.h"
 
 namespace replay {
@@ -23,6 +24,7 @@ class PrintTimings final : public meters::SpeedRObserver {
 public:
     explicit PrintTimings(double distance) : distance_(distance) {}
     void resultMeasured(const meters::TimingResult& r) override {
+        ++results;
         const nlohmann::json line = {{"speed", distance_ / r.interval}, {"value", r.value},   {"unit", r.unit},
                                      {"text", r.text},                  {"interval", r.interval},
                                      {"start", r.start},                {"finish", r.finish}};
@@ -31,10 +33,14 @@ public:
     void viewChanged(const meters::SpeedRView& v) override {
         if (v.info != info_ && !v.info.empty()) std::fprintf(stderr, "quorvex-replay: finish device: %s\n", v.info.c_str());
         info_ = v.info;
+        if (!v.info.empty()) said = v.info;
     }
     void alertRaised(const std::string& title, const std::string& message) override {
         std::fprintf(stderr, "quorvex-replay: alert: %s: %s\n", title.c_str(), message.c_str());
     }
+
+    int results = 0;
+    std::string said;  // the finish device's last words
 
 private:
     double distance_;
@@ -164,6 +170,9 @@ int runTiming(const TimingOptions& options) {
     }
     pair.runUntil(last + kAfter);
     if (readFailed(*start, options.startMovie) || readFailed(*finish, options.finishMovie)) return 1;
+    if (printer.results == 0)
+        sayNothingMeasured(printer.said == meters::kStartReceivedText ? "the start was timed, but nothing crossed the finish"
+                                                                      : printer.said);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/media/movie_probe.h"
 #include "platform/store/app_paths.h"
 #include "platform/store/user_defaults.h"
+#include "nothing_measured.h"
 #include "work_folder.h"
 #include "video/movie_capture_rate.h"
 #include "video/setup_speed_v_form.h"
@@ -178,7 +179,7 @@ int runVideo(const VideoOptions& options) {
     if (!result->accepted) {
         // The refusal and its reason, for whoever reads the output.
         std::cout << nlohmann::json{{"refused", result->refusal}}.dump() << std::endl;
-        std::fprintf(stderr, "quorvex-replay: no speed was measured\n");
+        sayNothingMeasured(result->refusal);
         return 1;
     }
     nlohmann::json line = nlohmann::json::object();

@@ -140,6 +140,15 @@ void speedM::buildView() {
     motionLabel_->hide();
     overlay->addWidget(motionLabel_);
 
+    noticeLabel_ = overlayLabel(cameraView_, 15, QFont::Normal);
+    noticeLabel_->setWordWrap(true);
+    noticeLabel_->setAlignment(Qt::AlignCenter);
+    noticeLabel_->setFixedWidth(600);  // a wrapped text gets its height for this width
+    noticeLabel_->setStyleSheet(
+        QStringLiteral("color: white; background: rgba(0, 0, 0, 150); border-radius: 6px; padding: 6px 10px;"));
+    noticeLabel_->hide();
+    overlay->addWidget(noticeLabel_, 0, Qt::AlignHCenter);
+
     // The zoom at the right, over the picture.
     auto* middle = new QHBoxLayout;
     middle->addStretch(1);
@@ -245,6 +254,10 @@ void speedM::frameSearched(const image::FramePtr& frame) {
 
 void speedM::viewChanged(const SpeedMView& view) {
     startBtn_->setText(QString::fromStdString(view.startTitle));
+    // The zones stay off the bars of a picture narrower than the frame (a 4:3 mode), which lies in
+    // the middle of it.
+    const int pictureWidth = static_cast<int>(std::lround(view.picture.width() * image::Frame::kWidth));
+    cameraView_->setSourceSize(pictureWidth, image::Frame::kHeight);
     cameraView_->leftZone()->setVisible(view.leftZoneShown);
     cameraView_->rightZone()->setVisible(view.rightZoneShown);
     cameraView_->leftZone()->setHighlighted(view.leftLit);
@@ -253,6 +266,12 @@ void speedM::viewChanged(const SpeedMView& view) {
     tracktionSlider_->setValue(static_cast<int>(std::lround(view.sliderValue)));
     camZoomSlider_->setVisible(view.zoomShown);
     motionLabel_->setVisible(view.motionWarning);
+    if (noticeLabel_->text().toStdString() != view.notice) {
+        noticeLabel_->setText(QString::fromStdString(view.notice));
+        noticeLabel_->setVisible(!view.notice.empty());
+        // The overlay's rows would squeeze a wrapped text to one line: it keeps the height its words need.
+        noticeLabel_->setMinimumHeight(noticeLabel_->heightForWidth(noticeLabel_->width()));
+    }
     const QString colour = view.darkLabels ? QStringLiteral("rgb(13, 38, 55)") : QStringLiteral("white");
     for (QLabel* label : {speedText_, unitText_})
         label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour));

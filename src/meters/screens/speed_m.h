@@ -63,6 +63,7 @@ public:
     QLabel* remoteCamIcon() const { return remoteCamIcon_; }
     QLabel* remoteCamLabel() const { return remoteCamLabel_; }
     QLabel* motionLabel() const { return motionLabel_; }
+    QLabel* noticeLabel() const { return noticeLabel_; }
     QPushButton* tourBtn() const { return tourBtn_; }
 
     SpeedMSession& session() { return session_; }
@@ -104,6 +105,7 @@ private:
     QLabel* remoteCamIcon_ = nullptr;
     QLabel* remoteCamLabel_ = nullptr;
     QLabel* motionLabel_ = nullptr;
+    QLabel* noticeLabel_ = nullptr;  // why the last crossing gave no speed
     QPushButton* tourBtn_ = nullptr;
     kit::PreviewFeed preview_;
     dispatch::Lifetime lifetime_;

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "fakes/capture/synthetic_camera.h"
+#include "platform/capture/movie_file_camera.h"
+#include "support/speed_clip.h"
 #include "kit/dist_dict.h"
 #include "kit/view_angle.h"
 #include "kit/widgets/preview_view.h"
@@ -49,7 +51,7 @@ protected:
     ~SpeedMTest() override { released = true; }
 
     // No camera: the screen finds none.
-    speedM* open(std::shared_ptr<capture::SyntheticCamera> camera, net::WatchLinkFactory watch = {}) {
+    speedM* open(std::shared_ptr<capture::Camera> camera, net::WatchLinkFactory watch = {}) {
         camera_ = std::move(camera);
         speedM::Services s;
         s.discoverCameras = [this] {
@@ -80,7 +82,7 @@ protected:
     }
 
     meterstest::FakePeerFactory peers;
-    std::shared_ptr<capture::SyntheticCamera> camera_;
+    std::shared_ptr<capture::Camera> camera_;
     std::atomic<bool> released{false};
     std::atomic<speedM*> screen_{nullptr};
 };
@@ -201,6 +203,55 @@ TEST_F(SpeedMTest, TheRemoteCameraSwitchShowsTheLinkOnBothScreens) {
     ASSERT_FALSE(peers.made.empty());
     EXPECT_TRUE(peers.isDestroyed(peers.made.size() - 1));
     EXPECT_FALSE(m->remoteCamLabel()->isVisibleTo(m));
+}
+
+// A crossing that gives no speed is said over the picture until the next START.
+TEST_F(SpeedMTest, ACrossingWithoutASpeedIsSaidOverThePicture) {
+    defaults->set("speedtMinfo", store::Value(1));
+    capture::SyntheticScene scene = crossing();
+    scene.fieldOfView = 0;  // no view angle: the crossing is followed but gives no speed
+    speedM* m = open(capture::SyntheticCamera::make(scene));
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->noticeLabel()->isVisibleTo(m));
+    m->startBtn()->click();
+    ASSERT_TRUE(testenv::processEventsUntil([&] { return m->noticeLabel()->isVisibleTo(m); }, kLimit));
+    EXPECT_TRUE(m->noticeLabel()->text().startsWith("No speed from the last crossing"))
+        << m->noticeLabel()->text().toStdString();
+    EXPECT_EQ(m->startBtn()->text(), "STOP");  // measuring on
+    grab("speed_m_notice.png");
+    m->startBtn()->click();
+    m->startBtn()->click();
+    EXPECT_FALSE(m->noticeLabel()->isVisibleTo(m));
+    released = true;
+}
+
+// A 4:3 picture arrives between bars: the entry zones stand at its edges, not over the bars.
+TEST_F(SpeedMTest, TheEntryZonesStandAtA4x3PicturesEdges) {
+    defaults->set("speedtMinfo", store::Value(1));
+    released = true;  // frames flow at once
+    clips::BlockClip spec;
+    spec.width = 960;
+    spec.height = 720;
+    spec.crossings = {};
+    spec.duration = 0.5;
+    const std::string clip = (dir / "four_three.mov").string();
+    std::string error;
+    ASSERT_TRUE(clips::writeBlockClip(clip, spec, &error)) << error;
+    capture::MovieFileCamera::Options movie;
+    movie.loop = true;
+    auto camera = capture::MovieFileCamera::open(clip, capture::Role::wide, movie, &error);
+    ASSERT_TRUE(camera) << error;
+    speedM* m = open(camera);
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(testenv::processEventsUntil(
+        [&] { return !(m->session().view().picture == kit::PictureSpan{}) && !m->cameraView()->picture().isNull(); },
+        kLimit));
+    settle();
+    const QRectF frame = m->cameraView()->pictureRect();
+    const double bar = frame.width() / 8;  // 160 of 1280
+    EXPECT_NEAR(m->cameraView()->leftZone()->geometry().left(), frame.left() + bar, 2);
+    EXPECT_NEAR(m->cameraView()->rightZone()->geometry().right(), frame.right() - bar, 2);
+    grab("speed_m_4x3.png");
 }
 
 TEST_F(SpeedMTest, ACameraThatFailsIsSaid) {

@@ -1,10 +1,14 @@
 #pragma once
 // Where the camera's picture lies across the frame. A picture narrower than 16:9 (4:3, 3:2, an
-// upright phone's 9:16) arrives between black bars; object mode searches the picture alone, spread
-// over the frame's width (picture_stretch.h), and measures its light over it (steady_light.h).
+// upright phone's 9:16) arrives between black bars; the motion grids of Live Speed's object mode and
+// of Duroz I search the picture alone, spread over the frame's width (picture_stretch.h).
 #include "platform/image/frame.h"
 
-namespace live {
+namespace kit {
+
+// The frame rows both motion grids search: five rows of blocks 100 high from row 110.
+inline constexpr int kGridTop = 110;
+inline constexpr int kGridBottom = 610;
 
 struct PictureSpan {
     double left = 0, right = 1;  // frame widths
@@ -15,8 +19,8 @@ struct PictureSpan {
 };
 
 // The picture's span in a frame: a bar is a black band at each of the frame's sides whose pixels
-// over the motion grid's rows all have one luma and one chroma. A frame without bars (or without pixels) spans the
-// whole width.
+// over the grid's rows all have one luma and one chroma. A frame without bars (or without pixels)
+// spans the whole width.
 PictureSpan pictureSpan(const image::Frame& frame);
 
-}  // namespace live
+}  // namespace kit

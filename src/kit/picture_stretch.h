@@ -1,24 +1,25 @@
 #pragma once
-// The motion detector's grid is 32 columns over the frame's width. A picture narrower than 16:9
-// arrives between black bars and would cover only some of them (about 10 of an upright picture's),
-// so each column would be a larger part of the picture and its rounding a larger part of a
-// crossing. Spread over the frame's whole width, the picture fills the grid as a 16:9 one does, and
-// everything measured on the grid is in picture widths.
+// A motion grid's columns span the frame's width (Live Speed's 32, Duroz I's 12 that move with the
+// object). A picture narrower than 16:9 arrives between black bars and would cover only some of
+// them (about 10 of Live Speed's for an upright picture), so each column would be a larger part of
+// the picture and its rounding a larger part of a crossing; Duroz I would start in a bar and never
+// reach its far edge. Spread over the frame's whole width, the picture fills the grid as a 16:9 one
+// does, and everything measured on the grid is in picture widths.
 //
 // Frame queue only: one frame at a time.
 #include <array>
 #include <cstdint>
 
-#include "live/picture_span.h"
+#include "kit/picture_span.h"
 #include "platform/image/frame.h"
 #include "platform/image/plane_pool.h"
 
-namespace live {
+namespace kit {
 
 class PictureStretch {
 public:
     // The picture of `frame` (where `span` says it lies) spread over the frame's width by nearest
-    // neighbour, on the motion grid's rows only (the rows above and below it hold nothing); the frame
+    // neighbour, on the grid's rows only (the rows above and below it hold nothing); the frame
     // itself when the picture fills it, or when the frame is no 1280 x 720 one.
     image::FramePtr stretched(const image::FramePtr& frame, const PictureSpan& span);
 
@@ -31,4 +32,4 @@ private:
     image::PlanePool planes_{4};
 };
 
-}  // namespace live
+}  // namespace kit

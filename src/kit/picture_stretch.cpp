@@ -1,15 +1,14 @@
-#include "live/picture_stretch.h"
+#include "kit/picture_stretch.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "live/motion_detection.h"
 
-namespace live {
+namespace kit {
 
 namespace {
 constexpr int kW = image::Frame::kWidth, kH = image::Frame::kHeight;
-constexpr int kTop = MotionDetection::buffY0, kBottom = kTop + MotionDetection::kRows * MotionDetection::buffH;
+constexpr int kTop = kGridTop, kBottom = kGridBottom;
 }  // namespace
 
 void PictureStretch::mapFor(const PictureSpan& span) {
@@ -48,4 +47,4 @@ image::FramePtr PictureStretch::stretched(const image::FramePtr& frame, const Pi
     return out ? out : frame;
 }
 
-}  // namespace live
+}  // namespace kit

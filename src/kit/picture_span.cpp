@@ -1,8 +1,6 @@
-#include "live/picture_span.h"
+#include "kit/picture_span.h"
 
-#include "live/motion_detection.h"
-
-namespace live {
+namespace kit {
 
 namespace {
 
@@ -11,7 +9,7 @@ constexpr int kRowStep = 20;  // rows looked at over the grid's 500
 // Whether frame column x is one bar colour over the grid's rows: the luma of (x, first row) and
 // the chroma pair of its first chroma row everywhere.
 bool barColumn(const image::Frame& frame, int x) {
-    constexpr int top = MotionDetection::buffY0, bottom = top + MotionDetection::kRows * MotionDetection::buffH;
+    constexpr int top = kGridTop, bottom = kGridBottom;
     const uint8_t* luma = frame.luma();
     const uint8_t* chroma = frame.chroma();
     const int ly = frame.lumaRowBytes(), cy = frame.chromaRowBytes(), cx = x & ~1;
@@ -30,7 +28,7 @@ constexpr uint8_t kBlackest = 16;
 
 bool blackBar(const image::Frame& frame, int x) {
     return barColumn(frame, x) &&
-           frame.luma()[static_cast<size_t>(MotionDetection::buffY0) * frame.lumaRowBytes() + x] <= kBlackest;
+           frame.luma()[static_cast<size_t>(kGridTop) * frame.lumaRowBytes() + x] <= kBlackest;
 }
 
 }  // namespace
@@ -47,4 +45,4 @@ PictureSpan pictureSpan(const image::Frame& frame) {
     return {double(left) / w, double(right) / w};
 }
 
-}  // namespace live
+}  // namespace kit
