@@ -16,8 +16,9 @@
 //                             older readers take), its unit text and the value exact, so both
 //                             devices show the same figures
 //
-// Everything a peer sends is checked before it is used: its size, its number of fields and that
-// every number is finite. What does not pass is ignored.
+// Everything a peer sends is checked before it is used: its size, its number of fields, that every
+// number is finite, that a result is not below 0 and that its unit text shows as it reads. What does
+// not pass is not used; a start or a result that does not is refused in words on the screen.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ namespace meters {
 inline constexpr char kStartSenderName[] = "StartSender";  // the start device's peer name
 inline constexpr char kDiravEroviName[] = "DiravErovi";    // the finish device's peer name
 inline constexpr char kTimingService[] = "quorvex";
+
+// A start time older than this when it arrives is no crossing's: longer than anything takes to
+// cross between two devices within reach of each other.
+inline constexpr double kMaxStartAge = 600;  // s
 
 // A longer text is no message of ours.
 inline constexpr size_t kMaxTimingMessageBytes = 160;
@@ -53,12 +58,23 @@ inline constexpr char kSpeedReceivedText[] = "Speed received";
 inline constexpr char kNoStartTimeText[] = "No start time received";
 // The interval was not above 0 (the start came after the finish on the synchronised clock).
 inline constexpr char kNoIntervalText[] = "Start time is not before the finish";
+// The start device saw its crossing but could not hand the start time to the link.
+inline constexpr char kStartNotSentText[] = "Start time not sent: no connection";
+// A start time came while this device was not armed (its finish crossing came first, or STOP):
+// nothing is timed from it.
+inline constexpr char kStartWhileDisarmedText[] = "Start time received while not armed: not timed";
+// What a peer sent that is refused: the words, then the reason.
+inline constexpr char kStartRefusedText[] = "Start time refused: ";
+inline constexpr char kResultRefusedText[] = "Speed refused: ";
 
 // "Synchronizing....... \nMax error (clock difference) < N ms" with fewer than 12 samples, else
-// "Ready to run. <grade>\nMax error (clock difference) < N ms \nSynchronization continues".
-std::string syncProgressText(size_t samples, double errorSeconds);
-// "Low accuracy" above 0.03 s, "Acceptable accuracy" above 0.01 s, else "Good accuracy".
-std::string syncGrade(double errorSeconds);
+// "Ready to run. <grade>\nMax error (clock difference) < N ms \nSynchronization continues". N is
+// the whole milliseconds above the error, so the line stays true and never reads "< 0 ms".
+std::string syncProgressText(size_t samples, double errorSeconds, double frameSeconds);
+// How the clock's error compares with a frame time of the camera: "Good accuracy" within a quarter
+// of it (the clock then adds no more than placing a crossing between frames does), "Acceptable
+// accuracy" within a whole one, else "Low accuracy".
+std::string syncGrade(double errorSeconds, double frameSeconds);
 // The "Error when searching for Start Sender: ..." text.
 std::string browsingErrorText(const std::string& error);
 
@@ -82,7 +98,11 @@ struct TimingMessage {
 };
 
 // None for anything that is not one of the messages above, well formed: an unknown verb, too long
-// a text, a wrong count of fields, a number that does not read or is not finite, too long a unit.
-std::optional<TimingMessage> readTimingMessage(std::string_view text);
+// a text, a wrong count of fields, a number that does not read or is not finite, a result below 0,
+// too long a unit or one with control characters, line breaks or direction marks in it. The reason
+// goes to `error`.
+std::optional<TimingMessage> readTimingMessage(std::string_view text, std::string* error = nullptr);
+// The verb a text begins with, when it is one of ours (whether or not the rest is well formed).
+std::optional<TimingMessage::Verb> timingVerb(std::string_view text);
 
 }  // namespace meters

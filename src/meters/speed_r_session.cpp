@@ -79,7 +79,9 @@ void SpeedRSession::useSettings(const SpeedRSettings& settings) {
     changeView([&](SpeedRView& v) { v.unitText = unit; });
     if (settings_.mode == TimingMode::startSender) {
         startRole_ = true;
-        reConnect();
+        // Back from the settings with the role unchanged, the link goes on as it is (connected and
+        // synchronised, or advertising); a new one is made only where none is up in this role.
+        if (!(link_ && link_->isStartSender() && link_->hasRole())) reConnect();
     }
     if (settings_.snapShot) checkPhotos();
 }
@@ -111,6 +113,7 @@ void SpeedRSession::setActivate() {
 void SpeedRSession::setFrameRate(double fps) {
     frameRate_ = fps;
     fps60_ = fps > 55;
+    if (link_ && fps > 0) link_->setFrameTime(1 / fps);
 }
 
 void SpeedRSession::setSensitivity(float sensitivity) { sensitivity_ = sensitivity; }
@@ -162,7 +165,11 @@ void SpeedRSession::motionDetected(double frameTime, const std::shared_ptr<const
     setActivate();
     if (startRole_.load()) {
         startTime_ = frameTime;
-        if (link_ && link_->sendStart(frameTime)) changeView([](SpeedRView& v) { v.info = kStartSentText; });
+        const bool sent = link_ && link_->sendStart(frameTime);
+        changeView([sent](SpeedRView& v) {
+            v.info = sent ? kStartSentText : kStartNotSentText;
+            v.infoAlarm = !sent;
+        });
         return;
     }
     finishTime_ = frameTime;
@@ -286,9 +293,24 @@ void SpeedRSession::tearDownMultipeer() {
 
 void SpeedRSession::infoShown(const std::string& text, bool alarm) {
     if (tornDown_) return;
+    linkWriting_ = true;
     changeView([&](SpeedRView& v) {
         v.info = text;
         v.infoAlarm = alarm;
+    });
+    linkWriting_ = false;
+}
+
+void SpeedRSession::syncInfoShown(const std::string& text) {
+    // The synchronisation goes on every 7 s: its progress does not cover a timing's words.
+    if (!holdInfo_) infoShown(text, false);
+}
+
+void SpeedRSession::messageRefused(const std::string& words) {
+    if (tornDown_) return;
+    changeView([&](SpeedRView& v) {
+        v.info = words;
+        v.infoAlarm = true;
     });
 }
 
@@ -302,13 +324,20 @@ void SpeedRSession::syncChanged(const SyncDisplay& display) {
 }
 
 void SpeedRSession::peerArmed() {
-    if (tornDown_) return;
+    // Already armed, the arming changes nothing: a start received since is kept.
+    if (tornDown_ || armed_.load()) return;
     armed_ = true;
     setActivate();
 }
 
 void SpeedRSession::startReceived(std::optional<double> localTime) {
     if (tornDown_) return;
+    if (!armed_.load()) {
+        // Its finish crossing came first (or STOP): arming clears the start time, so nothing is
+        // timed from this one.
+        changeView([](SpeedRView& v) { v.info = kStartWhileDisarmedText; });
+        return;
+    }
     if (!localTime) {
         // No clock sample since the last synchronise: the time cannot be put on this clock.
         changeView([](SpeedRView& v) { v.info = kNotSynchronizedText; });
@@ -332,6 +361,9 @@ void SpeedRSession::resultReceived(double value, const std::string& unit) {
 void SpeedRSession::changeView(const std::function<void(SpeedRView&)>& change) {
     SpeedRView next = view_;
     change(next);
+    // Words of the session's own in the info label (a start, a result, a refusal) stay until the
+    // device is armed again or the link reports a change of its own.
+    if (next.info != view_.info) holdInfo_ = !linkWriting_ && !next.info.empty();
     if (next == view_) return;
     view_ = std::move(next);
     if (observer_) observer_->viewChanged(view_);

@@ -163,6 +163,8 @@ public:
 private:
     // TimingLinkListener
     void infoShown(const std::string& text, bool alarm) override;
+    void syncInfoShown(const std::string& text) override;
+    void messageRefused(const std::string& words) override;
     void reconnectShown(bool shown) override;
     void syncChanged(const SyncDisplay& display) override;
     void peerArmed() override;
@@ -187,6 +189,8 @@ private:
     double finishTime_ = 0;
     double frameRate_ = 0;
     bool tornDown_ = false;
+    bool holdInfo_ = false;     // the info label holds the session's own words
+    bool linkWriting_ = false;  // the link's words are being written to it
     std::atomic<bool> armed_{false};
     std::atomic<float> sensitivity_{kDefaultSensitivity};
     std::atomic<bool> fps60_{false};

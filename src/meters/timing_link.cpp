@@ -1,5 +1,7 @@
 #include "meters/timing_link.h"
 
+#include <algorithm>
+
 #include "meters/divad_protocol.h"
 #include "meters/remote_cam_messages.h"
 #include "platform/core/log.h"
@@ -11,6 +13,7 @@ TimingLink::TimingLink(net::PeerLinkFactory factory, dispatch::MainQueue& main, 
                        Options options)
     : PeerLinkEnd(std::move(factory), main), listener_(listener), options_(std::move(options)) {
     if (!options_.clock) options_.clock = dispatch::monotonicNow;
+    frameTime_ = options_.frameTime;
 }
 
 TimingLink::~TimingLink() {
@@ -33,6 +36,8 @@ void TimingLink::openRole(Role role, const char* name, Start start) {
         sessionPeer_.reset();
         pending_ = {};
         repeat_ = 0;
+        answerTokens_ = kSyncAnswerBurst;
+        tokensAt_ = now();
         start(openLinkLocked(name, [this](uint64_t generation) {
             net::PeerEvents events;
             events.invitation = [this, generation](const net::PeerId& from, std::function<void(bool)> answer) {
@@ -247,22 +252,30 @@ void TimingLink::onState(uint64_t generation, const net::PeerId& peer, net::Peer
 }
 
 void TimingLink::onReceived(uint64_t generation, const std::string& text) {
-    const auto message = readTimingMessage(text);
-    if (!message) return;  // none of ours
+    std::string why;
+    const auto message = readTimingMessage(text, &why);
     std::lock_guard lock(mutex_);
     if (!isCurrentLocked(generation)) return;
+    if (!message) {
+        // A start or a result that cannot be used is said so on the screen of the role that takes
+        // it; anything else is none of ours.
+        const auto verb = timingVerb(text);
+        const bool start = verb == TimingMessage::Verb::start && role_ == Role::diravErovi;
+        const bool result = verb == TimingMessage::Verb::result && role_ == Role::startSender;
+        qlog::line("timing message refused: " + why);
+        if (start || result) {
+            const std::string words = (start ? kStartRefusedText : kResultRefusedText) + why;
+            post([this, words] { listener_.messageRefused(words); });
+        }
+        return;
+    }
     // Posted in the order they came, so an "active;" is handled before the "start;" behind it.
     switch (message->verb) {
     case TimingMessage::Verb::active:
         post([this] { listener_.peerArmed(); });
         break;
     case TimingMessage::Verb::start:
-        if (role_ == Role::diravErovi) {
-            const auto offset = estimator_.offsetAt(now());
-            const std::optional<double> local =
-                offset ? std::optional<double>(message->time - *offset) : std::nullopt;
-            post([this, local] { listener_.startReceived(local); });
-        }
+        if (role_ == Role::diravErovi) takeStart(message->time);
         break;
     case TimingMessage::Verb::result:
         if (role_ == Role::startSender) {
@@ -276,14 +289,35 @@ void TimingLink::onReceived(uint64_t generation, const std::string& text) {
     }
 }
 
+// With mutex_ held: the start device's trigger time, put on this clock. It arrives moments after
+// the crossing: one older than any crossing takes, or later than its own arrival beyond what the
+// clock estimate may be off by, is no crossing's.
+void TimingLink::takeStart(double time) {
+    const double arrived = now();
+    const auto offset = estimator_.offsetAt(arrived);
+    if (!offset) {
+        post([this] { listener_.startReceived(std::nullopt); });
+        return;
+    }
+    const double local = time - *offset;
+    std::string why;
+    if (!(arrived - local <= kMaxStartAge)) why = "it is older than any crossing takes";
+    else if (local - arrived > estimator_.errorAt(arrived) + kStartArrivalSlack) why = "it is later than its arrival";
+    if (!why.empty()) {
+        qlog::line("start " + std::to_string(time) + " s refused: " + why);
+        post([this, words = kStartRefusedText + why] { listener_.messageRefused(words); });
+        return;
+    }
+    post([this, local] { listener_.startReceived(local); });
+}
+
 void TimingLink::onDatagram(uint64_t generation, const net::PeerId& from, const net::Datagram& datagram) {
     const auto message = readTimingMessage(datagram.text);
     if (!message || message->verb != TimingMessage::Verb::sync) return;
     std::lock_guard lock(mutex_);
     if (!isCurrentLocked(generation) || !sessionPeer_ || sessionPeer_->uid != from.uid) return;
     if (role_ == Role::startSender) {
-        // A request: answered at once, from here, with the request's stamps.
-        if (!message->senderTime) link_->sendTo(from, syncAnswer(datagram.receivedAt, datagram.sentAt, datagram.receivedAt));
+        if (!message->senderTime) answerSync(from, datagram);
         return;
     }
     if (role_ != Role::diravErovi || !message->senderTime) return;
@@ -292,24 +326,33 @@ void TimingLink::onDatagram(uint64_t generation, const net::PeerId& from, const 
     takeSample(datagram, *message->askerSentAt, *message->receivedAt);
 }
 
+// With mutex_ held: a request answered at once, from here, with its stamps; a peer that asks
+// faster than kSyncAnswersPerSecond (over a burst) is answered at that rate and no faster.
+void TimingLink::answerSync(const net::PeerId& from, const net::Datagram& request) {
+    const double t = now();
+    answerTokens_ = std::min(kSyncAnswerBurst, answerTokens_ + std::max(0.0, t - tokensAt_) * kSyncAnswersPerSecond);
+    tokensAt_ = t;
+    if (answerTokens_ < 1) return;
+    answerTokens_ -= 1;
+    link_->sendTo(from, syncAnswer(request.receivedAt, request.sentAt, request.receivedAt));
+}
+
 // With mutex_ held.
 void TimingLink::takeSample(const net::Datagram& datagram, double askerSentAt, double receivedAt) {
     // One answer per "sync": the one that echoes the stamp of the last "sync" sent, once.
     if (!pending_.open || askerSentAt < pending_.issuedAt || askerSentAt > pending_.returnedAt) return;
     pending_.open = false;
-    // Four stamps: t1 our send, t2 its receipt, t3 its answer, t4 our receipt. Its holding time
-    // t3 - t2 is no part of the round trip; the answer's time is the middle of it.
-    const double t1 = askerSentAt, t2 = receivedAt, t3 = datagram.sentAt, t4 = datagram.receivedAt;
-    const double hold = t3 - t2;
-    if (!(hold >= 0 && hold < SyncEstimator::kMaxRtt)) return;
-    const auto update = estimator_.add((t4 - t1) - hold, (t2 + t3) / 2, t1 + hold / 2, t4);
+    // Four stamps: t1 our send, t2 its receipt, t3 its answer, t4 our receipt.
+    const auto update = estimator_.add({askerSentAt, receivedAt, datagram.sentAt, datagram.receivedAt});
+    if (update.stepped > 0)
+        qlog::line("clock step: " + std::to_string(update.stepped) + " older samples disagree with the newest and went");
     if (update.outcome != SyncEstimator::Outcome::kept) return;
     // The quick timer gives way to the slow one once, when the store first overflows; the switch
     // is decided here, under the lock, so it is made once however the answers and ticks interleave.
     const bool slowDown = update.overflowed && repeat_ > 0 && repeat_ < options_.slowInterval;
     if (slowDown) repeat_ = options_.slowInterval;
     const size_t n = estimator_.size();
-    const std::string text = syncProgressText(n, estimator_.error());
+    const std::string text = syncProgressText(n, estimator_.error(), frameTime_);
     const uint64_t generation = generation_;
     post([this, slowDown, text, n, generation] {
         if (slowDown) {
@@ -320,7 +363,7 @@ void TimingLink::takeSample(const net::Datagram& datagram, double askerSentAt, d
             }
             if (still) {
                 startTimer(options_.slowInterval);
-                listener_.infoShown(kReadyToReceiveText, false);
+                listener_.syncInfoShown(kReadyToReceiveText);
                 qlog::line("restarted: 1");
             }
         }
@@ -329,7 +372,7 @@ void TimingLink::takeSample(const net::Datagram& datagram, double askerSentAt, d
             d.progress = static_cast<float>(n) / static_cast<float>(SyncEstimator::kSamples);
             if (!connected_.load()) d.syncEnabled = false;
         });
-        listener_.infoShown(text, false);
+        listener_.syncInfoShown(text);
     });
 }
 
@@ -400,6 +443,16 @@ size_t TimingLink::samples() const {
 double TimingLink::syncError() const {
     std::lock_guard lock(mutex_);
     return estimator_.error();
+}
+
+double TimingLink::syncErrorAt(double now) const {
+    std::lock_guard lock(mutex_);
+    return estimator_.errorAt(now);
+}
+
+void TimingLink::setFrameTime(double seconds) {
+    std::lock_guard lock(mutex_);
+    if (seconds > 0) frameTime_ = seconds;
 }
 
 double TimingLink::syncInterval() const {

@@ -2,8 +2,9 @@
 // One timing device's end of the peer link, in either role:
 // - start device ("StartSender"): advertises, takes the invitation of one peer named "DiravErovi"
 //   (in any letter case; any other, or a second while one is in the session, is declined),
-//   answers every "sync" at once on the link's own thread, and after a drop tears its link down
-//   and advertises again a few seconds later;
+//   answers each "sync" at once on the link's own thread (at most kSyncAnswersPerSecond of them,
+//   with a burst of kSyncAnswerBurst), and after a drop tears its link down and advertises again a
+//   few seconds later (also when an invitation it took was withdrawn before the session was made);
 // - finish device ("DiravErovi"): browses for a peer named exactly "StartSender", invites it when
 //   the user synchronises, sends "sync" every 0.7 s and, once the store is full, every 7 s, and
 //   keeps the clock estimate (SyncEstimator) from the link's own send and receive stamps.
@@ -36,6 +37,11 @@ public:
     virtual ~TimingLinkListener() = default;
     // The info label: its text and whether it is shown as an alarm (red) rather than plain (white).
     virtual void infoShown(const std::string& /*text*/, bool /*alarm*/) {}
+    // The synchronisation's progress for the info label, shown as plain text: the listener may
+    // keep words of its own in the label instead.
+    virtual void syncInfoShown(const std::string& text) { infoShown(text, false); }
+    // A start or a result from the peer that cannot be used: the words that say so.
+    virtual void messageRefused(const std::string& /*words*/) {}
     virtual void reconnectShown(bool /*shown*/) {}
     virtual void syncChanged(const SyncDisplay&) {}
     // "active;": the peer armed.
@@ -49,11 +55,20 @@ public:
 
 class TimingLink final : public PeerLinkEnd {
 public:
+    // What a start device answers at most: far more than the timer asks for, far fewer than a
+    // peer sending nonstop would have it answer.
+    static constexpr double kSyncAnswersPerSecond = 20;
+    static constexpr double kSyncAnswerBurst = 20;
+    // A start time that lies after its own arrival by more than the clock's error and this is
+    // refused: no crossing is reported before it is seen.
+    static constexpr double kStartArrivalSlack = 0.005;
+
     struct Options {
         double reconnectDelay = 5;
         double inviteTimeout = 10;
         double fastInterval = 0.7;  // the sync timer until the store is full
         double slowInterval = 7;    // and after
+        double frameTime = 1.0 / 30;  // the camera's frame time, which the clock's error is graded against
         // The clock the link stamps with (monotonic seconds), read around each "sync" sent so
         // that the answer's echo of the link's stamp can be matched to it.
         std::function<double()> clock;
@@ -87,7 +102,11 @@ public:
     // The same for the moment `now` on this clock, with the clocks' drift followed.
     std::optional<double> clockOffsetAt(double now) const;
     size_t samples() const;
+    // The bound on the clock estimate's error at the newest sample, and at the moment `now`.
     double syncError() const;
+    double syncErrorAt(double now) const;
+    // The camera's frame time, for the grade of the clock's error. Main queue.
+    void setFrameTime(double seconds);
     double syncInterval() const;  // the running timer's interval, 0 when none runs
     SyncDisplay syncDisplay() const;  // main queue
 
@@ -110,6 +129,8 @@ private:
     void onReceived(uint64_t generation, const std::string& text);
     void onDatagram(uint64_t generation, const net::PeerId& from, const net::Datagram& datagram);
     void takeSample(const net::Datagram& datagram, double askerSentAt, double receivedAt);
+    void answerSync(const net::PeerId& from, const net::Datagram& request);
+    void takeStart(double time);
     bool sendReliable(const std::string& text);
     void startTimer(double interval);  // main queue
     void stopTimer();                  // main queue
@@ -127,6 +148,9 @@ private:
     SyncEstimator estimator_;
     PendingSync pending_;
     double repeat_ = 0;  // the sync timer's interval; 0 when none runs
+    double frameTime_ = 0;
+    // Start device: the answers it may still give now, and when that was counted.
+    double answerTokens_ = kSyncAnswerBurst, tokensAt_ = 0;
 
     // Main queue only.
     dispatch::Cancel syncTimer_, reconnect_;

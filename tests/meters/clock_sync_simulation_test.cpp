@@ -1,7 +1,7 @@
 // The clock estimate over a simulated network in virtual time: both devices' links, the sync
 // timer and the matching of answers as they run, with the network's delays, losses, a drifting
 // clock, a spike and late duplicates. Each case prints its offset error after twelve samples and
-// after ten minutes.
+// after ten minutes, with the error bound shown then, which the error never passes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,7 +59,8 @@ TEST(ClockSyncSimulation, OffsetErrorAfterTwelveSamplesAndAfterTenMinutes) {
              return d;
          }},
     };
-    std::printf("%-36s %14s %14s %14s\n", "case", "error@12 ms", "error@10min ms", "mean alone ms");
+    std::printf("%-36s %12s %12s %14s %14s %14s\n", "case", "error@12 ms", "bound@12 ms", "error@10min ms",
+                "bound@10min ms", "mean alone ms");
     for (const Case& c : cases) {
         TimingPair::Options o;
         o.clockOffset = 1000;
@@ -71,10 +72,15 @@ TEST(ClockSyncSimulation, OffsetErrorAfterTwelveSamplesAndAfterTenMinutes) {
         const TimingLink& link = *pair.finish().link();
         auto truth = [&] { return pair.startClock(pair.now()) - pair.now(); };
         const double at12 = *link.clockOffsetAt(pair.now()) - truth();
+        const double bound12 = link.syncErrorAt(pair.now());
         pair.runUntil(pair.now() + 600);
         const double at600 = *link.clockOffsetAt(pair.now()) - truth();
+        const double bound600 = link.syncErrorAt(pair.now());
         const double meanAt600 = *link.clockOffset() - truth();  // the weighted mean alone
-        std::printf("%-36s %14.3f %14.3f %14.3f\n", c.name, at12 * 1000, at600 * 1000, meanAt600 * 1000);
+        std::printf("%-36s %12.3f %12.3f %14.3f %14.3f %14.3f\n", c.name, at12 * 1000, bound12 * 1000, at600 * 1000,
+                    bound600 * 1000, meanAt600 * 1000);
+        EXPECT_GE(bound12, std::abs(at12)) << c.name;
+        EXPECT_GE(bound600, std::abs(at600)) << c.name;
         EXPECT_NEAR(at12, c.bias, c.bound12) << c.name;
         EXPECT_NEAR(at600, c.bias, c.bound600) << c.name;
         EXPECT_DOUBLE_EQ(pair.finish().link()->syncInterval(), 7) << c.name;

@@ -26,6 +26,7 @@ struct Heard final : TimingLinkListener {
     void resultReceived(double value, const std::string& unit) override {
         lines.push_back("result " + std::to_string(value) + unit);
     }
+    void messageRefused(const std::string& words) override { lines.push_back("refused: " + words); }
     bool has(const std::string& l) const { return std::find(lines.begin(), lines.end(), l) != lines.end(); }
 };
 
@@ -83,7 +84,10 @@ TEST_F(FinishLink, SamplesFromTheStampsMakeTheOffsetAndTheHoldingTimeIsNoPartOfT
     answer(main.now(), 0.003, 0.001, 0.005);
     ASSERT_EQ(link->samples(), 1u);
     EXPECT_NEAR(*link->clockOffset(), kOffset + 0.001, 1e-9);
-    EXPECT_EQ(heard.sync.text, syncProgressText(1, 0));
+    // Held for 5 ms of the 9 ms trip: the estimate is off by at most (9 + 5) / 2 ms, had the start
+    // device told its holding time wrongly.
+    EXPECT_NEAR(link->syncError(), 0.007 + SyncEstimator::kStampSlack, 1e-9);
+    EXPECT_EQ(heard.sync.text, syncProgressText(1, link->syncError(), 1.0 / 30));
     EXPECT_FLOAT_EQ(heard.sync.progress, 1.0f / 12);
 }
 
@@ -139,29 +143,54 @@ TEST_F(FinishLink, SynchronisingAgainStopsTheRunningTimerAndStartsANewStore) {
 
 TEST_F(FinishLink, AStartIsConvertedOnlyWithASampleOfThisSynchronisation) {
     connect();
-    fake().events.received(kSender, "start;1100.000;1100.0");
+    fake().events.received(kSender, "start;1000.500;1000.5");
     main.runDue();
     EXPECT_TRUE(heard.has("start unsynchronised"));
     tick(0.002, 0.002);
-    fake().events.received(kSender, startMessage(1100.25));
+    const double crossed = main.now() - 0.05;
+    fake().events.received(kSender, startMessage(kOffset + crossed));
     main.runDue();
-    EXPECT_TRUE(heard.has("start " + std::to_string(100.25)));
+    EXPECT_TRUE(heard.has("start " + std::to_string(crossed)));
     // Messages a finish device does not take, and ones that are none of ours.
     fake().events.received(kSender, "result;12;  m/s");
-    fake().events.received(kSender, "start;nan");
+    fake().events.received(kSender, "hello");
     main.runDue();
-    EXPECT_EQ(heard.lines.back(), "start " + std::to_string(100.25));
+    EXPECT_EQ(heard.lines.back(), "start " + std::to_string(crossed));
+}
+
+TEST_F(FinishLink, AStartNoCrossingCouldHaveSentIsRefusedInWords) {
+    connect();
+    tick(0.002, 0.002);
+    struct Case {
+        std::string text;
+        std::string words;
+    };
+    const double now = main.now();
+    for (const Case& c : {
+             Case{startMessage(kOffset + now - kMaxStartAge - 1), "it is older than any crossing takes"},
+             Case{startMessage(kOffset + now + 1), "it is later than its arrival"},
+             Case{"start;inf;inf", "the time is not a number"},
+             Case{"start;1;2;3", "the start has no time or too many fields"},
+         }) {
+        fake().events.received(kSender, c.text);
+        main.runDue();
+        EXPECT_EQ(heard.lines.back(), "refused: " + std::string(kStartRefusedText) + c.words) << c.text;
+    }
+    // A start that came as quickly as a link carries it is taken.
+    fake().events.received(kSender, startMessage(kOffset + now - 0.02));
+    main.runDue();
+    EXPECT_EQ(heard.lines.back(), "start " + std::to_string(now - 0.02));
 }
 
 TEST_F(FinishLink, ArmingAndTheStartBehindItAreHandledInTheOrderTheyCame) {
     connect();
     tick();
     fake().events.received(kSender, activeMessage());
-    fake().events.received(kSender, startMessage(1100));
+    fake().events.received(kSender, startMessage(kOffset + main.now()));
     main.runDue();
     ASSERT_GE(heard.lines.size(), 2u);
     EXPECT_EQ(heard.lines[heard.lines.size() - 2], "armed");
-    EXPECT_EQ(heard.lines.back(), "start " + std::to_string(100.0));
+    EXPECT_EQ(heard.lines.back(), "start " + std::to_string(main.now()));
 }
 
 TEST_F(FinishLink, ADroppedSessionStopsTheTimerAndBrowsesAgain) {
@@ -205,7 +234,11 @@ TEST_F(FinishLink, SynchronisingWithoutAStartSenderOnlyClearsTheStore) {
 // The start device.
 class StartLink : public testing::Test {
 protected:
-    StartLink() { link = std::make_unique<TimingLink>(factory.factory(), main, heard, TimingLink::Options{}); }
+    StartLink() {
+        TimingLink::Options o;
+        o.clock = [this] { return main.now(); };
+        link = std::make_unique<TimingLink>(factory.factory(), main, heard, o);
+    }
     FakePeerLink& fake() { return factory.current(); }
     std::optional<bool> invite(const net::PeerId& from) {
         std::optional<bool> answered;
@@ -251,6 +284,47 @@ TEST_F(StartLink, AnswersASyncAtOnceWithItsStamps) {
     fake().events.datagram(kFinisher, net::Datagram{"sync;1;2;3", 2, 5.5, 1005.75});
     fake().events.datagram(kFinisher, net::Datagram{"sync;x", 3, 5.5, 1005.75});
     EXPECT_EQ(fake().sent.size(), sent);
+}
+
+TEST_F(StartLink, AnswersSyncRequestsAtABoundedRate) {
+    connect();
+    const auto answers = [&] {
+        return static_cast<size_t>(std::count_if(fake().sent.begin(), fake().sent.end(),
+                                                 [](const std::string& t) { return t.rfind("sync;", 0) == 0; }));
+    };
+    // A peer asking nonstop: a burst is answered, then no more than the rate allows.
+    for (int i = 0; i < 1000; ++i) fake().events.datagram(kFinisher, net::Datagram{"sync", uint64_t(i + 1), 5.5, 1005.75});
+    EXPECT_EQ(answers(), static_cast<size_t>(TimingLink::kSyncAnswerBurst));
+    main.advance(1);
+    for (int i = 0; i < 1000; ++i) fake().events.datagram(kFinisher, net::Datagram{"sync", uint64_t(i + 1001), 5.5, 1005.75});
+    EXPECT_EQ(answers(), static_cast<size_t>(TimingLink::kSyncAnswerBurst + TimingLink::kSyncAnswersPerSecond));
+    // Asked as the timer asks, every request is answered.
+    for (int i = 0; i < 50; ++i) {
+        main.advance(0.7);
+        const size_t before = answers();
+        fake().events.datagram(kFinisher, net::Datagram{"sync", uint64_t(i + 3001), 5.5, 1005.75});
+        EXPECT_EQ(answers(), before + 1);
+    }
+}
+
+TEST_F(StartLink, AResultThatCannotBeShownIsRefusedInWords) {
+    connect();
+    struct Case {
+        std::string text;
+        const char* words;
+    };
+    for (const Case& c : {
+             Case{"result;-5.00; km/h", "the value is below 0"},
+             Case{"result;inf; km/h;inf", "the value is not a number"},
+             Case{"result;90.000;\x1b[2J km/h;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"result;90.000; km/h\n;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"result;90.000;\u202E km/h;90", "the unit holds control characters, line breaks or direction marks"},
+         }) {
+        fake().events.received(kFinisher, c.text);
+        main.runDue();
+        EXPECT_EQ(heard.lines.back(), "refused: " + std::string(kResultRefusedText) + c.words) << c.text;
+    }
+    EXPECT_FALSE(std::any_of(heard.lines.begin(), heard.lines.end(), [](const std::string& l) { return l.rfind("result", 0) == 0; }));
 }
 
 TEST_F(StartLink, ADropEndsOnlyTheLinkItCameFromAndAdvertisesAgainLater) {

@@ -54,17 +54,53 @@ TEST(TimingProtocol, WhatIsNoMessageOfOursIsRefused) {
     EXPECT_TRUE(readTimingMessage("active;"));
 }
 
-TEST(TimingProtocol, SyncTextsFollowTheSampleCountAndTheError) {
-    EXPECT_EQ(syncProgressText(3, 0.0123), "Synchronizing....... \nMax error (clock difference) < 12 ms");
-    EXPECT_EQ(syncProgressText(12, 0.004),
-              "Ready to run. Good accuracy\nMax error (clock difference) < 4 ms \nSynchronization continues");
+TEST(TimingProtocol, SyncTextsFollowTheSampleCountAndTheErrorAgainstAFrameTime) {
+    // The milliseconds above the error: the line stays true, and never reads "< 0 ms".
+    EXPECT_EQ(syncProgressText(3, 0.0123, 1.0 / 30), "Synchronizing....... \nMax error (clock difference) < 13 ms");
+    EXPECT_EQ(syncProgressText(3, 0.0003, 1.0 / 30), "Synchronizing....... \nMax error (clock difference) < 1 ms");
+    EXPECT_EQ(syncProgressText(12, 0.004, 1.0 / 30),
+              "Ready to run. Good accuracy\nMax error (clock difference) < 5 ms \nSynchronization continues");
     struct Case {
-        double error;
+        double error, frame;
         const char* grade;
     };
-    for (const Case& c : {Case{0, "Good accuracy"}, Case{0.01, "Good accuracy"}, Case{0.0101, "Acceptable accuracy"},
-                          Case{0.03, "Acceptable accuracy"}, Case{0.0301, "Low accuracy"}})
-        EXPECT_EQ(syncGrade(c.error), c.grade) << c.error;
+    // Good within a quarter of a frame, acceptable within a frame.
+    for (const Case& c : {Case{0, 1.0 / 30, "Good accuracy"}, Case{0.008, 1.0 / 30, "Good accuracy"},
+                          Case{0.009, 1.0 / 30, "Acceptable accuracy"}, Case{0.008, 1.0 / 60, "Acceptable accuracy"},
+                          Case{0.033, 1.0 / 30, "Acceptable accuracy"}, Case{0.034, 1.0 / 30, "Low accuracy"},
+                          Case{0.02, 1.0 / 60, "Low accuracy"}})
+        EXPECT_EQ(syncGrade(c.error, c.frame), c.grade) << c.error << " s against " << c.frame << " s";
+}
+
+TEST(TimingProtocol, AStartOrAResultThatCannotBeShownIsRefusedWithTheReason) {
+    struct Case {
+        std::string text;
+        const char* reason;  // none: taken
+    };
+    const std::string esc = "\x1b[31m";
+    for (const Case& c : {
+             Case{"result;-5.000; km/h;-5", "the value is below 0"},
+             Case{"result;inf; km/h;inf", "the value is not a number"},
+             Case{"result;1; km/h;1e999", "the value is not a number"},
+             Case{"result;90.000;" + esc + "km/h;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"result;90.000; km\nh;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"result;90.000; \u202Ehpm;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"result;90.000; \u200Fkm/h;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"result;90.000; km\xff;90", "the unit holds control characters, line breaks or direction marks"},
+             Case{"start;inf;inf", "the time is not a number"},
+             Case{"result;0.000; km/h;0", nullptr},
+             Case{"result;90.000; \u00b0/s;90", nullptr},
+         }) {
+        std::string why;
+        const auto m = readTimingMessage(c.text, &why);
+        EXPECT_EQ(m.has_value(), c.reason == nullptr) << c.text;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(why, c.reason) << c.text;
+        }
+    }
+    EXPECT_EQ(timingVerb("result;x"), TimingMessage::Verb::result);
+    EXPECT_EQ(timingVerb("start"), TimingMessage::Verb::start);
+    EXPECT_EQ(timingVerb("results;1"), std::nullopt);
 }
 
 TEST(SpeedRRecord, ReadsWhatTheSettingsScreenStoresAndZerosForTheRest) {

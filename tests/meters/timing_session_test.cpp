@@ -195,6 +195,63 @@ TEST_F(TimingPairTest, TheStartDevicesArmingAndStartArriveInOrder) {
     EXPECT_EQ(finishSeen.results.size(), 1u);
 }
 
+TEST_F(TimingPairTest, TheFinishScreenKeepsItsWordsWhileTheClocksAreSynchronised) {
+    make();
+    setRate(30);
+    ASSERT_TRUE(pair->synchronise(pair->now() + 30));
+    pair->finish().startTracking();
+    const double t0 = pair->now() + 2;
+    const SyntheticCamera startCam{30, 0.25 / 30, t0}, finishCam{30, 0.6 / 30, t0 + 25};
+    // The start came; three samples later the words still say so.
+    film(startCam, finishCam, pair->now(), t0 + 21);
+    EXPECT_EQ(pair->finish().view().info, kStartReceivedText);
+    // The result keeps its words line too.
+    film(startCam, finishCam, pair->now(), t0 + 26);
+    ASSERT_EQ(finishSeen.results.size(), 1u);
+    const std::string words = pair->finish().view().info;
+    pair->runUntil(pair->now() + 21);
+    EXPECT_EQ(pair->finish().view().info, words);
+    EXPECT_EQ(finishSeen.sync.text.rfind("Ready to run.", 0), 0u);  // the synchronisation went on
+}
+
+TEST_F(TimingPairTest, TheStartDeviceArmedAgainAfterItsStartKeepsTheStartAtTheFinish) {
+    make();
+    setRate(30);
+    ASSERT_TRUE(pair->synchronise(pair->now() + 30));
+    pair->finish().startTracking();  // arms both
+    const double t0 = pair->now() + 2;
+    const SyntheticCamera startCam{30, 0.25 / 30, t0}, finishCam{30, 0.6 / 30, t0 + 1};
+    film(startCam, finishCam, pair->now(), t0 + 0.3);
+    ASSERT_FALSE(pair->start().armed());
+    pair->start().startTracking();  // its "active;" comes after its "start;"
+    film(startCam, finishCam, pair->now(), t0 + 1.5);
+    ASSERT_EQ(finishSeen.results.size(), 1u);
+    EXPECT_NEAR(finishSeen.results[0].interval, 1, 1.0 / 30 + 0.001);
+}
+
+TEST_F(TimingPairTest, AStartThatComesAfterTheFinishCrossingIsNotTimed) {
+    make();
+    setRate(30);
+    ASSERT_TRUE(pair->synchronise(pair->now() + 30));
+    pair->finish().startTracking();
+    const double t0 = pair->now() + 2;
+    film({30, 0.25 / 30, t0 + 0.5}, {30, 0.6 / 30, t0}, pair->now(), t0 + 1);
+    EXPECT_TRUE(finishSeen.heard(kNoStartTimeText));
+    EXPECT_EQ(pair->finish().view().info, kStartWhileDisarmedText);
+    EXPECT_FALSE(finishSeen.heard(kStartReceivedText));
+    EXPECT_FALSE(pair->finish().armed());
+}
+
+TEST_F(TimingPairTest, AStartDeviceWithoutAConnectionSaysItsStartWasNotSent) {
+    make();
+    setRate(30);
+    pair->start().startTracking();
+    const double t0 = pair->now() + 1;
+    film({30, 0.25 / 30, t0}, {30, 0.6 / 30, t0 + 100}, pair->now(), t0 + 0.5);
+    EXPECT_EQ(pair->start().view().info, kStartNotSentText);
+    EXPECT_TRUE(pair->start().view().infoAlarm);
+}
+
 TEST_F(TimingPairTest, TheAutomaticReArmArmsOnlyADisarmedDeviceAndStopsWithTheSession) {
     finishSettings.autoReset = true;
     make();

@@ -34,8 +34,9 @@ struct Datagram {
 
 struct PeerEvents {
     // An invitation while advertising; `answer` may be called once, from any thread, at any time
-    // (an answer after the inviter gave up does nothing). An invitation never answered is dropped
-    // when the inviter gives up.
+    // (an answer after the inviter gave up does nothing). When the inviter gives up, or the
+    // invitation is dropped, before the session is made, the inviter is reported not connected
+    // (unless the answer was no): an acceptance never leaves a session half made.
     std::function<void(const PeerId& from, std::function<void(bool accept)> answer)> invitation;
     std::function<void(const PeerId&)> found;
     std::function<void(const PeerId&)> lost;

@@ -18,6 +18,7 @@
 #include "platform/net/io_loop.h"
 #include "platform/net/json.h"
 #include "platform/net/sockets.h"
+#include "platform/text/characters.h"
 
 namespace net {
 namespace {
@@ -45,26 +46,8 @@ bool isToken(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-// True for a character that would change how a name reads in a log line or a label: control
-// characters (C0, DEL, C1) and the marks that reorder or hide text.
-bool isHiddenOrControl(uint32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
-           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
-}
-
 // A display name: short UTF-8 text that shows as it is.
-bool isName(std::string_view s) {
-    if (s.empty() || s.size() > kMaxNameBytes || !isValidUtf8(s)) return false;
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        if (isHiddenOrControl(cp)) return false;
-        i += n;
-    }
-    return true;
-}
+bool isName(std::string_view s) { return !s.empty() && s.size() <= kMaxNameBytes && text::showsAsWritten(s); }
 
 bool sameAddress(const sockaddr_in& a, const sockaddr_in& b) {
     return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
@@ -393,7 +376,8 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         routes = std::move(newRoutes);
     }
 
-    // Closes a connection; the peer hears of it as not connected when it was in (or entering) the session.
+    // Closes a connection; the peer hears of it as not connected when it was in (or entering) the
+    // session, an invitation it was told of included: an answer it gave may be on its way still.
     void close(uint64_t id, bool notify) {
         const auto it = conns.find(id);
         if (it == conns.end()) return;
@@ -401,7 +385,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         conns.erase(it);
         loop->unwatch(c->fd.get());
         loop->cancel(c->timer);
-        const bool wasInSession = c->phase == Phase::connected || c->outgoing();
+        const bool wasInSession = c->phase == Phase::connected || c->phase == Phase::awaitingAnswer || c->outgoing();
         if (c->phase == Phase::connected) updateSnapshot();
         updateLongestQueue();
         if (notify && wasInSession) emit(events.stateChanged, c->peer, PeerState::notConnected);
@@ -496,7 +480,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
             else if (pending >= std::max<size_t>(1, config.maxPendingInvitations)) victim = oldest;
             if (victim == 0) return;
             log("too many pending invitations; the oldest, from " + hostText(find(victim)->address) + ", is dropped");
-            close(victim, false);
+            close(victim, true);
         }
     }
 
@@ -641,7 +625,7 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         loop->cancel(c.timer);
         const uint64_t id = c.id;
         auto me = shared_from_this();
-        c.timer = loop->after(config.pendingInvitationLimit, [me, id] { me->close(id, false); });
+        c.timer = loop->after(config.pendingInvitationLimit, [me, id] { me->close(id, true); });
         std::weak_ptr<Impl> weak = me;
         auto answered = std::make_shared<std::atomic<bool>>(false);
         auto answer = [weak, id, answered](bool accept) {
@@ -674,13 +658,13 @@ struct SocketPeerLink::Impl : std::enable_shared_from_this<Impl> {
         if (c == nullptr || c->phase != Phase::awaitingAnswer) return;
         // The inviter may have given up a moment ago, its close not yet handled here.
         char probe;
-        if (::recv(c->fd.get(), &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return close(id, false);
+        if (::recv(c->fd.get(), &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return close(id, accept);
         if (!accept || static_cast<size_t>(connectedCount.load()) >= config.maxPeers ||
             std::any_of(conns.begin(), conns.end(), [&](const auto& e) {
                 return e.second->phase == Phase::connected && e.second->peer.uid == c->peer.uid;
             })) {
             queue(*c, std::string(1, kControl) + Json{{"t", "decline"}}.dump());
-            if (find(id) != nullptr) close(id, false);
+            if (find(id) != nullptr) close(id, accept);  // taken, but the link is full: the taker hears so
             return;
         }
         loop->cancel(c->timer);

@@ -42,6 +42,8 @@ struct VirtualNetwork::Link final : PeerLink {
                     Link* guest = network->find(asker.uid);
                     if (!accept || host == nullptr || guest == nullptr) {
                         if (guest != nullptr) guest->changed(host ? host->id : PeerId{}, PeerState::notConnected);
+                        // The inviter went before the session was made: the host took it, and hears so.
+                        else if (accept && host != nullptr) host->changed(asker, PeerState::notConnected);
                         return;
                     }
                     host->peers.push_back(asker.uid);
