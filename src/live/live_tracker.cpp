@@ -10,7 +10,7 @@
 #include "live/faint_trace.h"
 #include "live/picture_span.h"
 #include "live/picture_stretch.h"
-#include "live/steady_light.h"
+#include "kit/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
 
@@ -47,7 +47,8 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
-    SteadyLight steadyLight;       // frame queue only
+    kit::SteadyLight steadyLight{MotionDetection::buffY0,  // frame queue only
+                                 MotionDetection::buffY0 + MotionDetection::kRows * MotionDetection::buffH};
     PictureStretch stretch;        // frame queue only
     std::atomic<bool> searchEveryFrame{false};
 
@@ -257,7 +258,7 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
             lastSearched = t;
         }
 
-        const image::FramePtr searched = stretch.stretched(steadyLight.steady(frame, span), span);
+        const image::FramePtr searched = stretch.stretched(steadyLight.steady(frame, span.left, span.right), span);
         const MotionResult m = detectMotion.detect(*searched, crop.x, crop.y);
         const float faintest = detectMotion.lowestSimilarity();
         const bool flickers = steadyLight.flickers();
