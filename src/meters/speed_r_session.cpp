@@ -1,6 +1,7 @@
 #include "meters/speed_r_session.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "kit/album.h"
 #include "kit/number_texts.h"
@@ -19,6 +20,16 @@ namespace {
 
 constexpr char kSnapFile[] = "snap.jpg";
 constexpr int kSnapQuality = 90;
+// A start device that does not say how far its time may be off took it from its trigger frame: up
+// to a frame of the slowest camera after the crossing.
+constexpr double kUnsaidPlacing = 1.0 / 30;
+
+// "1.503 s ± 0.004 s": the interval and its uncertainty rounded up to the millisecond.
+std::string resultTimeText(const TimingResult& r) {
+    const double bound = std::ceil(r.uncertainty() * 1000) / 1000;
+    return kit::deciMal(static_cast<float>(r.interval), 3) + " s \u00b1 " + kit::deciMal(static_cast<float>(bound), 3) +
+           " s";
+}
 
 double systemWallClock() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -98,6 +109,7 @@ void SpeedRSession::setActivate() {
         if (observer_) observer_->speedShown("00", 0);
     }
     changeView([&](SpeedRView& v) {
+        if (armed) v.timeLine.clear();
         v.armed = armed;
         v.startTitle = armed ? "STOP" : "START";
         v.zoneImage = armed ? kZoneArmedImage : kZoneDisarmedImage;
@@ -118,14 +130,31 @@ void SpeedRSession::setSensitivity(float sensitivity) { sensitivity_ = sensitivi
 void SpeedRSession::frameArrived(const image::FramePtr& frame) {
     if (!frame) return;
     if (observer_) observer_->frameArrived(frame);
-    if (trigger_->frame(*frame, sensitivity_.load(), fps60_.load()) != StripTrigger::Outcome::triggered) return;
-    main().post(lifetime_.wrap([this] { flashZone(); }));
-    if (!armed_.load()) return;
+    const StripTrigger::Outcome outcome = trigger_->frame(frame, sensitivity_.load(), fps60_.load());
+    if (outcome == StripTrigger::Outcome::faint && armed_.load())
+        main().post(lifetime_.wrap([this] { tooLittleChanged(); }));
+    if (outcome == StripTrigger::Outcome::triggered) {
+        main().post(lifetime_.wrap([this] { flashZone(); }));
+        timing_ = armed_.load();
+        timedPicture_ = timing_ ? finishPicture(*frame) : nullptr;
+    }
+    // The moment comes with the trigger's frame, or with a later one when the object's front had
+    // not reached the line yet.
+    if (!timing_) return;
+    const auto crossing = trigger_->takeCrossing();
+    if (!crossing) return;
+    timing_ = false;
+    main().post(lifetime_.wrap([this, c = *crossing, picture = std::move(timedPicture_)] {
+        motionDetected(c.time, c.uncertainty, picture);
+    }));
+}
+
+std::shared_ptr<const image::BgraImage> SpeedRSession::finishPicture(const image::Frame& frame) {
     // The finish frame is kept for the snapshot, converted here with each plane's own row length.
     std::shared_ptr<const image::BgraImage> picture;
     if (snapOnFinish_.load() && !startRole_.load()) {
         std::string error;
-        if (auto bgra = image::toBgra(*frame, image::YuvRange::full, &error)) {
+        if (auto bgra = image::toBgra(frame, image::YuvRange::full, &error)) {
             picture = std::make_shared<const image::BgraImage>(std::move(*bgra));
             if (services_.temporaryDir) {
                 if (auto jpeg = image::encodeJpeg(*picture, kSnapQuality)) {
@@ -139,8 +168,7 @@ void SpeedRSession::frameArrived(const image::FramePtr& frame) {
             qlog::line("timing snapshot: " + error);
         }
     }
-    const double time = frame->time();
-    main().post(lifetime_.wrap([this, time, picture] { motionDetected(time, picture); }));
+    return picture;
 }
 
 void SpeedRSession::flashZone() {
@@ -152,18 +180,26 @@ void SpeedRSession::flashZone() {
     }));
 }
 
-void SpeedRSession::motionDetected(double frameTime, const std::shared_ptr<const image::BgraImage>& picture) {
+void SpeedRSession::motionDetected(double time, double placing,
+                                   const std::shared_ptr<const image::BgraImage>& picture) {
     // Disarmed since the frame was taken (STOP, or the session is going): nothing to time.
     if (tornDown_ || !armed_.load()) return;
     armed_ = false;
     setActivate();
     if (startRole_.load()) {
-        startTime_ = frameTime;
-        if (link_ && link_->sendStart(frameTime)) changeView([](SpeedRView& v) { v.info = kStartSentText; });
+        startTime_ = time;
+        startPlacing_ = placing;
+        if (link_ && link_->sendStart(time, placing)) changeView([](SpeedRView& v) { v.info = kStartSentText; });
         return;
     }
-    finishTime_ = frameTime;
+    finishTime_ = time;
+    finishPlacing_ = placing;
     finish(picture);
+}
+
+void SpeedRSession::tooLittleChanged() {
+    if (tornDown_ || !armed_.load()) return;
+    changeView([](SpeedRView& v) { v.info = kTooLittleChangedText; });
 }
 
 void SpeedRSession::finish(const std::shared_ptr<const image::BgraImage>& picture) {
@@ -188,7 +224,11 @@ void SpeedRSession::finish(const std::shared_ptr<const image::BgraImage>& pictur
     result.decimals = timingDecimals(static_cast<float>(result.value));
     result.text = kit::deciMal(static_cast<float>(result.value), result.decimals);
     result.frameRate = frameRate_;
+    result.startPlacing = startPlacing_;
+    result.finishPlacing = finishPlacing_;
+    result.clockBound = startClockBound_;
     displaySpeed(result.value);
+    changeView([&](SpeedRView& v) { v.timeLine = resultTimeText(result); });
     if (link_) link_->sendResult(result.value, result.unit);
     if (observer_) observer_->resultMeasured(result);
     if (settings_.autoReset) {
@@ -304,7 +344,7 @@ void SpeedRSession::peerArmed() {
     setActivate();
 }
 
-void SpeedRSession::startReceived(std::optional<double> localTime) {
+void SpeedRSession::startReceived(std::optional<double> localTime, std::optional<double> placing) {
     if (tornDown_) return;
     if (!localTime) {
         // No clock sample since the last synchronise: the time cannot be put on this clock.
@@ -312,6 +352,8 @@ void SpeedRSession::startReceived(std::optional<double> localTime) {
         return;
     }
     startTime_ = *localTime;
+    startPlacing_ = placing.value_or(kUnsaidPlacing);
+    startClockBound_ = link_ ? link_->syncError() : 0;
     changeView([](SpeedRView& v) { v.info = kStartReceivedText; });
 }
 

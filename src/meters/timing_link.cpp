@@ -261,7 +261,7 @@ void TimingLink::onReceived(uint64_t generation, const std::string& text) {
             const auto offset = estimator_.offsetAt(now());
             const std::optional<double> local =
                 offset ? std::optional<double>(message->time - *offset) : std::nullopt;
-            post([this, local] { listener_.startReceived(local); });
+            post([this, local, placing = message->placing] { listener_.startReceived(local, placing); });
         }
         break;
     case TimingMessage::Verb::result:
@@ -367,7 +367,9 @@ bool TimingLink::sendReliable(const std::string& text) {
 }
 
 bool TimingLink::sendActive() { return sendReliable(activeMessage()); }
-bool TimingLink::sendStart(double triggerTime) { return sendReliable(startMessage(triggerTime)); }
+bool TimingLink::sendStart(double triggerTime, std::optional<double> placing) {
+    return sendReliable(startMessage(triggerTime, placing));
+}
 bool TimingLink::sendResult(double value, const std::string& unitText) {
     return sendReliable(resultMessage(value, unitText));
 }

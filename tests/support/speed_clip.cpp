@@ -50,7 +50,7 @@ bool writeFrames(const std::string& path, const media::MovieWriter::Options& opt
 double coverage(const SpeedClip& clip, double cx, int x, int y) {
     const double dx = x + 0.5 - cx, dy = y + 0.5 - clip.y, half = clip.size / 2.0;
     if (clip.shape == Shape::disc) return std::clamp(half + 0.5 - std::hypot(dx, dy), 0.0, 1.0);
-    return std::clamp(half + 0.5 - std::abs(dx), 0.0, 1.0) * std::clamp(half + 0.5 - std::abs(dy), 0.0, 1.0);
+    return std::clamp(clip.halfLength() + 0.5 - std::abs(dx), 0.0, 1.0) * std::clamp(half + 0.5 - std::abs(dy), 0.0, 1.0);
 }
 
 }  // namespace
@@ -159,7 +159,9 @@ void applyFlicker(double amplitude, double t, Planes& picture) {
 std::string clipFileName(const SpeedClip& clip) {
     std::ostringstream name;
     name << "r" << clip.rate << "-s" << clip.seconds << "-v" << clip.speed << "-x" << clip.startX << "-y" << clip.y
-         << "-z" << clip.size << (clip.shape == Shape::disc ? "-disc" : "-box") << (clip.h264 ? "-h264" : "-mjpeg")
+         << "-z" << clip.size;
+    if (clip.shape == Shape::box && clip.length > 0) name << "x" << clip.length;
+    name << (clip.shape == Shape::disc ? "-disc" : "-box") << (clip.h264 ? "-h264" : "-mjpeg")
          << "-g" << clip.seed;
     if (clip.width != 1280 || clip.height != 720) name << "-" << clip.width << "x" << clip.height;
     if (clip.sceneSeed != 0) name << "-scene" << clip.sceneSeed << "p" << clip.posts;
@@ -178,10 +180,10 @@ bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string*
     const int kW = options.width, kH = options.height;
     const Planes scene = speedClipScene(clip);
 
-    const int reach = clip.size / 2 + 2;
+    const int reach = clip.size / 2 + 2, reachX = int(clip.halfLength()) + 2;
     const auto paint = [&](double t, Planes& picture) {
         const double cx = clip.xAt(t);
-        const int x0 = std::max(0, int(cx) - reach), x1 = std::min(kW, int(cx) + reach + 1);
+        const int x0 = std::max(0, int(cx) - reachX), x1 = std::min(kW, int(cx) + reachX + 1);
         const int y0 = std::max(0, int(clip.y) - reach), y1 = std::min(kH, int(clip.y) + reach + 1);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {

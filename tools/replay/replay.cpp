@@ -87,7 +87,7 @@ const char* usage() {
            "                            --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]\n"
            "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--auto-reset]\n"
            "       quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES\n"
-           "                             [--unit m/s|km/h|mph|knot|s] [--auto-reset]\n";
+           "                             [--unit m/s|km/h|mph|knot|s] [--sensitivity 0..1] [--auto-reset]\n";
 }
 
 std::optional<Options> parseArguments(const std::vector<std::string>& args, std::string* error) {
