@@ -1,6 +1,7 @@
 // A few of the timing sweep's pairs of generated crossings, replayed lock-stepped through both
 // timing sessions: each interval within a quarter of a frame of the truth, with an uncertainty that
-// covers its error, and a flickering light alone triggers nothing.
+// covers its error, and a flickering light alone triggers nothing. Movies written and decoded: they
+// run with the release build's clip tables (Clips/).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ TEST_P(TimingTableTest, TimesTheFrontsWithinAQuarterFrame) {
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Pairs, TimingTableTest, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Clips, TimingTableTest, ::testing::Values(
     // A long box: decided on its body, timed at its front; the start clip's clock 2.98 s ahead of
     // the finish clip's, more than the start crossing's own time into its clip.
     "30 fps/box 330x150 900px/s/phase0.50/3.0s",
@@ -53,15 +54,18 @@ INSTANTIATE_TEST_SUITE_P(Pairs, TimingTableTest, ::testing::Values(
     "30 fps flicker/box 330x150 900px/s/phase0.81/1.5s"));
 // clang-format on
 
-TEST(TimingTable, AFlickeringLightAloneTriggersNothing) {
-    for (const char* name : {"dark/flicker/sensitivity0.90", "dark/flicker/sensitivity0.95"}) {
-        const timingsweep::Pair p = pairNamed(name);
-        const timingsweep::Outcome o = timingsweep::runPair(p, testenv::freshDir("timing-dark"), decoderThreads());
-        ASSERT_FALSE(o.failed) << o.reason;
-        EXPECT_EQ(o.run.startTriggers, 0) << name;
-        EXPECT_EQ(o.run.finishTriggers, 0) << name;
-        EXPECT_TRUE(o.run.results.empty()) << name;
-    }
+class TimingDarkTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TimingDarkTest, AFlickeringLightAloneTriggersNothing) {
+    const timingsweep::Pair p = pairNamed(GetParam());
+    const timingsweep::Outcome o = timingsweep::runPair(p, testenv::freshDir("timing-dark"), decoderThreads());
+    ASSERT_FALSE(o.failed) << o.reason;
+    EXPECT_EQ(o.run.startTriggers, 0);
+    EXPECT_EQ(o.run.finishTriggers, 0);
+    EXPECT_TRUE(o.run.results.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, TimingDarkTest,
+                         ::testing::Values("dark/flicker/sensitivity0.90", "dark/flicker/sensitivity0.95"));
 
 }  // namespace
