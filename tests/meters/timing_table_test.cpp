@@ -12,14 +12,6 @@
 
 namespace {
 
-int decoderThreads() {
-#if defined(__SANITIZE_THREAD__)
-    return 1;  // FFmpeg's threads hand frames over through atomics the sanitizer cannot see into
-#else
-    return 0;
-#endif
-}
-
 timingsweep::Pair pairNamed(const std::string& name) {
     const auto all = timingsweep::timingPairs();
     const auto p = std::find_if(all.begin(), all.end(), [&](const timingsweep::Pair& k) { return k.name == name; });
@@ -31,7 +23,7 @@ class TimingTableTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TimingTableTest, TimesTheFrontsWithinAQuarterFrame) {
     const timingsweep::Pair p = pairNamed(GetParam());
-    const timingsweep::Outcome o = timingsweep::runPair(p, testenv::freshDir("timing-pair"), decoderThreads());
+    const timingsweep::Outcome o = timingsweep::runPair(p, testenv::freshDir("timing-pair"));
     ASSERT_FALSE(o.failed) << o.reason;
     ASSERT_EQ(o.run.results.size(), 1u) << (o.run.finishInfo.empty() ? "" : o.run.finishInfo.back());
     const meters::TimingResult& r = o.run.results.front();
@@ -58,7 +50,7 @@ class TimingDarkTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TimingDarkTest, AFlickeringLightAloneTriggersNothing) {
     const timingsweep::Pair p = pairNamed(GetParam());
-    const timingsweep::Outcome o = timingsweep::runPair(p, testenv::freshDir("timing-dark"), decoderThreads());
+    const timingsweep::Outcome o = timingsweep::runPair(p, testenv::freshDir("timing-dark"));
     ASSERT_FALSE(o.failed) << o.reason;
     EXPECT_EQ(o.run.startTriggers, 0);
     EXPECT_EQ(o.run.finishTriggers, 0);
