@@ -1,7 +1,8 @@
 #pragma once
 // Where the camera's picture lies across the frame. A picture narrower than 16:9 (4:3, 3:2, an
 // upright phone's 9:16) arrives between black bars; the motion grids of Live Speed's object mode and
-// of Duroz I search the picture alone, spread over the frame's width (picture_stretch.h).
+// of Duroz I search the picture alone, spread over the frame's width (picture_stretch.h), and object
+// mode measures its light over it (steady_light.h).
 #include "platform/image/frame.h"
 
 namespace kit {

@@ -8,9 +8,9 @@
 
 #include "kit/picture_span.h"
 #include "kit/picture_stretch.h"
+#include "kit/steady_light.h"
 #include "live/entry_candidate.h"
 #include "live/faint_trace.h"
-#include "live/steady_light.h"
 #include "live/track_geometry.h"
 #include "platform/core/log.h"
 
@@ -47,8 +47,9 @@ struct LiveTracker::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     MotionDetection detectMotion;  // frame queue only (plus the atomic sensitivity)
-    SteadyLight steadyLight;       // frame queue only
-    kit::PictureStretch stretch;        // frame queue only
+    kit::SteadyLight steadyLight{MotionDetection::buffY0,  // frame queue only
+                                 MotionDetection::buffY0 + MotionDetection::kRows * MotionDetection::buffH};
+    kit::PictureStretch stretch;   // frame queue only
     std::atomic<bool> searchEveryFrame{false};
 
     mutable std::mutex mutex;

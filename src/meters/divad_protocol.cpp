@@ -57,8 +57,10 @@ std::string syncAnswer(double senderTime, double askerSentAt, double receivedAt)
 
 std::string activeMessage() { return "active;"; }
 
-std::string startMessage(double triggerTime) {
-    return "start;" + text::writeFixed(triggerTime, 3) + ";" + exact(triggerTime);
+std::string startMessage(double triggerTime, std::optional<double> placing) {
+    std::string m = "start;" + text::writeFixed(triggerTime, 3) + ";" + exact(triggerTime);
+    if (placing) m += ";" + exact(*placing);
+    return m;
 }
 
 std::string resultMessage(double value, std::string_view unitText) {
@@ -113,10 +115,16 @@ std::optional<TimingMessage> readTimingMessage(std::string_view text, std::strin
         return m;
     }
     if (f[0] == "start") {
-        if (f.size() < 2 || f.size() > 3) return refuse("the start has no time or too many fields");
+        if (f.size() < 2 || f.size() > 4) return refuse("the start has no time or too many fields");
         // The exact time where it came along; the three-decimal one from an older writer.
-        const auto time = text::readDouble(f[f.size() == 3 ? 2 : 1]);
+        const auto time = text::readDouble(f[f.size() >= 3 ? 2 : 1]);
         if (!time) return refuse("the time is not a number");
+        if (f.size() == 4) {
+            // A crossing is placed between two frames: never more than a second off.
+            const auto placing = text::readDouble(f[3]);
+            if (!placing || !(*placing >= 0 && *placing <= 1)) return refuse("the crossing's uncertainty is not between 0 and 1 s");
+            m.placing = *placing;
+        }
         m.verb = TimingMessage::Verb::start;
         m.time = *time;
         return m;

@@ -10,8 +10,10 @@
 //                             start device's receive stamp of it, both exact. The echo ties the
 //                             answer to its "sync": a late or repeated answer is not taken.
 //   "active;"                 either device, reliable: armed; the peer arms too
-//   "start;T;t"               start device, reliable: its trigger frame's time on its own clock,
-//                             with three decimals (what older readers take) and exact
+//   "start;T;t;u"             start device, reliable: the moment its object's front reached the
+//                             line, on its own clock, with three decimals (what older readers
+//                             take) and exact, and how far that may be off (s); older writers
+//                             send no u (and no t)
 //   "result;V;unit;v"         finish device, reliable: the value shown, with three decimals (what
 //                             older readers take), its unit text and the value exact, so both
 //                             devices show the same figures
@@ -66,6 +68,9 @@ inline constexpr char kStartWhileDisarmedText[] = "Start time received while not
 // What a peer sent that is refused: the words, then the reason.
 inline constexpr char kStartRefusedText[] = "Start time refused: ";
 inline constexpr char kResultRefusedText[] = "Speed refused: ";
+// An armed device saw something cross its line that changed the band too little to trigger.
+inline constexpr char kTooLittleChangedText[] =
+    "Something crossed, but changed the band too little to trigger: raise the sensitivity";
 
 // "Synchronizing....... \nMax error (clock difference) < N ms" with fewer than 12 samples, else
 // "Ready to run. <grade>\nMax error (clock difference) < N ms \nSynchronization continues". N is
@@ -82,17 +87,19 @@ std::string browsingErrorText(const std::string& error);
 std::string syncRequest();  // "sync"
 std::string syncAnswer(double senderTime, double askerSentAt, double receivedAt);
 std::string activeMessage();  // "active;"
-std::string startMessage(double triggerTime);  // "start;%.3f;exact"
+// "start;%.3f;exact", and ";placing" when the placing's uncertainty is known.
+std::string startMessage(double triggerTime, std::optional<double> placing = std::nullopt);
 std::string resultMessage(double value, std::string_view unitText);  // "result;%.3f;unit;exact"
 
 // A received message, checked.
 struct TimingMessage {
     enum class Verb { sync, active, start, result };
     Verb verb = Verb::sync;
-    // sync: an answer carries all three (a request none); start: time (the exact one when sent);
-    // result: value and unit.
+    // sync: an answer carries all three (a request none); start: time (the exact one when sent)
+    // and, when sent, placing (0 to 1 s); result: value and unit.
     std::optional<double> senderTime, askerSentAt, receivedAt;
     double time = 0;
+    std::optional<double> placing;
     double value = 0;
     std::string unit;
 };

@@ -1,6 +1,7 @@
 #include "meters/speed_r_session.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "kit/album.h"
 #include "kit/number_texts.h"
@@ -20,6 +21,16 @@ namespace {
 // Not Duroz I's "snap.jpg": the size tool measures that one with Duroz I's view.
 constexpr char kFinishSnapFile[] = "snapR.jpg";
 constexpr int kSnapQuality = 90;
+// A start device that does not say how far its time may be off took it from its trigger frame: up
+// to a frame of the slowest camera after the crossing.
+constexpr double kUnsaidPlacing = 1.0 / 30;
+
+// "1.503 s ± 0.004 s": the interval and its uncertainty rounded up to the millisecond.
+std::string resultTimeText(const TimingResult& r) {
+    const double bound = std::ceil(r.uncertainty() * 1000) / 1000;
+    return kit::deciMal(static_cast<float>(r.interval), 3) + " s \u00b1 " + kit::deciMal(static_cast<float>(bound), 3) +
+           " s";
+}
 
 double systemWallClock() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -103,6 +114,7 @@ void SpeedRSession::setActivate() {
         if (observer_) observer_->speedShown("00", 0);
     }
     changeView([&](SpeedRView& v) {
+        if (armed) v.timeLine.clear();
         v.armed = armed;
         v.startTitle = armed ? "STOP" : "START";
         v.zoneImage = armed ? kZoneArmedImage : kZoneDisarmedImage;
@@ -124,14 +136,31 @@ void SpeedRSession::setSensitivity(float sensitivity) { sensitivity_ = sensitivi
 void SpeedRSession::frameArrived(const image::FramePtr& frame) {
     if (!frame) return;
     if (observer_) observer_->frameArrived(frame);
-    if (trigger_->frame(*frame, sensitivity_.load(), fps60_.load()) != StripTrigger::Outcome::triggered) return;
-    main().post(lifetime_.wrap([this] { flashZone(); }));
-    if (!armed_.load()) return;
+    const StripTrigger::Outcome outcome = trigger_->frame(frame, sensitivity_.load(), fps60_.load());
+    if (outcome == StripTrigger::Outcome::faint && armed_.load())
+        main().post(lifetime_.wrap([this] { tooLittleChanged(); }));
+    if (outcome == StripTrigger::Outcome::triggered) {
+        main().post(lifetime_.wrap([this] { flashZone(); }));
+        timing_ = armed_.load();
+        timedPicture_ = timing_ ? finishPicture(*frame) : nullptr;
+    }
+    // The moment comes with the trigger's frame, or with a later one when the object's front had
+    // not reached the line yet.
+    if (!timing_) return;
+    const auto crossing = trigger_->takeCrossing();
+    if (!crossing) return;
+    timing_ = false;
+    main().post(lifetime_.wrap([this, c = *crossing, picture = std::move(timedPicture_)] {
+        motionDetected(c.time, c.uncertainty, picture);
+    }));
+}
+
+std::shared_ptr<const image::BgraImage> SpeedRSession::finishPicture(const image::Frame& frame) {
     // The finish frame is kept for the snapshot, converted here with each plane's own row length.
     std::shared_ptr<const image::BgraImage> picture;
     if (snapOnFinish_.load() && !startRole_.load()) {
         std::string error;
-        if (auto bgra = image::toBgra(*frame, image::YuvRange::full, &error)) {
+        if (auto bgra = image::toBgra(frame, image::YuvRange::full, &error)) {
             picture = std::make_shared<const image::BgraImage>(std::move(*bgra));
             if (services_.temporaryDir) {
                 if (auto jpeg = image::encodeJpeg(*picture, kSnapQuality)) {
@@ -145,8 +174,7 @@ void SpeedRSession::frameArrived(const image::FramePtr& frame) {
             qlog::line("timing snapshot: " + error);
         }
     }
-    const double time = frame->time();
-    main().post(lifetime_.wrap([this, time, picture] { motionDetected(time, picture); }));
+    return picture;
 }
 
 void SpeedRSession::flashZone() {
@@ -158,22 +186,30 @@ void SpeedRSession::flashZone() {
     }));
 }
 
-void SpeedRSession::motionDetected(double frameTime, const std::shared_ptr<const image::BgraImage>& picture) {
+void SpeedRSession::motionDetected(double time, double placing,
+                                   const std::shared_ptr<const image::BgraImage>& picture) {
     // Disarmed since the frame was taken (STOP, or the session is going): nothing to time.
     if (tornDown_ || !armed_.load()) return;
     armed_ = false;
     setActivate();
     if (startRole_.load()) {
-        startTime_ = frameTime;
-        const bool sent = link_ && link_->sendStart(frameTime);
+        startTime_ = time;
+        startPlacing_ = placing;
+        const bool sent = link_ && link_->sendStart(time, placing);
         changeView([sent](SpeedRView& v) {
             v.info = sent ? kStartSentText : kStartNotSentText;
             v.infoAlarm = !sent;
         });
         return;
     }
-    finishTime_ = frameTime;
+    finishTime_ = time;
+    finishPlacing_ = placing;
     finish(picture);
+}
+
+void SpeedRSession::tooLittleChanged() {
+    if (tornDown_ || !armed_.load()) return;
+    changeView([](SpeedRView& v) { v.info = kTooLittleChangedText; });
 }
 
 void SpeedRSession::finish(const std::shared_ptr<const image::BgraImage>& picture) {
@@ -198,7 +234,11 @@ void SpeedRSession::finish(const std::shared_ptr<const image::BgraImage>& pictur
     result.decimals = timingDecimals(static_cast<float>(result.value));
     result.text = kit::deciMal(static_cast<float>(result.value), result.decimals);
     result.frameRate = frameRate_;
+    result.startPlacing = startPlacing_;
+    result.finishPlacing = finishPlacing_;
+    result.clockBound = startClockBound_;
     displaySpeed(result.value);
+    changeView([&](SpeedRView& v) { v.timeLine = resultTimeText(result); });
     if (link_) link_->sendResult(result.value, result.unit);
     if (observer_) observer_->resultMeasured(result);
     if (settings_.autoReset) {
@@ -330,7 +370,7 @@ void SpeedRSession::peerArmed() {
     setActivate();
 }
 
-void SpeedRSession::startReceived(std::optional<double> localTime) {
+void SpeedRSession::startReceived(std::optional<double> localTime, std::optional<double> placing) {
     if (tornDown_) return;
     if (!armed_.load()) {
         // Its finish crossing came first (or STOP): arming clears the start time, so nothing is
@@ -344,6 +384,8 @@ void SpeedRSession::startReceived(std::optional<double> localTime) {
         return;
     }
     startTime_ = *localTime;
+    startPlacing_ = placing.value_or(kUnsaidPlacing);
+    startClockBound_ = link_ ? link_->syncErrorAt(*localTime) : 0;  // the bound at the start crossing
     changeView([](SpeedRView& v) { v.info = kStartReceivedText; });
 }
 

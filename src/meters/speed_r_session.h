@@ -48,6 +48,7 @@ struct SpeedRView {
     std::string info;                               // the info label
     bool infoAlarm = false;                         // shown red instead of white
     std::string unitText = " m/s";                  // the unit label
+    std::string timeLine;                           // finish device: the time and how far it may be off
     bool reconnectShown = false;                    // the Reconnect button
     bool operator==(const SpeedRView&) const = default;
 };
@@ -62,6 +63,10 @@ struct TimingResult {
     int decimals = 0;
     std::string text;     // the value as shown, in the user's locale
     double frameRate = 0; // this device's camera rate
+    // How far the interval may be off, s: how closely each device placed its crossing between its
+    // frames, and the bound of the clocks' difference when the start came.
+    double startPlacing = 0, finishPlacing = 0, clockBound = 0;
+    double uncertainty() const { return startPlacing + finishPlacing + clockBound; }
 };
 
 class SpeedRObserver {
@@ -168,11 +173,13 @@ private:
     void reconnectShown(bool shown) override;
     void syncChanged(const SyncDisplay& display) override;
     void peerArmed() override;
-    void startReceived(std::optional<double> localTime) override;
+    void startReceived(std::optional<double> localTime, std::optional<double> placing) override;
     void resultReceived(double value, const std::string& unit) override;
 
     void setActivate();
-    void motionDetected(double frameTime, const std::shared_ptr<const image::BgraImage>& picture);
+    void motionDetected(double time, double placing, const std::shared_ptr<const image::BgraImage>& picture);
+    void tooLittleChanged();
+    std::shared_ptr<const image::BgraImage> finishPicture(const image::Frame& frame);
     void finish(const std::shared_ptr<const image::BgraImage>& picture);
     void flashZone();
     void displaySpeed(double value);
@@ -187,6 +194,9 @@ private:
     SpeedRSettings settings_;
     double startTime_ = 0;   // start device: its trigger; finish device: the start on this clock; 0: none
     double finishTime_ = 0;
+    // How far the start and finish may be off: each device's placing, the clocks' bound when the
+    // start came.
+    double startPlacing_ = 0, finishPlacing_ = 0, startClockBound_ = 0;
     double frameRate_ = 0;
     bool tornDown_ = false;
     bool holdInfo_ = false;     // the info label holds the session's own words
@@ -196,6 +206,9 @@ private:
     std::atomic<bool> fps60_{false};
     std::atomic<bool> snapOnFinish_{false};  // finish device with snapshots on: keep the trigger frame
     std::atomic<bool> startRole_{false};     // the frame queue's view of the role
+    // Frame queue only: an armed trigger waiting for its crossing's moment, and its frame's picture.
+    bool timing_ = false;
+    std::shared_ptr<const image::BgraImage> timedPicture_;
 
     dispatch::Lifetime lifetime_;
     dispatch::Cancel reArm_, snap_, flashOff_;

@@ -275,7 +275,7 @@ void TimingLink::onReceived(uint64_t generation, const std::string& text) {
         post([this] { listener_.peerArmed(); });
         break;
     case TimingMessage::Verb::start:
-        if (role_ == Role::diravErovi) takeStart(message->time);
+        if (role_ == Role::diravErovi) takeStart(message->time, message->placing);
         break;
     case TimingMessage::Verb::result:
         if (role_ == Role::startSender) {
@@ -292,11 +292,11 @@ void TimingLink::onReceived(uint64_t generation, const std::string& text) {
 // With mutex_ held: the start device's trigger time, put on this clock. It arrives moments after
 // the crossing: one older than any crossing takes, or later than its own arrival beyond what the
 // clock estimate may be off by, is no crossing's.
-void TimingLink::takeStart(double time) {
+void TimingLink::takeStart(double time, std::optional<double> placing) {
     const double arrived = now();
     const auto offset = estimator_.offsetAt(arrived);
     if (!offset) {
-        post([this] { listener_.startReceived(std::nullopt); });
+        post([this, placing] { listener_.startReceived(std::nullopt, placing); });
         return;
     }
     const double local = time - *offset;
@@ -308,7 +308,7 @@ void TimingLink::takeStart(double time) {
         post([this, words = kStartRefusedText + why] { listener_.messageRefused(words); });
         return;
     }
-    post([this, local] { listener_.startReceived(local); });
+    post([this, local, placing] { listener_.startReceived(local, placing); });
 }
 
 void TimingLink::onDatagram(uint64_t generation, const net::PeerId& from, const net::Datagram& datagram) {
@@ -410,7 +410,9 @@ bool TimingLink::sendReliable(const std::string& text) {
 }
 
 bool TimingLink::sendActive() { return sendReliable(activeMessage()); }
-bool TimingLink::sendStart(double triggerTime) { return sendReliable(startMessage(triggerTime)); }
+bool TimingLink::sendStart(double triggerTime, std::optional<double> placing) {
+    return sendReliable(startMessage(triggerTime, placing));
+}
 bool TimingLink::sendResult(double value, const std::string& unitText) {
     return sendReliable(resultMessage(value, unitText));
 }

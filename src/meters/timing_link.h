@@ -46,9 +46,10 @@ public:
     virtual void syncChanged(const SyncDisplay&) {}
     // "active;": the peer armed.
     virtual void peerArmed() {}
-    // "start;": the start device's trigger time on this device's clock; none when no clock sample
-    // has been taken since the last synchronise (the time cannot be converted).
-    virtual void startReceived(std::optional<double> /*localTime*/) {}
+    // "start;": the start device's crossing time on this device's clock; none when no clock sample
+    // has been taken since the last synchronise (the time cannot be converted). `placing`: how far
+    // the start device says its time may be off, none from a device that does not say.
+    virtual void startReceived(std::optional<double> /*localTime*/, std::optional<double> /*placing*/) {}
     // "result;": the finish device's value and unit text.
     virtual void resultReceived(double /*value*/, const std::string& /*unit*/) {}
 };
@@ -92,7 +93,7 @@ public:
 
     // Reliable sends to the connected peer; false when nothing went out. Any thread.
     bool sendActive();
-    bool sendStart(double triggerTime);
+    bool sendStart(double triggerTime, std::optional<double> placing = std::nullopt);
     bool sendResult(double value, const std::string& unitText);
 
     bool isStartSender() const;
@@ -130,7 +131,7 @@ private:
     void onDatagram(uint64_t generation, const net::PeerId& from, const net::Datagram& datagram);
     void takeSample(const net::Datagram& datagram, double askerSentAt, double receivedAt);
     void answerSync(const net::PeerId& from, const net::Datagram& request);
-    void takeStart(double time);
+    void takeStart(double time, std::optional<double> placing);
     bool sendReliable(const std::string& text);
     void startTimer(double interval);  // main queue
     void stopTimer();                  // main queue

@@ -5,25 +5,31 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/steady_light.h"
 #include "live/motion_detection.h"
-#include "live/steady_light.h"
 #include "support/barred_frame.h"
 
 namespace {
 
 using namespace live;
+using kit::SteadyLight;
+
+// The light measured over the motion grid's rows, as the tracker does it.
+SteadyLight gridLight() {
+    return SteadyLight(MotionDetection::buffY0, MotionDetection::buffY0 + MotionDetection::kRows * MotionDetection::buffH);
+}
 
 using testframes::barredFrame;
 using testframes::kFrameH;
 using testframes::kFrameW;
 
 TEST(SteadyLightTest, AFlickeringLightIsDividedOutAndASteadyOnePassesUnchanged) {
-    SteadyLight light;
+    SteadyLight light = gridLight();
     const kit::PictureSpan whole;
     // A steady light: the same frames come back as they are.
     for (int i = 0; i < 5; ++i) {
         auto frame = barredFrame(0, 0, 1, i / 30.0);
-        EXPECT_EQ(light.steady(frame, whole), frame);
+        EXPECT_EQ(light.steady(frame), frame);
     }
     EXPECT_FALSE(light.flickers());
     // The light swings by 6 %: each frame comes back within a bin of the detector (4 levels) of the
@@ -31,7 +37,7 @@ TEST(SteadyLightTest, AFlickeringLightIsDividedOutAndASteadyOnePassesUnchanged) 
     const auto steadyPicture = barredFrame(0, 0);
     for (int i = 0; i < 30; ++i) {
         const double gain = 1 + 0.06 * std::sin(2 * M_PI * 100 * i / 30.0);
-        auto out = light.steady(barredFrame(0, 0, gain, (5 + i) / 30.0), whole);
+        auto out = light.steady(barredFrame(0, 0, gain, (5 + i) / 30.0));
         if (i < 10) continue;  // the running mean settles on the light's mean
         int worst = 0;
         for (int y = 110; y < 610; y += 7)
@@ -73,7 +79,7 @@ TEST(SteadyLightTest, APlainPostAtABinsEdgeIsNoMotionUnderAFlickeringLight) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SteadyLight light;
+        SteadyLight light = gridLight();
         MotionDetection detector;
         int moved = 0;
         for (int i = 0; i < 60; ++i) {

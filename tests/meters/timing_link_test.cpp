@@ -20,7 +20,7 @@ struct Heard final : TimingLinkListener {
     void infoShown(const std::string& text, bool alarm) override { lines.push_back(std::string(alarm ? "!" : "") + text); }
     void syncChanged(const SyncDisplay& d) override { sync = d; }
     void peerArmed() override { lines.push_back("armed"); }
-    void startReceived(std::optional<double> t) override {
+    void startReceived(std::optional<double> t, std::optional<double>) override {
         lines.push_back(t ? "start " + std::to_string(*t) : "start unsynchronised");
     }
     void resultReceived(double value, const std::string& unit) override {

@@ -36,7 +36,7 @@ struct LoopbackHeard final : TimingLinkListener {
         ++armed;
         EXPECT_TRUE(starts.empty());  // the arming before the start behind it
     }
-    void startReceived(std::optional<double> t) override { starts.push_back(t); }
+    void startReceived(std::optional<double> t, std::optional<double>) override { starts.push_back(t); }
     void resultReceived(double value, const std::string& unit) override { results.emplace_back(value, unit); }
 };
 

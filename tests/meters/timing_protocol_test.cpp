@@ -26,6 +26,13 @@ TEST(TimingProtocol, WhatIsWrittenReadsBack) {
     const auto start = readTimingMessage(startMessage(100.0004));
     ASSERT_TRUE(start);
     EXPECT_EQ(start->time, 100.0004);
+    EXPECT_FALSE(start->placing);
+    // A start with how far its moment may be off.
+    EXPECT_EQ(startMessage(100.0004, 0.0021), "start;100.000;100.0004;0.0021");
+    const auto placed = readTimingMessage(startMessage(100.0004, 0.0021));
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->time, 100.0004);
+    EXPECT_EQ(placed->placing, 0.0021);
     // An older writer's start, three decimals only.
     EXPECT_EQ(readTimingMessage("start;100.250")->time, 100.25);
     const auto result = readTimingMessage("result;12.345; mph");
@@ -45,7 +52,8 @@ TEST(TimingProtocol, WhatIsNoMessageOfOursIsRefused) {
     const char* refused[] = {
         "", "hello", "SYNC", "sync;", "sync;1;2", "sync;1;2;3;4", "sync;nan", "sync;inf;1;2", "sync;1;x;2",
         "sync;1;2;1e999", "active;x", "active;;", "start", "start;", "start;abc", "start;1;2;3", "start;-inf",
-        "start; 1", "start;+1", "start;0x10", "result;1", "result;nan; m/s", "result;1; m/s;extra", "result;;m/s", "result;1; m/s;2;3",
+        "start; 1", "start;+1", "start;0x10",
+        "start;1;1;-0.001", "start;1;1;nan", "start;1;1;1.5", "start;1;1;0.1;0", "result;1", "result;nan; m/s", "result;1; m/s;extra", "result;;m/s", "result;1; m/s;2;3",
     };
     for (const char* text : refused) EXPECT_FALSE(readTimingMessage(text)) << '"' << text << '"';
     EXPECT_FALSE(readTimingMessage("result;1;" + longUnit));

@@ -9,6 +9,7 @@
 #include "live/synthetic_scene.h"
 #include "meters/divad_protocol.h"
 #include "meters/timing_pair.h"
+#include "platform/dispatch/manual_main_queue.h"
 #include "platform/image/codec.h"
 #include "platform/image/convert.h"
 #include "platform/services/photo_library.h"
@@ -38,7 +39,7 @@ struct Seen final : SpeedRObserver {
 };
 
 // A camera filming a 200 px wide object that crosses the picture at 2560 px/s, its front at column
-// 620 (inside the band) at `crossAt` network time. Frames every 1 / fps from `phase`.
+// 620 (inside the band, 20 px before the line in its middle) at `crossAt` network time. Frames every 1 / fps from `phase`.
 struct SyntheticCamera {
     double fps, phase, crossAt;
     double latency = 0;  // how long after its capture a frame is delivered
@@ -125,12 +126,16 @@ void TimingPairTest::timeCrossings(double fps) {
                 const double speedError = (r.value - trueSpeed) / trueSpeed;
                 std::printf("%3.0f  %8.1f  %8.5f  %9.3f  %12.3f\n", fps, interval, r.interval, error * 1000,
                             speedError * 100);
-                // Each end's time is its first frame past the line: the interval is off by less than a
-                // frame, and by that much only where a frame is a noticeable part of it.
-                EXPECT_LT(std::abs(error), 1 / fps + 0.001) << fps << " fps, " << interval << " s";
+                // Each end's time is the moment its object's front was on the line, placed between
+                // frames: the interval is off by far less than a frame, and by no more than it says.
+                EXPECT_LT(std::abs(error), 0.25 / fps) << fps << " fps, " << interval << " s";
+                EXPECT_LE(std::abs(error), r.uncertainty()) << fps << " fps, " << interval << " s";
+                EXPECT_LT(r.startPlacing + r.finishPlacing, 0.25 / fps);
                 if (1 / fps < 0.01 * interval) {
                     EXPECT_LT(std::abs(speedError), 0.01);
                 }
+                // The finish screen shows the time with how far it may be off.
+                EXPECT_NE(finishSeen.view.timeLine.find(" s \u00b1 "), std::string::npos) << finishSeen.view.timeLine;
                 // The start device shows what the finish device measured.
                 EXPECT_TRUE(startSeen.heard(kSpeedReceivedText));
                 EXPECT_EQ(startSeen.speeds.back(), r.text);
@@ -142,8 +147,8 @@ void TimingPairTest::timeCrossings(double fps) {
     }
 }
 
-TEST_F(TimingPairTest, TimesACrossingWithinTheFrameTimeAtBothEndsAt30FramesASecond) { timeCrossings(30); }
-TEST_F(TimingPairTest, TimesACrossingWithinTheFrameTimeAtBothEndsAt60FramesASecond) { timeCrossings(60); }
+TEST_F(TimingPairTest, TimesTheFrontsWithinAQuarterFrameAtBothEndsAt30FramesASecond) { timeCrossings(30); }
+TEST_F(TimingPairTest, TimesTheFrontsWithinAQuarterFrameAtBothEndsAt60FramesASecond) { timeCrossings(60); }
 
 TEST_F(TimingPairTest, AStartBeforeAnyClockSampleIsRefused) {
     TimingPair::Options o;
@@ -311,14 +316,42 @@ TEST_F(TimingPairTest, TheSnapshotIsTheFinishFrameReadWithItsOwnRowLengths) {
     ASSERT_EQ(finishSeen.results.size(), 1u);
     ASSERT_EQ(stamped.size(), 1u);  // one second after the result
     finishCam.padding = 0;
-    const auto expected = image::toBgra(*finishCam.frame(finishSeen.results[0].finish, 0), image::YuvRange::full);
-    ASSERT_TRUE(expected);
+    // The trigger's own frame, one of the two either side of the moment its front was on the line.
+    const double crossing = finishSeen.results[0].finish;
+    const int k = static_cast<int>(std::floor((crossing - finishCam.phase) * 30));
+    bool found = false;
+    for (int i : {k, k + 1}) {
+        const auto expected = image::toBgra(*finishCam.frame(finishCam.frameTime(i), 0), image::YuvRange::full);
+        ASSERT_TRUE(expected);
+        found = found || stamped[0].pixels == expected->pixels;
+    }
     EXPECT_EQ(stamped[0].width, 1280);
-    EXPECT_EQ(stamped[0].pixels, expected->pixels);
+    EXPECT_TRUE(found) << "the snapshot is no frame the finish camera took";
     EXPECT_EQ(lines[0].rfind(snapshotValueText(finishSeen.results[0].value, " km/h") + " | ", 0), 0u);
     // Its own file: Duroz I's snapshot, which the size tool measures, is left alone.
     EXPECT_TRUE(std::filesystem::exists(temporary / "snapR.jpg"));
     EXPECT_FALSE(std::filesystem::exists(temporary / "snap.jpg"));
+}
+
+TEST(TimingSession, SomethingThatChangesTheBandTooLittleIsSaidInWordsWhileArmed) {
+    // A box 24 px high crossing the band changes it far less than the sensitivity asks.
+    for (bool armed : {true, false}) {
+        dispatch::ManualMainQueue main;
+        SpeedRSession::Services services;
+        services.main = &main;
+        SpeedRSession session(services);
+        Seen seen;
+        session.setObserver(&seen);
+        session.setFrameRate(30);
+        if (armed) session.startTracking();
+        for (int i = 0; i < 90; ++i) {
+            const int front = static_cast<int>(std::lround(640 + 900 * (i - 60.4) / 30));
+            session.frameArrived(sceneFrame(1000 + i / 30.0, {PixelBox{front - 200, 348, front, 372}}));
+            main.runDue();
+        }
+        EXPECT_EQ(seen.heard(kTooLittleChangedText), armed);
+        EXPECT_EQ(session.armed(), armed) << "nothing was timed";
+    }
 }
 
 }  // namespace

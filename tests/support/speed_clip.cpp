@@ -50,7 +50,7 @@ bool writeFrames(const std::string& path, const media::MovieWriter::Options& opt
 double coverage(const SpeedClip& clip, double cx, int x, int y) {
     const double dx = x + 0.5 - cx, dy = y + 0.5 - clip.y, half = clip.size / 2.0;
     if (clip.shape == Shape::disc) return std::clamp(half + 0.5 - std::hypot(dx, dy), 0.0, 1.0);
-    return std::clamp(half + 0.5 - std::abs(dx), 0.0, 1.0) * std::clamp(half + 0.5 - std::abs(dy), 0.0, 1.0);
+    return std::clamp(clip.halfLength() + 0.5 - std::abs(dx), 0.0, 1.0) * std::clamp(half + 0.5 - std::abs(dy), 0.0, 1.0);
 }
 
 }  // namespace
@@ -225,7 +225,9 @@ double objectLuma(const SpeedClip& clip, double u, double v) {
 std::string clipFileName(const SpeedClip& clip) {
     std::ostringstream name;
     name << "r" << clip.rate << "-s" << clip.seconds << "-v" << clip.speed << "-x" << clip.startX << "-y" << clip.y
-         << "-z" << clip.size << (clip.shape == Shape::disc ? "-disc" : "-box") << (clip.h264 ? "-h264" : "-mjpeg")
+         << "-z" << clip.size;
+    if (clip.shape == Shape::box && clip.length > 0) name << "x" << clip.length;
+    name << (clip.shape == Shape::disc ? "-disc" : "-box") << (clip.h264 ? "-h264" : "-mjpeg")
          << "-g" << clip.seed;
     if (clip.width != 1280 || clip.height != 720) name << "-" << clip.width << "x" << clip.height;
     if (clip.sceneSeed != 0) name << "-scene" << clip.sceneSeed << "p" << clip.posts;
@@ -249,12 +251,12 @@ bool writeSpeedClip(const std::string& path, const SpeedClip& clip, std::string*
 
     // The shutter open over `exposure`: the object is where it is at a few instants spread over it.
     const int instants = clip.exposure > 0 ? int(std::ceil(std::abs(clip.speed) * clip.exposure)) + 1 : 1;
-    const int reach = clip.size / 2 + 2;
+    const int reach = clip.size / 2 + 2, reachX = int(clip.halfLength()) + 2;
     const auto paint = [&](double t, Planes& picture) {
         std::vector<double> at(size_t(instants), clip.xAt(t));
         for (int j = 0; instants > 1 && j < instants; ++j) at[size_t(j)] = clip.xAt(t + clip.exposure * (double(j) / (instants - 1) - 0.5));
         const auto [low, high] = std::minmax_element(at.begin(), at.end());
-        const int x0 = std::max(0, int(*low) - reach), x1 = std::min(kW, int(*high) + reach + 1);
+        const int x0 = std::max(0, int(*low) - reachX), x1 = std::min(kW, int(*high) + reachX + 1);
         const int y0 = std::max(0, int(clip.y) - reach), y1 = std::min(kH, int(clip.y) + reach + 1);
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {

@@ -47,6 +47,7 @@ struct SpeedClip {
     double startX = 100;    // the object's centre at time 0
     double y = 360;         // its centre row
     int size = 48;          // the disc's diameter, the box's side
+    int length = 0;         // the box's length along its path; 0: as long as it is high
     Shape shape = Shape::disc;
     bool h264 = false;      // as a recording is coded (where the encoder exists); else MJPEG
     // The picture's size; positions, sizes and speeds are in its pixels.
@@ -68,6 +69,8 @@ struct SpeedClip {
     int quality = 85;       // the writer's quality (76: H.264 at a constant rate factor of about 20)
 
     double xAt(double t) const { return startX + speed * t; }
+    // Half the object's extent along its path.
+    double halfLength() const { return (shape == Shape::box && length > 0 ? length : size) / 2.0; }
 };
 
 // A file name (without folder) that carries every parameter of the clip, ".mov" at its end.

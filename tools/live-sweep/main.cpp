@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "platform/core/log.h"
 #include "sweep_run.h"
 #include "work_folder.h"
@@ -63,29 +64,17 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> groups;
-    std::string match;
-    std::optional<fs::path> keep;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    replay::SweepArguments options;
     bool points = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--points") {
-            points = true;
-        } else if ((a == "--group" || a == "--match" || a == "--keep") && i + 1 < argc) {
-            const std::string v = argv[++i];
-            if (a == "--group") {
-                if (std::find(sweep::groupNames().begin(), sweep::groupNames().end(), v) == sweep::groupNames().end())
-                    return usage();
-                groups.push_back(v);
-            } else if (a == "--match") {
-                match = v;
-            } else {
-                keep = v;
-            }
-        } else {
-            return usage();
-        }
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--points") points = true;
+        else if (!options.read(args, i, sweep::groupNames())) return usage();
     }
+    const std::vector<std::string>& groups = options.groups;
+    const std::string& match = options.match;
+    std::optional<fs::path> keep;
+    if (options.keep) keep = *options.keep;
     qlog::setFile({});  // the session's debug lines go to stderr only
     const auto work = replay::makeWorkFolder("sweep");
     if (!work) return 1;

@@ -1,9 +1,12 @@
 #pragma once
 // Reading the replay commands' values.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/distance_range.h"
 
@@ -47,6 +50,31 @@ struct MovieArguments {
                 return fail("--distance must be a number of metres above 0 and at most 10000, not \"" + value + "\"");
         } else if (!readNumber(value, hfov) || hfov <= 0 || hfov >= 180) {
             return fail("--hfov must be a view angle in degrees between 0 and 180, not \"" + value + "\"");
+        }
+        return true;
+    }
+};
+
+// The sweeps' shared options: --group NAME (one of `groupNames`, again for more), --match TEXT (only
+// the cases whose name holds it) and --keep FOLDER (where the clips are written and kept).
+struct SweepArguments {
+    std::vector<std::string> groups;
+    std::string match;
+    std::optional<std::string> keep;
+
+    // Takes args[i] and its value (moving i on to it) when it is one of them; false when it is
+    // not, or its value is missing or not a group.
+    bool read(const std::vector<std::string>& args, size_t& i, const std::vector<std::string>& groupNames) {
+        const std::string& a = args[i];
+        if ((a != "--group" && a != "--match" && a != "--keep") || i + 1 >= args.size()) return false;
+        const std::string& v = args[++i];
+        if (a == "--group") {
+            if (std::find(groupNames.begin(), groupNames.end(), v) == groupNames.end()) return false;
+            groups.push_back(v);
+        } else if (a == "--match") {
+            match = v;
+        } else {
+            keep = v;
         }
         return true;
     }

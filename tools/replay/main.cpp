@@ -19,10 +19,10 @@
 // quorvex-replay --help prints the usage.
 //
 //   quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES
-//                         [--unit m/s|km/h|mph|knot|s] [--auto-reset]
-//     Both timing devices, the start movie's clock OFFSET seconds ahead of the finish movie's.
-//     Prints one JSON line per result: {"speed" (m/s), "value", "unit", "text", "interval",
-//     "start", "finish"}.
+//                         [--unit m/s|km/h|mph|knot|s] [--sensitivity 0..1] [--auto-reset]
+//     Both timing devices, the start movie's clock OFFSET seconds ahead of the finish movie's (any
+//     offset). Prints one JSON line per result: {"speed" (m/s), "value", "unit", "text", "interval",
+//     "uncertainty" (s), "start", "finish" (the finish movie's clock)}.
 #include <cstdio>
 
 #include "replay.h"

@@ -95,14 +95,11 @@ const char* usage() {
            "                           [--unit m/s|km/h|mph|knot] [--auto-reset] [--points]\n"
            "       quorvex-replay video --movie FILE --distance METRES --hfov DEGREES --tracker object|blob|points\n"
            "                            --in SECONDS --out SECONDS --box x,y,w,h [--box-out x,y,w,h]\n"
-           "                            [--capture-fps FPS]
-"
-           "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--sensitivity 0..1]
-"
-           "                            [--auto-reset]
-"
+           "                            [--capture-fps FPS]\n"
+           "       quorvex-replay meter --movie FILE --distance METRES --hfov DEGREES [--sensitivity 0..1]\n"
+           "                            [--auto-reset]\n"
            "       quorvex-replay timing --start-movie FILE --finish-movie FILE --offset SECONDS --distance METRES\n"
-           "                             [--unit m/s|km/h|mph|knot|s] [--auto-reset]\n"
+           "                             [--unit m/s|km/h|mph|knot|s] [--sensitivity 0..1] [--auto-reset]\n"
            "       quorvex-replay --help\n"
            "  live: Live Speed; its car and human modes are live --mode car and live --mode human.\n"
            "  video: the recorded-video mode; meter: Duroz I; timing: Divad E's two devices.\n"

@@ -139,6 +139,10 @@ void speedR::buildView() {
     speedRow->addWidget(unitText_, 0, Qt::AlignBottom);
     speedRow->addStretch();
     overlay->addLayout(speedRow);
+    // Under the value: the measured time and how far it may be off.
+    timeText_ = overlayLabel(cameraView_, 24);
+    timeText_->setAlignment(Qt::AlignCenter);
+    overlay->addWidget(timeText_);
     infoLabel_ = overlayLabel(cameraView_, 22);
     infoLabel_->setAlignment(Qt::AlignCenter);
     infoLabel_->setWordWrap(true);
@@ -243,6 +247,8 @@ void speedR::viewChanged(const SpeedRView& view) {
     infoLabel_->setStyleSheet(view.infoAlarm ? QStringLiteral("color: rgb(255, 59, 48); background: transparent;")
                                              : QStringLiteral("color: white; background: transparent;"));
     unitText_->setText(QString::fromStdString(view.unitText));
+    timeText_->setText(QString::fromStdString(view.timeLine));
+    timeText_->setVisible(!view.timeLine.empty());
     reconnectBtn_->setVisible(view.reconnectShown);
 }
 

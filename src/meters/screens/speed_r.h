@@ -1,7 +1,7 @@
 #pragma once
 // Divad E's measuring screen, the same on both devices of a pair: the camera picture with the
 // watched band (green, red while armed, lit at each trigger), the value in large figures with its
-// unit, the status line, START / STOP, the trigger's sensitivity, Reconnect, and the way to the
+// unit, on the finish device the time with how far it may be off, the status line, START / STOP, the trigger's sensitivity, Reconnect, and the way to the
 // settings. It shows the state of a timing session (meters/speed_r_session.h), which does the
 // triggering, the timing and the link, and forwards the user's input to it.
 #include <QPointer>
@@ -62,6 +62,7 @@ public:
     kit::PreviewView* cameraView() const { return cameraView_; }
     QLabel* speedText() const { return speedText_; }
     QLabel* unitText() const { return unitText_; }
+    QLabel* timeText() const { return timeText_; }  // the time with its uncertainty
     QLabel* infoLabel() const { return infoLabel_; }
     QPushButton* startBtn() const { return startBtn_; }
     QPushButton* reconnectBtn() const { return reconnectBtn_; }
@@ -103,6 +104,7 @@ private:
     kit::PreviewView* cameraView_ = nullptr;
     QLabel* speedText_ = nullptr;
     QLabel* unitText_ = nullptr;
+    QLabel* timeText_ = nullptr;
     QLabel* infoLabel_ = nullptr;
     QPushButton* startBtn_ = nullptr;
     QPushButton* reconnectBtn_ = nullptr;

@@ -125,11 +125,16 @@ protected:
         control->setSelectedSegmentIndex(segment);
         emit control->valueChanged(segment);
     }
-    // The frames a device's camera would give: still ones past the trigger's first second, then one
-    // with the object across the band, taken at `time` on the device's clock.
+    // The frames a device's camera would give: still ones past the trigger's first second, then a
+    // box 160 px long crossing at 1200 px/s, its front on the line in the band's middle at `time`
+    // on the device's clock.
     static void crossing(Device& d, double time) {
         for (int i = 0; i < 31; ++i) d.screen->session().frameArrived(sceneFrame(time - 2 + i / 30.0));
-        d.screen->session().frameArrived(sceneFrame(time, {kAcrossTheBand}));
+        for (int i = -12; i <= 12; ++i) {
+            const int front = 640 + 40 * i;
+            d.screen->session().frameArrived(
+                sceneFrame(time + i / 30.0, {PixelBox{front - 160, kAcrossTheBand.y0, front, kAcrossTheBand.y1}}));
+        }
     }
     static QString info(const Device& d) { return d.screen->infoLabel()->text(); }
     static QString value(const Device& d) { return d.screen->speedText()->text(); }
@@ -195,6 +200,9 @@ TEST_F(SpeedRTest, TwoDevicesPairSynchroniseAndTimeTheObject) {
     EXPECT_TRUE(value(b).contains(QString::fromStdString(r.text))) << value(b).toStdString();
     EXPECT_TRUE(value(a).contains(QString::fromStdString(r.text))) << "the start device shows the same value";
     EXPECT_EQ(a.screen->unitText()->text(), " km/h");
+    // Under the value, the finish device shows the time with how far it may be off.
+    EXPECT_TRUE(b.screen->timeText()->isVisibleTo(b.screen));
+    EXPECT_TRUE(b.screen->timeText()->text().contains(QStringLiteral(" s \u00b1 "))) << b.screen->timeText()->text().toStdString();
 
     // The finish frame goes to the finish device's album with the value stamped on its top left.
     const fs::path album = dir / b.name / "Pictures" / "Quorvex";

@@ -15,10 +15,13 @@
 #include "kit/picture_span.h"
 #include "platform/image/frame.h"
 
-namespace live {
+namespace kit {
 
 class SteadyLight {
 public:
+    // The rows the detector reads, [top, bottom): only they are measured and corrected.
+    SteadyLight(int top, int bottom) : top_(top), bottom_(bottom) {}
+
     // Under a steady light, a swing below this part of the brightness moves no histogram by a bin:
     // left as it is. While the light flickers every frame is corrected, however small its swing.
     static constexpr double kLeaveBelow = 0.01;
@@ -32,10 +35,12 @@ public:
     bool flickers() const { return swing_ > kFlickers; }
 
 private:
-    std::array<double, 32> mean_{};  // running mean brightness of each column
+    static constexpr int kColumns = 32;
+    int top_, bottom_;
+    std::array<double, kColumns> mean_{};  // running mean brightness of each column
     bool started_ = false;
     double gain_ = 1;
     double swing_ = 0;  // running mean of the measured swing
 };
 
-}  // namespace live
+}  // namespace kit

@@ -1,13 +1,12 @@
-#include "live/steady_light.h"
+#include "kit/steady_light.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "kit/block_similarity.h"
-#include "live/motion_detection.h"
 
-namespace live {
+namespace kit {
 
 namespace {
 // The fixed pattern of rounding offsets: a 4 x 4 ordered pattern of 16 steps, each step once in every
@@ -24,22 +23,23 @@ image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const kit::Pic
     gain_ = 1;
     if (!frame || !frame->isPreset() || frame->lumaRowBytes() < image::Frame::kWidth) return frame;
     constexpr int kStep = 4;  // every 4th pixel of every 4th row is plenty for a mean
-    constexpr int kTop = MotionDetection::buffY0, kBottom = kTop + MotionDetection::kRows * MotionDetection::buffH;
+    constexpr int kColumnW = image::Frame::kWidth / kColumns;
+    const int top = std::max(0, top_), bottom = std::min(frame->height(), bottom_);
     const uint8_t* luma = frame->luma();
-    std::array<double, 32> now{};
-    for (int y = kTop; y < kBottom; y += kStep) {
+    std::array<double, kColumns> now{};
+    for (int y = top; y < bottom; y += kStep) {
         const uint8_t* row = luma + static_cast<ptrdiff_t>(y) * frame->lumaRowBytes();
-        for (int x = 0; x < image::Frame::kWidth; x += kStep) now[x / MotionDetection::buffW] += row[x];
+        for (int x = 0; x < image::Frame::kWidth; x += kStep) now[x / kColumnW] += row[x];
     }
     if (!started_) {
         mean_ = now;
         started_ = true;
         return frame;
     }
-    std::array<double, 32> ratio;
+    std::array<double, kColumns> ratio;
     int n = 0;
-    for (int c = 0; c < 32; ++c)
-        if (c >= span.left * 32 - 1e-9 && c + 1 <= span.right * 32 + 1e-9 && now[c] > 0) ratio[n++] = mean_[c] / now[c];
+    for (int c = 0; c < kColumns; ++c)
+        if (c >= span.left * kColumns - 1e-9 && c + 1 <= span.right * kColumns + 1e-9 && now[c] > 0) ratio[n++] = mean_[c] / now[c];
     double gain = 1;
     if (n > 0) {
         std::nth_element(ratio.begin(), ratio.begin() + n / 2, ratio.begin() + n);
@@ -47,7 +47,7 @@ image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const kit::Pic
     }
     swing_ = 0.9 * swing_ + 0.1 * std::abs(gain - 1);
     // The running mean follows the light as it comes, so a real change of the light is followed.
-    for (int c = 0; c < 32; ++c) mean_[c] = 0.9 * mean_[c] + 0.1 * now[c];
+    for (int c = 0; c < kColumns; ++c) mean_[c] = 0.9 * mean_[c] + 0.1 * now[c];
     if (!(gain < 2)) gain = 1;
     const bool flickering = flickers();
     if (!flickering && !(std::abs(gain - 1) >= kLeaveBelow)) return frame;
@@ -64,7 +64,7 @@ image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const kit::Pic
     }
     const int lumaRow = frame->lumaRowBytes(), chromaRow = frame->chromaRowBytes();
     std::vector<uint8_t> y(frame->luma(), frame->luma() + frame->lumaBytes());
-    for (int r = kTop; r < kBottom; ++r) {
+    for (int r = top; r < bottom; ++r) {
         uint8_t* row = &y[static_cast<size_t>(r) * lumaRow];
         for (int x = 0; x < image::Frame::kWidth; ++x) row[x] = lit[flickering ? kDitherOrder[r & 3][x & 3] : 0][row[x]];
     }
@@ -74,4 +74,4 @@ image::FramePtr SteadyLight::steady(const image::FramePtr& frame, const kit::Pic
     return steadied ? steadied : frame;
 }
 
-}  // namespace live
+}  // namespace kit
