@@ -170,7 +170,8 @@ TEST_F(FinishLink, AStartNoCrossingCouldHaveSentIsRefusedInWords) {
              Case{startMessage(kOffset + now - kMaxStartAge - 1), "it is older than any crossing takes"},
              Case{startMessage(kOffset + now + 1), "it is later than its arrival"},
              Case{"start;inf;inf", "the time is not a number"},
-             Case{"start;1;2;3", "the start has no time or too many fields"},
+             Case{"start;1;2;0.01;4", "the message has too many fields"},
+             Case{"start;1;2;3", "the crossing's uncertainty is not between 0 and 1 s"},
          }) {
         fake().events.received(kSender, c.text);
         main.runDue();
