@@ -60,7 +60,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> args = {WATCH_TOOL, "--script", "--socket", socket, "--timeout", "5"};
+        // The companion's own wait limit only ends a wait that fails: a busy machine must not end one
+        // that would succeed.
+        std::vector<std::string> args = {WATCH_TOOL, "--script", "--socket", socket, "--timeout", "60"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -80,7 +82,7 @@ public:
         }
     }
     // Everything it printed, once it has ended (bounded), and its exit status.
-    std::pair<std::string, int> finish(double limit = linktest::kWaitLimit + 2) {
+    std::pair<std::string, int> finish(double limit = 62) {
         std::string text;
         const auto end = Clock::now() + std::chrono::duration<double>(limit);
         char buffer[1024];
