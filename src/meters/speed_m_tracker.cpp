@@ -100,16 +100,20 @@ void SpeedMTracker::shiftGrid(double t, FrameReport& report) {
 // The object's leading edge in pixels from the entry edge: found to the pixel between this frame
 // and the last inside the furthest changed column and the next (the next may hold the edge with
 // too few changed pixels to count), else that column's centre. Whole columns alone would lock the
-// positions to 60 pixel steps and bend the slope by up to a column over the path.
-float SpeedMTracker::position(const image::Frame& frame, int highest) const {
+// positions to 60 pixel steps and bend the slope by up to a column over the path. A change that
+// still reaches the last pixel searched (the search's end or the picture's) is cut: its edge may
+// lie beyond, as when the object is leaving the picture.
+SpeedMTracker::Position SpeedMTracker::position(const image::Frame& frame, int highest) const {
     const int x = columns()[size_t(highest)];
     const float centre = float(kW * (highest + totstep_) + kW / 2);
-    if (!last_) return centre;
+    if (!last_) return {centre};
     const bool leftward = gridDirection_ == 2;
-    const auto edge = leftward ? GridDetector::leadingColumn(frame, *last_, x + kW - 1, 2 * kW, -1)
-                               : GridDetector::leadingColumn(frame, *last_, x, 2 * kW, 1);
-    if (!edge) return centre;
-    return leftward ? float(kWidth - *edge) : float(*edge + 1);
+    const int from = leftward ? x + kW - 1 : x;
+    const int toward = leftward ? -1 : 1;
+    const int end = std::clamp(from + toward * (2 * kW - 1), 0, int(kWidth) - 1);
+    const auto edge = GridDetector::leadingColumn(frame, *last_, from, 2 * kW, toward);
+    if (!edge) return {centre};
+    return {leftward ? float(kWidth - *edge) : float(*edge + 1), *edge == end};
 }
 
 void SpeedMTracker::detect(const image::Frame& frame, double t, int highest, FrameReport& report) {
@@ -119,7 +123,14 @@ void SpeedMTracker::detect(const image::Frame& frame, double t, int highest, Fra
         track_.fromRight = gridDirection_ != 1;
         report.firstDetection = track_.fromRight;
     }
-    trackPos_ = position(frame, highest);
+    const Position p = position(frame, highest);
+    // At the far edge a cut-off edge would read short of where the object is and bend the line:
+    // the points before it end the measurement.
+    if (p.cut && p.at > kStopAt * kWidth && track_.times.size() >= size_t(kStopPoints)) {
+        finish(report);
+        return;
+    }
+    trackPos_ = p.at;
     track_.times.push_back(t - *startTime_);
     track_.positions.push_back(trackPos_);
     lostCount_ = 0;

@@ -80,7 +80,11 @@ private:
     void shiftGrid(double t, FrameReport& report);
     std::array<int, GridDetector::kColumns> columns() const;
     void detect(const image::Frame& frame, double t, int highest, FrameReport& report);
-    float position(const image::Frame& frame, int highest) const;
+    struct Position {
+        float at = 0;      // pixels from the entry edge
+        bool cut = false;  // the change reaches the end of the search: the edge may lie beyond
+    };
+    Position position(const image::Frame& frame, int highest) const;
     float inFrame(double picturePosition) const;
     void finish(FrameReport& report);
 

@@ -104,27 +104,39 @@ TEST(SpeedMTrackerTest, APassFromEitherSideIsFollowedToTheFarEdge) {
 // A 4:3 picture between bars 160 pixels wide: the grid starts at the picture's edge and follows the
 // object to the picture's far edge, and the track is in pixels of the frame from its entry edge, so
 // the slope is the frame's as for a 16:9 picture (a grid over the bars saw the edge stop at the
-// picture's end and read low).
+// picture's end and read low). At 90 pixels a frame (120 in the spread picture) the lead is short
+// of the far edge at frame 10 and out of the picture at frame 11: that frame's edge is cut off at
+// the end of the search and is no point (it read 60 pixels short and the slope 2 % low).
 TEST(SpeedMTrackerTest, A4x3PictureBetweenBarsIsFollowedToItsOwnFarEdge) {
-    for (bool fromRight : {false, true}) {
-        SCOPED_TRACE(fromRight ? "from the right" : "from the left");
-        SpeedMTracker tracker;
-        tracker.configure(0, 0.8f);
-        const Pass pass{30, fromRight, 200, 160};
-        const Outcome out = play(tracker, pass, 60, -kDt);
-        ASSERT_TRUE(out.finished);
-        EXPECT_EQ(out.picture, (kit::PictureSpan{0.125, 0.875}));  // for the screen's zones
-        EXPECT_EQ(out.finished->fromRight, fromRight);
-        const auto& t = out.finished->times;
-        const auto& p = out.finished->positions;
-        ASSERT_GE(t.size(), 6u);
-        // The lead at the first detection (a frame later in the zone that alternates second), from
-        // the frame's edge.
-        EXPECT_NEAR(p.front(), fromRight ? 160 + 60 : 160 + 30, 2);
-        const double slope = (p.back() - p.front()) / (t.back() - t.front());
-        EXPECT_NEAR(slope, 30 / kDt, 30 / kDt * 0.01);
-        EXPECT_GT(p.back(), 160 + SpeedMTracker::kStopAt * 960);
-        EXPECT_EQ(out.framesToEnd, 31);  // the lead passes 95 % of the picture in frame 31, not later
+    struct Case {
+        double step;
+        double firstLead;  // from the left, from the right: the lead at the first detection
+        double secondLead;
+        double lastAbove;  // the last lead is beyond this
+        int framesToEnd;   // the frame in which the measurement ends
+    };
+    // The lead at the first detection (a frame later in the zone that alternates second), from the
+    // frame's edge. The lead passes 95 % of the picture in frame 31, not later.
+    constexpr double kFarEdge = 160 + SpeedMTracker::kStopAt * 960;
+    for (const Case c : {Case{30, 160 + 30, 160 + 60, kFarEdge, 31}, Case{90, 160 + 90, 160 + 180, 160 + 890, 11}}) {
+        for (bool fromRight : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "step " << c.step << (fromRight ? " from the right" : " from the left"));
+            SpeedMTracker tracker;
+            tracker.configure(0, 0.8f);
+            const Pass pass{c.step, fromRight, 200, 160};
+            const Outcome out = play(tracker, pass, 60, -kDt);
+            ASSERT_TRUE(out.finished);
+            EXPECT_EQ(out.picture, (kit::PictureSpan{0.125, 0.875}));  // for the screen's zones
+            EXPECT_EQ(out.finished->fromRight, fromRight);
+            const auto& t = out.finished->times;
+            const auto& p = out.finished->positions;
+            ASSERT_GE(t.size(), 6u);
+            EXPECT_NEAR(p.front(), fromRight ? c.secondLead : c.firstLead, 2);
+            const double slope = (p.back() - p.front()) / (t.back() - t.front());
+            EXPECT_NEAR(slope, c.step / kDt, c.step / kDt * 0.01);
+            EXPECT_GT(p.back(), c.lastAbove);
+            EXPECT_EQ(out.framesToEnd, c.framesToEnd);
+        }
     }
 }
 
