@@ -1,5 +1,6 @@
 #include "video/movie_checks.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "platform/core/log.h"
@@ -48,6 +49,18 @@ std::unique_ptr<media::MovieReader> openForTracking(const std::string& movie, co
     if (why.empty()) return reader;
     if (error) *error = why;
     return nullptr;
+}
+
+std::string frameTimesProblem(std::span<const double> times) {
+    if (times.size() >= 2) return {};
+    return "The movie's frames carry no usable times: every frame says " +
+           text::writeNumber(times.empty() ? 0.0 : times.front()) + " s, so none lies apart from another.";
+}
+
+std::string endsEarlyNotice(const std::string& why) {
+    std::string words = why;
+    if (!words.empty()) words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+    return words + ". The frames before that can be measured; none after it.";
 }
 
 TrackResult failedRun(std::string_view tracker, std::string why) {

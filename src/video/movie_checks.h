@@ -1,6 +1,7 @@
 #pragma once
 // What the trackers refuse to read, as texts for the user; empty when the value is usable.
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ std::string frameSizeChanged(FrameSize movie, int width, int height, double time
 // track, has a picture size that cannot be measured or states no usable frame rate.
 std::unique_ptr<media::MovieReader> openForTracking(const std::string& movie, const media::MovieReader::Options& options,
                                                     std::string* error);
+
+// A movie's frames that all carry one time (or a single frame) cannot be measured: no two of
+// them lie apart in time. Empty for frames at two times or more; `times` ascending, distinct.
+std::string frameTimesProblem(std::span<const double> times);
+// What the user reads about a movie cut short, from the media layer's `why`: the frames before the
+// cut are measured as any others.
+std::string endsEarlyNotice(const std::string& why);
 
 // The end of a run that could not read its movie; logged with the tracker's name.
 TrackResult failedRun(std::string_view tracker, std::string why);

@@ -31,6 +31,7 @@ constexpr const char* kNotValidIn =
 constexpr const char* kSaveFailedTitle = "Video failed to save";
 constexpr const char* kViewAngleNotKeptTitle = "The view angle is not kept with the movie";
 constexpr const char* kCaptureRateNotKeptTitle = "The filming frame rate is not kept with the movie";
+constexpr const char* kEndsEarlyTitle = "The movie ends early";
 
 }  // namespace
 
@@ -146,6 +147,7 @@ bool VideoAnalysis::openMovie(std::string& why) {
     if (!player) return false;
     // Refused now rather than after the user has marked it.
     why = sizeProblem(player->width(), player->height());
+    if (why.empty()) why = frameTimesProblem(player->frameTimes());
     if (!why.empty()) return false;
     const auto frames = frameCountFor(player->frameRate(), player->duration(), &why);
     if (!frames) return false;
@@ -159,6 +161,11 @@ bool VideoAnalysis::openMovie(std::string& why) {
     });
     player_->seek(player_->duration() / 2);
     showFrame();
+    // A movie cut short is measured on the frames it holds; the user hears where they stop.
+    if (const std::string early = player_->endsEarly(); !early.empty()) {
+        qlog::line("analysis: " + early);
+        alert(kEndsEarlyTitle, endsEarlyNotice(early), false, true);
+    }
     return true;
 }
 

@@ -739,13 +739,52 @@ TEST_F(VideoAnalysisTest, TheFilmingRateGoesWithTheMovie) {
     EXPECT_FALSE(again.setCaptureRate(0));
 }
 
-// A movie whose picture is too small to follow anything across is refused when it is opened.
+// A movie whose picture is too small to follow anything across, or whose frames all say one time,
+// is refused when it is opened, with that reason.
 TEST_F(VideoAnalysisTest, AMovieThatCannotBeMeasuredIsRefusedWhenOpened) {
     fixtures::writeSizedMovie((dir / "tiny.mov").string(), 16, 16, 10, fixtures::Subsampling::yuv420);
-    VideoAnalysis& a = open(dir / "tiny.mov");
-    EXPECT_FALSE(a.isLoaded());
-    ASSERT_EQ(seen.refusals.size(), 1u);
-    EXPECT_NE(seen.refusals[0].find("16 x 16 pixels, too small"), std::string::npos) << seen.refusals[0];
+    fixtures::writeSizedMovie((dir / "still.mkv").string(), 64, 64, 10, fixtures::Subsampling::yuv420,
+                              {.times = std::vector<double>(10, 0.0)});
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"tiny.mov", "16 x 16 pixels, too small"},
+        {"still.mkv", "The movie's frames carry no usable times: every frame says 0 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        seen = {};
+        VideoAnalysis& a = open(dir / c.file);
+        EXPECT_FALSE(a.isLoaded());
+        ASSERT_EQ(seen.refusals.size(), 1u);
+        EXPECT_NE(seen.refusals[0].find(c.says), std::string::npos) << seen.refusals[0];
+    }
+}
+
+// A movie cut short opens with a word on where its frames stop; a speed measured on the frames
+// before the cut stands.
+TEST_F(VideoAnalysisTest, AMovieCutShortSaysWhereItEndsAndIsMeasuredBeforeIt) {
+    const fs::path whole = dir / "whole.mov", cut = dir / "cut.mov";
+    fixtures::writeSizedMovie(whole.string(), 320, 240, 60, fixtures::Subsampling::yuv420, {.times = {}, .indexFirst = true});
+    fs::copy_file(whole, cut);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    setMode(2);
+    VideoAnalysis& a = open(cut);
+    ASSERT_TRUE(a.isLoaded()) << (seen.refusals.empty() ? "" : seen.refusals[0]);
+    ASSERT_EQ(seen.alerts.size(), 1u);
+    EXPECT_EQ(seen.alerts[0].title, "The movie ends early");
+    EXPECT_EQ(seen.alerts[0].message.rfind("The movie ends early: its frames stop at 0.9", 0), 0u) << seen.alerts[0].message;
+    EXPECT_NE(seen.alerts[0].message.find("lasts until 2.00 s. The frames before that can be measured"),
+              std::string::npos) << seen.alerts[0].message;
+    for (const auto& [t, x] : {std::pair{0.2, 40.0}, std::pair{0.9, 220.0}}) {
+        a.seekTo(t);
+        a.dragTrackRect({x, 100, 40, 40});
+        a.setPoint();
+    }
+    ASSERT_EQ(seen.results.size(), 1u);
+    EXPECT_TRUE(seen.results[0].accepted) << seen.results[0].refusal;
+    EXPECT_EQ(seen.alerts.size(), 1u);
 }
 
 }  // namespace

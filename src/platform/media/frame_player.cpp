@@ -139,6 +139,7 @@ int FramePlayer::width() const { return impl_->decoder->width(); }
 int FramePlayer::height() const { return impl_->decoder->height(); }
 double FramePlayer::frameRate() const { return impl_->decoder->frameRate(); }
 double FramePlayer::duration() const { return impl_->decoder->duration(); }
+std::string FramePlayer::endsEarly() const { return impl_->decoder->endsEarly(impl_->ticks.back()); }
 long FramePlayer::decodedFrames() const { return impl_->decodedCount; }
 
 }  // namespace media

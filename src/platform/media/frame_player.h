@@ -38,6 +38,9 @@ public:
     int height() const;
     double frameRate() const;  // nominal
     double duration() const;   // seconds
+    // Words for a movie cut short, whose frames stop well before the length it states (the frames
+    // before the cut play); empty for one that is whole.
+    std::string endsEarly() const;
     // Frames decoded since opening, shown or not: what a seek or step cost.
     long decodedFrames() const;
 

@@ -83,16 +83,21 @@ VideoDecoder::Result VideoDecoder::next(AVFrame* out, std::string& error) {
 }
 
 VideoDecoder::Result VideoDecoder::endOfData(std::string& error) const {
+    if (lastTicks_ == AV_NOPTS_VALUE) return Result::end;
+    error = endsEarly(lastTicks_);
+    return error.empty() ? Result::end : Result::failed;
+}
+
+std::string VideoDecoder::endsEarly(int64_t lastTicks) const {
     // A file cut short keeps the index of its whole length (when the index comes first) and its
     // data simply stops: more than a few frames missing before the stated end is not the end.
     const int64_t stated = stream_->duration;
-    if (stated == AV_NOPTS_VALUE || stated <= 0 || lastTicks_ == AV_NOPTS_VALUE) return Result::end;
+    if (stated == AV_NOPTS_VALUE || stated <= 0) return {};
     const double step = 1 / (frameRate() > 0 ? frameRate() : 30);
-    const double last = seconds(lastTicks_), end = seconds(firstTicks() + stated);
-    if (end - last <= std::max(3 * step, 0.1)) return Result::end;
-    error = "the movie ends early: its frames stop at " + secondsText(last) + ", though it says it lasts until " +
-            secondsText(end);
-    return Result::failed;
+    const double last = seconds(lastTicks), end = seconds(firstTicks() + stated);
+    if (end - last <= std::max(3 * step, 0.1)) return {};
+    return "the movie ends early: its frames stop at " + secondsText(last) + ", though it says it lasts until " +
+           secondsText(end);
 }
 
 bool VideoDecoder::seek(int64_t ticks, std::string& error) {

@@ -39,6 +39,9 @@ public:
     int height() const { return codec_->height; }
     double frameRate() const;
     double duration() const;
+    // Words for a movie whose frames stop at `lastTicks`, well before the length it states; empty
+    // when they reach it or it states none.
+    std::string endsEarly(int64_t lastTicks) const;
 
 private:
     VideoDecoder() = default;
